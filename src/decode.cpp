@@ -1,0 +1,203 @@
+// Decoding the input to UTF-8: byte-order marks, encoding names, the UTF-8
+// validity test, the converting routes and the fallback chain.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "internal.h"
+
+namespace vokra::detail {
+
+namespace {
+
+struct NameRow {
+    const char *alias;
+    const char *converter;
+};
+
+// Every alias, compared as a whole under ASCII folding.
+constexpr NameRow kNameTable[] = {
+    {"utf-8", "UTF-8"},         {"utf8", "UTF-8"},
+    {"utf-16le", "UTF-16LE"},   {"utf16le", "UTF-16LE"},
+    {"utf-16be", "UTF-16BE"},   {"utf16be", "UTF-16BE"},
+    {"gbk", "GBK"},             {"cp936", "GBK"},
+    {"gb2312", "GBK"},          {"gb18030", "GBK"},
+    {"big5", "BIG5"},
+    {"cp1252", "CP1252"},       {"windows-1252", "CP1252"},
+    {"latin1", "ISO-8859-1"},   {"iso-8859-1", "ISO-8859-1"},
+};
+
+struct FallbackStep {
+    const char *converter;
+    const char *warning;
+};
+
+constexpr FallbackStep kFallbackChain[] = {
+    {"GBK", "encoding: GBK fallback"},
+    {"CP1252", "encoding: CP1252 fallback"},
+    {"ISO-8859-1", "encoding: latin1 fallback"},
+};
+constexpr const char *kWarnCopied = "encoding: copied bytes as-is";
+
+// The converter name for a caller's encoding name; null for none.
+const char *converter_name(const char *name) {
+    if (name == nullptr || name[0] == '\0') return nullptr;
+    for (const NameRow &row : kNameTable)
+        if (str_ieq(name, row.alias)) return row.converter;
+    return name;
+}
+
+// The structural UTF-8 test: lead and continuation bytes only. Overlong
+// forms, surrogates and values above U+10FFFF pass; leads run to F7.
+bool is_valid_utf8(const unsigned char *b, size_t length) {
+    size_t p = 0;
+    while (p < length) {
+        // Fast path over ASCII, eight bytes at a time.
+        while (p + 8 <= length) {
+            uint64_t word;
+            std::memcpy(&word, b + p, 8);
+            if ((word & UINT64_C(0x8080808080808080)) != 0) break;
+            p += 8;
+        }
+        if (p >= length) break;
+        unsigned char c = b[p];
+        size_t n;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xC0 && c <= 0xDF) {
+            n = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+        } else if (c >= 0xF0 && c <= 0xF7) {
+            n = 3;
+        } else {
+            return false;
+        }
+        if (p + n >= length) return false;
+        for (size_t i = 1; i <= n; ++i)
+            if ((b[p + i] & 0xC0) != 0x80) return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+void set_decoded(char *text, size_t length) {
+    g_result.decoded_text = text;
+    g_result.decoded_length = length;
+}
+
+// The pass-through copy. When it cannot be allocated the decode reports
+// kDecodeNoMemory without a message (decoded_text stays absent, length 0), and
+// a parse returns VOKRA_ERR_NOMEM as for any other allocation failure.
+int copy_through(const char *bytes, size_t length) {
+    char *copy = dup_bytes(bytes, length);
+    if (copy == nullptr) return kDecodeNoMemory;
+    set_decoded(copy, length);
+    return 0;
+}
+
+// UTF-16 by mark. The converter writes the mark itself as U+FEFF; that one
+// leading character is dropped so the text reads like its UTF-8 twin.
+int utf16_route(const char *from, const char *bytes, size_t length, const char *failure) {
+    char *out = nullptr;
+    size_t n = 0;
+    if (iconv_to_utf8(from, bytes, length, &out, &n) != 0) {
+        set_error("%s", failure);
+        return 1;
+    }
+    if (n >= 3 && std::memcmp(out, "\xEF\xBB\xBF", 3) == 0) {
+        n -= 3;
+        std::memmove(out, out + 3, n + 1);
+    }
+    set_decoded(out, n);
+    return 0;
+}
+
+int named_route(const char *converter, const char *bytes, size_t length) {
+    char *out = nullptr;
+    size_t n = 0;
+    if (iconv_to_utf8(converter, bytes, length, &out, &n) != 0) {
+        set_error("iconv %s fail", converter);
+        return 1;
+    }
+    set_decoded(out, n);
+    return 0;
+}
+
+int fallback_chain(const char *bytes, size_t length) {
+    for (const FallbackStep &step : kFallbackChain) {
+        char *out = nullptr;
+        size_t n = 0;
+        if (iconv_to_utf8(step.converter, bytes, length, &out, &n) == 0) {
+            set_decoded(out, n);
+            warnf("%s", step.warning);
+            return 0;
+        }
+    }
+    if (int rc = copy_through(bytes, length); rc != 0) return rc;
+    warnf("%s", kWarnCopied);
+    return 0;
+}
+
+}  // namespace
+
+int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
+                  size_t *out_length) noexcept {
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
+    // 4 * n + 16 bytes: room for any of the table's encodings, checked.
+    if (length > (SIZE_MAX - 16) / 4) {
+        iconv_close(cd);
+        return -1;
+    }
+    size_t capacity = 4 * length + 16;
+    char *buffer = static_cast<char *>(std::malloc(capacity));
+    if (buffer == nullptr) {
+        iconv_close(cd);
+        return -1;
+    }
+    char *in = const_cast<char *>(bytes);
+    size_t in_left = length;
+    char *out = buffer;
+    size_t out_left = capacity - 1;
+    size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) {
+        std::free(buffer);
+        return -1;
+    }
+    size_t n = static_cast<size_t>(out - buffer);
+    buffer[n] = '\0';
+    // Give back the unused room; keep the larger buffer if that fails.
+    if (void *shrunk = std::realloc(buffer, n + 1)) buffer = static_cast<char *>(shrunk);
+    *out_text = buffer;
+    *out_length = n;
+    return 0;
+}
+
+int decode_to_utf8(const char *bytes, size_t length, const char *encoding) noexcept {
+    std::free(g_result.decoded_text);
+    set_decoded(nullptr, 0);
+    if (bytes == nullptr || length == 0) return copy_through("", 0);
+
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    const char *converter = converter_name(encoding);
+    if (length >= 2 && b[0] == 0xFF && b[1] == 0xFE)
+        return utf16_route("UTF-16LE", bytes, length, "utf16le fail");
+    if (length >= 2 && b[0] == 0xFE && b[1] == 0xFF)
+        return utf16_route("UTF-16BE", bytes, length, "utf16be fail");
+    if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        bytes += 3;
+        length -= 3;
+    }
+    if (converter != nullptr && std::strcmp(converter, "UTF-8") != 0)
+        return named_route(converter, bytes, length);
+    if (is_valid_utf8(reinterpret_cast<const unsigned char *>(bytes), length))
+        return copy_through(bytes, length);
+    return fallback_chain(bytes, length);
+}
+
+}  // namespace vokra::detail

@@ -1,0 +1,459 @@
+// The result store: the one process-wide record, the parse driver, the file
+// entry, the diagnostics channels, the item queries and the exported C API.
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "internal.h"
+
+namespace vokra::detail {
+
+ParseResult g_result;  // static storage: starts all zero
+
+namespace {
+
+constexpr const char *kFormatNames[] = {"auto", "m3u", "m3u8-hls", "streaming-list", "cue"};
+
+constexpr const char *kHlsMarkers[] = {
+    "#EXT-X-TARGETDURATION", "#EXT-X-STREAM-INF", "#EXT-X-MEDIA-SEQUENCE",
+    "#EXT-X-ENDLIST",        "#EXT-X-KEY:",       "#EXT-X-MAP:",
+};
+constexpr size_t kHlsWindow = 65536;
+
+constexpr const char *kMsgNullText = "null text";
+constexpr const char *kMsgNullPath = "null path";
+constexpr const char *kMsgHls = "HLS manifest detected; not parsed as playlist items";
+constexpr const char *kMsgUnknownFormat = "unknown playlist format";
+
+// Length of a well-formed UTF-8 sequence led by c, or 0 for a byte that
+// cannot lead one.
+size_t utf8_sequence_length(unsigned char c) {
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 0;
+}
+
+// Where to cut a message of `length` bytes so that at most `limit` remain:
+// at the limit, moved back to the start of a character that the cut would
+// split, when the bytes there form a well-formed sequence.
+size_t message_cut(const char *msg, size_t length, size_t limit) {
+    if (length <= limit) return length;
+    const auto *b = reinterpret_cast<const unsigned char *>(msg);
+    if ((b[limit] & 0xC0) != 0x80) return limit;  // the cut falls between characters
+    for (size_t back = 1; back <= 3 && back <= limit; ++back) {
+        size_t lead = limit - back;
+        if ((b[lead] & 0xC0) == 0x80) continue;
+        size_t n = utf8_sequence_length(b[lead]);
+        if (n <= back || lead + n > length) return limit;
+        for (size_t i = 1; i < n; ++i)
+            if ((b[lead + i] & 0xC0) != 0x80) return limit;
+        return lead;
+    }
+    return limit;
+}
+
+// Formats a message into `out` (kMessageSize bytes), cut as message_cut says.
+// The scratch keeps a few bytes past the limit so the cut can see the
+// character that straddles it.
+void format_message(char *out, const char *format, va_list args) {
+    char scratch[kMessageSize + 8];
+    int n = std::vsnprintf(scratch, sizeof scratch, format, args);
+    size_t length = n < 0 ? 0 : static_cast<size_t>(n);
+    if (length > sizeof scratch - 1) length = sizeof scratch - 1;
+    size_t cut = message_cut(scratch, length, kMessageSize - 1);
+    std::memcpy(out, scratch, cut);
+    out[cut] = '\0';
+}
+
+bool item_in_range(int32_t item) { return item >= 0 && item < g_result.item_count; }
+
+const char *format_name(int32_t format) {
+    if (format < -1 || format > 3) return "unknown";
+    return kFormatNames[format + 1];
+}
+
+// Grows a malloc array of `count` elements of `size` bytes to `wanted`
+// elements; false (array untouched) on overflow or allocation failure.
+bool grow_array(void **array, size_t size, size_t wanted) {
+    if (wanted > SIZE_MAX / size) return false;
+    void *p = std::realloc(*array, wanted * size);
+    if (p == nullptr) return false;
+    *array = p;
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Shared operations
+// ---------------------------------------------------------------------------
+
+bool str_ieq(const char *a, const char *b) noexcept {
+    if (a == nullptr || b == nullptr) return a == b;
+    const auto *x = reinterpret_cast<const unsigned char *>(a);
+    const auto *y = reinterpret_cast<const unsigned char *>(b);
+    for (;; ++x, ++y) {
+        if (fold(*x) != fold(*y)) return false;
+        if (*x == '\0') return true;
+    }
+}
+
+bool str_istart(const char *text, const char *prefix) noexcept {
+    if (text == nullptr || prefix == nullptr) return false;
+    const auto *t = reinterpret_cast<const unsigned char *>(text);
+    const auto *p = reinterpret_cast<const unsigned char *>(prefix);
+    for (; *p != '\0'; ++p, ++t)
+        if (fold(*t) != fold(*p)) return false;  // a shorter text fails at its NUL
+    return true;
+}
+
+void set_error(const char *format, ...) noexcept {
+    va_list args;
+    va_start(args, format);
+    format_message(g_result.last_error, format, args);
+    va_end(args);
+}
+
+void warnf(const char *format, ...) noexcept {
+    if (g_result.warning_count >= kMaxWarnings) return;
+    char message[kMessageSize];
+    va_list args;
+    va_start(args, format);
+    format_message(message, format, args);
+    va_end(args);
+    // A failed copy still takes its slot: the slot reads as null.
+    g_result.warnings[g_result.warning_count++] = dup_text(message);
+}
+
+PlaylistItem *append_item() noexcept {
+    ParseResult &r = g_result;
+    if (r.item_count == r.item_capacity) {
+        if (r.item_capacity > INT32_MAX / 2) return nullptr;
+        int32_t wanted = r.item_capacity == 0 ? kFirstItemCapacity : r.item_capacity * 2;
+        void *items = r.items;
+        if (!grow_array(&items, sizeof(PlaylistItem), static_cast<size_t>(wanted))) return nullptr;
+        r.items = static_cast<PlaylistItem *>(items);
+        r.item_capacity = wanted;
+    }
+    PlaylistItem *item = &r.items[r.item_count++];
+    std::memset(item, 0, sizeof *item);
+    item->attr_first = r.attr_used;
+    return item;
+}
+
+bool append_item_attr(PlaylistItem *item, char *key, char *value) noexcept {
+    ParseResult &r = g_result;
+    if (item->attr_count >= kMaxAttrs) return false;
+    if (r.attr_used == r.attr_capacity) {
+        size_t wanted = r.attr_capacity == 0 ? 256 : r.attr_capacity * 2;
+        void *attrs = r.attrs;
+        if (wanted < r.attr_capacity || !grow_array(&attrs, sizeof(ItemAttr), wanted)) return false;
+        r.attrs = static_cast<ItemAttr *>(attrs);
+        r.attr_capacity = wanted;
+    }
+    r.attrs[r.attr_used++] = ItemAttr{key, value};
+    ++item->attr_count;
+    return true;
+}
+
+int looks_hls(const char *text, size_t length) noexcept {
+    if (text == nullptr) return 0;
+    size_t window = length < kHlsWindow ? length : kHlsWindow;
+    // The window is searched as a C string: a NUL inside it ends the search.
+    if (const void *nul = std::memchr(text, '\0', window))
+        window = static_cast<size_t>(static_cast<const char *>(nul) - text);
+    for (const char *marker : kHlsMarkers)
+        if (find_bytes(text, window, marker, std::strlen(marker)) != nullptr) return 1;
+    return 0;
+}
+
+void clear_result() noexcept {
+    ParseResult &r = g_result;
+    for (int32_t i = 0; i < r.item_count; ++i) {
+        std::free(r.items[i].location);
+        std::free(r.items[i].title);
+    }
+    for (size_t i = 0; i < r.attr_used; ++i) {
+        std::free(r.attrs[i].key);
+        std::free(r.attrs[i].value);
+    }
+    std::free(r.items);
+    std::free(r.attrs);
+    free_cue_sheet(&r.cue);
+    for (int32_t i = 0; i < r.warning_count; ++i) std::free(r.warnings[i]);
+    std::free(r.json_text);
+    std::free(r.decoded_text);
+    std::memset(&r, 0, sizeof r);
+}
+
+// ---------------------------------------------------------------------------
+// The parse driver and the file entry
+// ---------------------------------------------------------------------------
+
+namespace {
+
+int32_t dispatch(int32_t format, char *work, size_t length) {
+    switch (format) {
+        case VOKRA_FORMAT_M3U:
+            if (looks_hls(work, length) == 0) return parse_m3u(work, length);
+            g_result.detected_format = VOKRA_FORMAT_M3U8_HLS;
+            [[fallthrough]];
+        case VOKRA_FORMAT_M3U8_HLS:
+            set_error("%s", kMsgHls);
+            return VOKRA_ERR_FORMAT;
+        case VOKRA_FORMAT_STREAMING_LIST:
+            return parse_streaming_list(work, length);
+        case VOKRA_FORMAT_CUE:
+            return parse_cue_sheet(work, length);
+        default:
+            set_error("%s", kMsgUnknownFormat);
+            return VOKRA_ERR_FORMAT;
+    }
+}
+
+}  // namespace
+
+int32_t do_parse(const char *text, size_t length, int32_t format, const char *encoding) noexcept {
+    clear_result();
+    if (text == nullptr && length != 0) {
+        set_error("%s", kMsgNullText);
+        return VOKRA_ERR_ARG;
+    }
+    if (text == nullptr) text = "";
+    if (int rc = decode_to_utf8(text, length, encoding); rc != 0)
+        return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
+    // decoded_length always fits size_t: it measures a buffer in memory.
+    size_t n = static_cast<size_t>(g_result.decoded_length);
+    char *work = dup_bytes(g_result.decoded_text, n);
+    if (work == nullptr) return VOKRA_ERR_NOMEM;
+    FreeOnExit release(work);
+    if (format == VOKRA_FORMAT_AUTO) format = sniff(work, n);
+    g_result.detected_format = format;
+    return dispatch(format, work, n);
+}
+
+namespace {
+
+// Reads the whole file into a NUL-terminated malloc buffer. Returns a status:
+// VOKRA_OK with the buffer, or a failure with last_error set as it says.
+int32_t read_whole_file(const char *path, char **out, size_t *out_length) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        set_error("io: %s", std::strerror(errno));
+        return VOKRA_ERR_IO;
+    }
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    if (std::fseek(f, 0, SEEK_END) != 0) {
+        set_error("seek");
+        return VOKRA_ERR_IO;
+    }
+    long position = std::ftell(f);
+    if (position < 0) {
+        set_error("tell");
+        return VOKRA_ERR_IO;
+    }
+    std::rewind(f);
+    // Probe one byte first: a stream that cannot be read at all (a directory,
+    // for one) reports its error here instead of through a huge allocation.
+    errno = 0;
+    int first = std::fgetc(f);
+    if (first == EOF && std::ferror(f)) {
+        set_error("io: %s", std::strerror(errno != 0 ? errno : EIO));
+        return VOKRA_ERR_IO;
+    }
+    unsigned long size = static_cast<unsigned long>(position);
+    if (size >= SIZE_MAX) return VOKRA_ERR_NOMEM;  // size + 1 would not fit
+    char *buffer = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
+    if (buffer == nullptr) return VOKRA_ERR_NOMEM;
+    size_t got = 0;
+    if (first != EOF && size > 0) {
+        buffer[0] = static_cast<char>(first);
+        got = 1 + std::fread(buffer + 1, 1, static_cast<size_t>(size) - 1, f);
+    }
+    // A short read is the end of a file that shrank, unless the stream failed.
+    if (std::ferror(f)) {
+        int err = errno != 0 ? errno : EIO;
+        std::free(buffer);
+        set_error("io: %s", std::strerror(err));
+        return VOKRA_ERR_IO;
+    }
+    buffer[got] = '\0';
+    *out = buffer;
+    *out_length = got;
+    return VOKRA_OK;
+}
+
+int32_t parse_file(const char *path, const char *encoding) {
+    if (path == nullptr) {
+        set_error("%s", kMsgNullPath);
+        return VOKRA_ERR_ARG;
+    }
+    char *buffer = nullptr;
+    size_t length = 0;
+    int32_t status = read_whole_file(path, &buffer, &length);
+    if (status != VOKRA_OK) return status;
+    FreeOnExit release(buffer);
+    return do_parse(buffer, length, VOKRA_FORMAT_AUTO, encoding);
+}
+
+const PlaylistItem *item_at(int32_t item) {
+    return item_in_range(item) ? &g_result.items[item] : nullptr;
+}
+
+const char *item_attr_key(int32_t item, int32_t attr) {
+    const PlaylistItem *it = item_at(item);
+    if (it == nullptr || attr < 0 || attr >= it->attr_count) return nullptr;
+    return g_result.attrs[it->attr_first + static_cast<size_t>(attr)].key;
+}
+
+const char *item_attr(int32_t item, const char *key) {
+    const PlaylistItem *it = item_at(item);
+    if (it == nullptr || key == nullptr) return nullptr;
+    const ItemAttr *slots = g_result.attrs + it->attr_first;
+    for (int32_t i = 0; i < it->attr_count; ++i)
+        if (slots[i].key != nullptr && str_ieq(slots[i].key, key)) return slots[i].value;
+    return nullptr;
+}
+
+}  // namespace
+
+}  // namespace vokra::detail
+
+// ---------------------------------------------------------------------------
+// The exported C interface. Each function is a thin fence over the internals:
+// nothing below throws, and the catch clauses only guard the ABI.
+// ---------------------------------------------------------------------------
+
+using namespace vokra::detail;
+
+extern "C" {
+
+VOKRA_API int32_t vokra_parse(const char *text, size_t length, int32_t format) {
+    try {
+        return do_parse(text, length, format, nullptr);
+    } catch (...) {
+        return VOKRA_ERR_NOMEM;
+    }
+}
+
+VOKRA_API int32_t vokra_parse_enc(const char *text, size_t length, int32_t format,
+                                  const char *encoding) {
+    try {
+        return do_parse(text, length, format, encoding);
+    } catch (...) {
+        return VOKRA_ERR_NOMEM;
+    }
+}
+
+VOKRA_API int32_t vokra_parse_file(const char *path) {
+    try {
+        return parse_file(path, nullptr);
+    } catch (...) {
+        return VOKRA_ERR_NOMEM;
+    }
+}
+
+VOKRA_API int32_t vokra_parse_file_enc(const char *path, const char *encoding) {
+    try {
+        return parse_file(path, encoding);
+    } catch (...) {
+        return VOKRA_ERR_NOMEM;
+    }
+}
+
+VOKRA_API void vokra_clear(void) { clear_result(); }
+
+VOKRA_API int32_t vokra_item_count(void) { return g_result.item_count; }
+
+VOKRA_API const char *vokra_item_location(int32_t item) {
+    const PlaylistItem *it = item_at(item);
+    return it != nullptr ? it->location : nullptr;
+}
+
+VOKRA_API const char *vokra_item_title(int32_t item) {
+    const PlaylistItem *it = item_at(item);
+    return it != nullptr ? it->title : nullptr;
+}
+
+VOKRA_API int32_t vokra_item_duration_ms(int32_t item) {
+    const PlaylistItem *it = item_at(item);
+    return it != nullptr ? it->duration_ms : 0;
+}
+
+VOKRA_API int32_t vokra_item_release_date(int32_t item) {
+    const PlaylistItem *it = item_at(item);
+    return it != nullptr ? it->release_date : 0;
+}
+
+VOKRA_API int32_t vokra_item_attr_count(int32_t item) {
+    const PlaylistItem *it = item_at(item);
+    return it != nullptr ? it->attr_count : 0;
+}
+
+VOKRA_API const char *vokra_item_attr_key(int32_t item, int32_t attr) {
+    return item_attr_key(item, attr);
+}
+
+VOKRA_API const char *vokra_item_attr(int32_t item, const char *key) { return item_attr(item, key); }
+
+VOKRA_API int32_t vokra_m3u_is_imdb_date_playlist(void) { return g_result.imdb_date_playlist; }
+
+VOKRA_API int32_t vokra_warning_count(void) { return g_result.warning_count; }
+
+VOKRA_API const char *vokra_warning(int32_t index) {
+    if (index < 0 || index >= g_result.warning_count) return nullptr;
+    return g_result.warnings[index];
+}
+
+VOKRA_API const char *vokra_last_error(void) { return g_result.last_error; }
+
+VOKRA_API int32_t vokra_detected_format(void) { return g_result.detected_format; }
+
+VOKRA_API const char *vokra_format_name(int32_t format) { return format_name(format); }
+
+VOKRA_API int32_t vokra_detect(const char *bytes, size_t length) {
+    try {
+        return detect_format(bytes, length);
+    } catch (...) {
+        return VOKRA_FORMAT_UNKNOWN;
+    }
+}
+
+VOKRA_API const char *vokra_cue_meta(const char *key) { return cue_meta(key); }
+
+VOKRA_API int32_t vokra_cue_track_count(void) { return cue_track_count(); }
+
+VOKRA_API const char *vokra_cue_track_field(int32_t track, const char *key) {
+    return cue_track_field(track, key);
+}
+
+VOKRA_API int32_t vokra_cue_track_index_count(int32_t track) { return cue_track_index_count(track); }
+
+VOKRA_API int32_t vokra_cue_track_index_number(int32_t track, int32_t index) {
+    return cue_track_index_number(track, index);
+}
+
+VOKRA_API int64_t vokra_cue_track_index_frames(int32_t track, int32_t index) {
+    return cue_track_index_frames(track, index);
+}
+
+VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index) {
+    return cue_track_index_ms(track, index);
+}
+
+VOKRA_API const char *vokra_result_json(void) {
+    try {
+        return build_result_json();
+    } catch (...) {
+        return "{}";
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,71 @@
+// Helpers shared by the test binaries.
+#ifndef VOKRA_TEST_UTIL_H
+#define VOKRA_TEST_UTIL_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "vokra_engine.h"
+
+namespace vokra_test {
+
+// The corpus of real playlists: $VOKRA_CORPUS, else the configured default.
+// Empty when the folder is absent (a user's clone has none).
+inline std::string corpus_dir() {
+    const char *env = std::getenv("VOKRA_CORPUS");
+    std::string dir = env != nullptr && env[0] != '\0' ? env : VOKRA_DEFAULT_CORPUS;
+    std::error_code ec;
+    return std::filesystem::is_directory(dir, ec) ? dir : std::string();
+}
+
+// The tests' own fixtures, tests/data/<name>.
+inline std::string data_path(const std::string &name) { return std::string(VOKRA_TEST_DATA) + "/" + name; }
+
+inline std::string read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files of one corpus folder (e.g. "m3u"), sorted; empty without a corpus.
+inline std::vector<std::string> corpus_files(const std::string &folder) {
+    std::vector<std::string> files;
+    std::string dir = corpus_dir();
+    if (dir.empty()) return files;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(dir + "/" + folder, ec))
+        if (e.is_regular_file()) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+#define VOKRA_SKIP_WITHOUT_CORPUS()                                      \
+    do {                                                                 \
+        if (vokra_test::corpus_dir().empty()) GTEST_SKIP() << "no corpus"; \
+    } while (0)
+
+// Parses a std::string as the given format.
+inline int32_t parse(const std::string &text, int32_t format = VOKRA_FORMAT_AUTO,
+                     const char *encoding = nullptr) {
+    return vokra_parse_enc(text.data(), text.size(), format, encoding);
+}
+
+// All warnings of the current result, in order (null slots as "<null>").
+inline std::vector<std::string> warnings() {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < vokra_warning_count(); ++i) {
+        const char *w = vokra_warning(i);
+        out.push_back(w != nullptr ? w : "<null>");
+    }
+    return out;
+}
+
+inline std::string str_or_null(const char *s) { return s != nullptr ? s : "<null>"; }
+
+}  // namespace vokra_test
+
+#endif  // VOKRA_TEST_UTIL_H
