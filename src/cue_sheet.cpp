@@ -1,23 +1,478 @@
-// The CUE sheet parser and the CUE queries. Not written yet.
+// The CUE sheet parser and the CUE queries.
+//
+// The parser is a keyword table: each trimmed line is classified by
+// read_command into one command and the rest of the line, and one loop
+// switches on the command, handing the rest to a small reader. It never fails
+// on content (unusable lines become "cue: " warnings); only running out of
+// memory for the track array stops it.
+//
+// The keyword, the rest and the pending FILE are read where they lie in the
+// working copy instead of being copied out: the bytes of a line stay as they
+// are once the cursor has passed it, so the spans stay valid for the whole
+// parse, and no per-line allocation can fail.
+#include <climits>
+#include <cstring>
+
 #include "internal.h"
+#include "lines.h"
 
 namespace vokra::detail {
 
-int32_t parse_cue_sheet(char *text, size_t length) noexcept {
-    (void)text;
-    (void)length;
-    g_result.detected_format = VOKRA_FORMAT_CUE;
+namespace {
+
+constexpr const char *kWarnBeforeTrack = "cue: %s before TRACK ignored";
+constexpr const char *kWarnMalformedIndex = "cue: malformed INDEX";
+constexpr const char *kWarnMalformedTime = "cue: malformed %s time";
+constexpr const char *kWarnEmptyTitle = "cue: empty TITLE value";
+constexpr const char *kWarnFlagsBeforeTrack = "cue: FLAGS before TRACK ignored";
+constexpr const char *kWarnRem = "cue: REM %s";
+constexpr const char *kWarnGarbage = "cue: garbage: %s";
+
+constexpr int64_t kFramesPerSecond = 75;
+constexpr int64_t kFramesPerMinute = 60 * kFramesPerSecond;
+
+// A run of bytes inside the working copy (or a literal).
+struct Span {
+    const char *text;
+    size_t length;
+};
+
+// ---------------------------------------------------------------------------
+// Keyword table
+// ---------------------------------------------------------------------------
+
+enum class Command {
+    Empty,  // blank line: skipped without a warning
+    File,
+    Track,
+    Index,
+    Pregap,
+    Postgap,
+    Title,
+    Text,  // PERFORMER, SONGWRITER, CATALOG, CDTEXTFILE, ISRC
+    Flags,
+    Rem,
+    Unknown,
+};
+
+struct KeywordRow {
+    const char *keyword;  // upper case, as it goes into the warnings
+    Command command;
+    // For value lines: the field set at sheet level and at track level; null
+    // where the line is dropped silently at that level.
+    char *CueSheet::*sheet_field;
+    char *CueTrack::*track_field;
+};
+
+// Tried in this order; a keyword must stand alone before the first space.
+constexpr KeywordRow kKeywords[] = {
+    {"FILE", Command::File, nullptr, nullptr},
+    {"TRACK", Command::Track, nullptr, nullptr},
+    {"INDEX", Command::Index, nullptr, nullptr},
+    {"PREGAP", Command::Pregap, nullptr, nullptr},
+    {"POSTGAP", Command::Postgap, nullptr, nullptr},
+    {"TITLE", Command::Title, &CueSheet::title, &CueTrack::title},
+    {"PERFORMER", Command::Text, &CueSheet::performer, &CueTrack::performer},
+    {"SONGWRITER", Command::Text, &CueSheet::songwriter, &CueTrack::songwriter},
+    {"CATALOG", Command::Text, &CueSheet::catalog, nullptr},
+    {"CDTEXTFILE", Command::Text, &CueSheet::cdtextfile, nullptr},
+    {"ISRC", Command::Text, nullptr, &CueTrack::isrc},
+    {"FLAGS", Command::Flags, nullptr, nullptr},
+    {"REM", Command::Rem, nullptr, nullptr},
+};
+
+// One classified line. `rest` is everything after the first space (further
+// spaces included), or "" when the line has no space.
+struct CommandLine {
+    Command command;
+    const KeywordRow *row;  // null for Empty and Unknown
+    const char *line;       // the whole trimmed line, as written
+    const char *rest;
+};
+
+// Classifies a line: trims it, then matches the text before its first space
+// against the table under ASCII folding. A tab does not end a keyword.
+CommandLine read_command(Line raw) {
+    Line line = trim(raw);
+    CommandLine out{Command::Empty, nullptr, line.text, ""};
+    if (line.length == 0) return out;
+    const char *space = static_cast<const char *>(std::memchr(line.text, ' ', line.length));
+    size_t keyword_length = space != nullptr ? static_cast<size_t>(space - line.text) : line.length;
+    if (space != nullptr) out.rest = space + 1;
+    out.command = Command::Unknown;
+    for (const KeywordRow &row : kKeywords) {
+        if (std::strlen(row.keyword) == keyword_length && str_istart(line.text, row.keyword)) {
+            out.command = row.command;
+            out.row = &row;
+            break;
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Small readers
+// ---------------------------------------------------------------------------
+
+// The last byte c among the n bytes at p, or null.
+const char *find_last(const char *p, size_t n, char c) {
+    while (n > 0)
+        if (p[--n] == c) return p + n;
+    return nullptr;
+}
+
+const char *skip_space(const char *p) {
+    while (is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The part of a value that survives quote removal, as a sub-span: between the
+// first byte and the last double quote when the value opens with one and has
+// another; after the first byte when it has no other; else all of it.
+Span unquoted(Span value) {
+    if (value.length == 0 || value.text[0] != '"') return value;
+    const char *inner = value.text + 1;
+    size_t inner_length = value.length - 1;
+    const char *last = find_last(inner, inner_length, '"');
+    if (last == nullptr) return Span{inner, inner_length};
+    return Span{inner, static_cast<size_t>(last - inner)};
+}
+
+// Reads a run of decimal digits at p (none gives false). The value stops
+// growing once it is past INT32_MAX, so an overlong run never overflows and is
+// still seen as too large: `*value` is then above INT32_MAX.
+bool read_digits(const char *&p, uint64_t *value) {
+    if (!is_digit(static_cast<unsigned char>(*p))) return false;
+    uint64_t v = 0;
+    for (; is_digit(static_cast<unsigned char>(*p)); ++p)
+        if (v <= INT32_MAX) v = v * 10u + static_cast<uint64_t>(*p - '0');
+    *value = v;
+    return true;
+}
+
+// One part of mm:ss:ff. A part above INT32_MAX does not fit its field and
+// makes the time malformed rather than a wrapped, meaningless position.
+bool read_time_part(const char *&p, int32_t *part) {
+    uint64_t v = 0;
+    if (!read_digits(p, &v) || v > INT32_MAX) return false;
+    *part = static_cast<int32_t>(v);
+    return true;
+}
+
+// Reads mm:ss:ff followed by nothing but white space. Parts have no range
+// limit; the total is formed in 64 bits (at most about 9.8e12 frames, so it
+// never overflows and is never negative).
+bool read_time(const char *p, CueTime *time) {
+    CueTime t{};
+    if (!read_time_part(p, &t.minutes) || *p++ != ':') return false;
+    if (!read_time_part(p, &t.seconds) || *p++ != ':') return false;
+    if (!read_time_part(p, &t.frames)) return false;
+    if (*skip_space(p) != '\0') return false;
+    t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
+                     int64_t{t.frames};
+    *time = t;
+    return true;
+}
+
+// The value rule: a new owned copy of `text` without its quotes (see
+// unquoted); "" for a null or empty text; null when the copy fails.
+char *strip_quotes(const char *text) {
+    if (text == nullptr) return dup_bytes("", 0);
+    Span s = unquoted(Span{text, std::strlen(text)});
+    return dup_bytes(s.text, s.length);
+}
+
+// ---------------------------------------------------------------------------
+// Parse state and the line handlers
+// ---------------------------------------------------------------------------
+
+struct CueParse {
+    CueSheet *sheet;
+    // The pending FILE: spans into the working copy, set by the last FILE line.
+    bool file_set;
+    Span file_name;
+    Span file_type;
+};
+
+// The current track, or null at sheet level. Records move when the array
+// grows, so the pointer is taken afresh for every line.
+CueTrack *current_track(CueParse &st) {
+    CueSheet &s = *st.sheet;
+    return s.track_count > 0 ? &s.tracks[s.track_count - 1] : nullptr;
+}
+
+// Replaces an owned text; a failed copy leaves the field absent.
+void replace_text(char **field, char *value) {
+    std::free(*field);
+    *field = value;
+}
+
+void handle_value(CueParse &st, const CommandLine &cmd) {
+    CueTrack *track = current_track(st);
+    char **field = nullptr;
+    if (track != nullptr && cmd.row->track_field != nullptr) field = &(track->*(cmd.row->track_field));
+    if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.sheet->*(cmd.row->sheet_field));
+    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest));
+}
+
+void handle_title(CueParse &st, const CommandLine &cmd) {
+    if (cmd.rest[0] == '\0') warnf("%s", kWarnEmptyTitle);
+    handle_value(st, cmd);
+}
+
+void handle_flags(CueParse &st, const CommandLine &cmd) {
+    CueTrack *track = current_track(st);
+    if (track == nullptr) {
+        warnf("%s", kWarnFlagsBeforeTrack);
+        return;
+    }
+    replace_text(&track->flags, dup_text(cmd.rest));
+}
+
+// FILE: the type word follows the last space (unless that space opens the
+// rest); the name is the unquoted text before it.
+void handle_file(CueParse &st, const char *rest) {
+    size_t n = std::strlen(rest);
+    const char *space = find_last(rest, n, ' ');
+    st.file_set = true;
+    if (space == nullptr || space == rest) {
+        st.file_name = unquoted(Span{rest, n});
+        st.file_type = Span{"", 0};
+        return;
+    }
+    st.file_name = unquoted(Span{rest, static_cast<size_t>(space - rest)});
+    st.file_type = Span{space + 1, static_cast<size_t>(rest + n - space - 1)};
+}
+
+// Makes room for one more track: first 16, then doubling. False when the
+// count cannot grow or the array cannot be reallocated (the array is kept).
+bool grow_tracks(CueSheet &s) {
+    if (s.track_count < s.track_capacity) return true;
+    if (s.track_capacity > INT32_MAX / 2) return false;
+    int32_t wanted = s.track_capacity == 0 ? kFirstTrackCapacity : s.track_capacity * 2;
+    size_t count = static_cast<size_t>(wanted);
+    if (count > SIZE_MAX / sizeof(CueTrack)) return false;
+    void *p = std::realloc(s.tracks, count * sizeof(CueTrack));
+    if (p == nullptr) return false;
+    s.tracks = static_cast<CueTrack *>(p);
+    s.track_capacity = wanted;
+    return true;
+}
+
+// The TRACK number. A track number never makes the line malformed: a digit
+// run past INT32_MAX is clamped to INT32_MAX.
+int32_t read_track_number(const char *&p) {
+    uint64_t v = 0;
+    if (!read_digits(p, &v)) return 0;
+    return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+// The new track copies the pending FILE. Both texts are present or both
+// absent: when either copy fails, neither is kept.
+void copy_pending_file(const CueParse &st, CueTrack &t) {
+    if (!st.file_set) return;
+    t.file = dup_bytes(st.file_name.text, st.file_name.length);
+    t.filetype = dup_bytes(st.file_type.text, st.file_type.length);
+    if (t.file == nullptr || t.filetype == nullptr) {
+        replace_text(&t.file, nullptr);
+        replace_text(&t.filetype, nullptr);
+    }
+}
+
+int32_t handle_track(CueParse &st, const char *rest) {
+    CueSheet &s = *st.sheet;
+    if (!grow_tracks(s)) return VOKRA_ERR_NOMEM;
+    CueTrack &t = s.tracks[s.track_count];
+    std::memset(&t, 0, sizeof t);
+    const char *p = skip_space(rest);
+    if (is_digit(static_cast<unsigned char>(*p))) {
+        t.number = read_track_number(p);
+        p = skip_space(p);
+    }
+    t.datatype = dup_text(p);
+    copy_pending_file(st, t);
+    ++s.track_count;
     return VOKRA_OK;
 }
 
-void free_cue_sheet(CueSheet *sheet) noexcept { (void)sheet; }
+// INDEX at track level: number, white space, time. An index number past
+// INT32_MAX makes the line malformed ("cue: malformed INDEX").
+void handle_index(CueTrack &track, const char *rest) {
+    const char *p = skip_space(rest);
+    uint64_t number = 0;
+    if (!read_digits(p, &number) || number > INT32_MAX) {
+        warnf("%s", kWarnMalformedIndex);
+        return;
+    }
+    CueTime time{};
+    if (!read_time(skip_space(p), &time)) {
+        warnf(kWarnMalformedTime, "INDEX");
+        return;
+    }
+    if (track.index_count >= kMaxIndices) return;  // the 33rd and later are dropped
+    track.indices[track.index_count++] = CueIndex{static_cast<int32_t>(number), time};
+}
 
-const char *cue_meta(const char *) noexcept { return nullptr; }
-int32_t cue_track_count() noexcept { return 0; }
-const char *cue_track_field(int32_t, const char *) noexcept { return nullptr; }
-int32_t cue_track_index_count(int32_t) noexcept { return 0; }
-int32_t cue_track_index_number(int32_t, int32_t) noexcept { return -1; }
-int64_t cue_track_index_frames(int32_t, int32_t) noexcept { return -1; }
-int32_t cue_track_index_ms(int32_t, int32_t) noexcept { return -1; }
+void handle_gap(CueGap &gap, const char *keyword, const char *rest) {
+    CueTime time{};
+    if (!read_time(skip_space(rest), &time)) {
+        warnf(kWarnMalformedTime, keyword);
+        return;
+    }
+    gap.time = time;
+    gap.present = 1;
+}
+
+// INDEX, PREGAP and POSTGAP: ignored with a warning before the first TRACK.
+void handle_timed(CueParse &st, const CommandLine &cmd) {
+    CueTrack *track = current_track(st);
+    if (track == nullptr) {
+        warnf(kWarnBeforeTrack, cmd.row->keyword);
+        return;
+    }
+    switch (cmd.command) {
+        case Command::Index: handle_index(*track, cmd.rest); return;
+        case Command::Pregap: handle_gap(track->pregap, cmd.row->keyword, cmd.rest); return;
+        default: handle_gap(track->postgap, cmd.row->keyword, cmd.rest); return;
+    }
+}
+
+// One item per track: its file (or "") and its title (or ""), no durations.
+int32_t append_track_items(const CueSheet &s) {
+    for (int32_t i = 0; i < s.track_count; ++i) {
+        const CueTrack &t = s.tracks[i];
+        PlaylistItem *item = append_item();
+        if (item == nullptr) return VOKRA_ERR_NOMEM;
+        item->location = t.file != nullptr ? dup_text(t.file) : dup_bytes("", 0);
+        item->title = t.title != nullptr ? dup_text(t.title) : dup_bytes("", 0);
+        item->duration_ms = -1;
+        item->extinf_value = -1;
+    }
+    return VOKRA_OK;
+}
+
+// Handles one classified line; VOKRA_ERR_NOMEM stops the parse.
+int32_t handle_line(CueParse &st, const CommandLine &cmd) {
+    switch (cmd.command) {
+        case Command::Empty: break;
+        case Command::File: handle_file(st, cmd.rest); break;
+        case Command::Track: return handle_track(st, cmd.rest);
+        case Command::Index:
+        case Command::Pregap:
+        case Command::Postgap: handle_timed(st, cmd); break;
+        case Command::Title: handle_title(st, cmd); break;
+        case Command::Text: handle_value(st, cmd); break;
+        case Command::Flags: handle_flags(st, cmd); break;
+        case Command::Rem: warnf(kWarnRem, cmd.rest); break;
+        case Command::Unknown: warnf(kWarnGarbage, cmd.line); break;
+    }
+    return VOKRA_OK;
+}
+
+}  // namespace
+
+int32_t parse_cue_sheet(char *text, size_t length) noexcept {
+    CueParse st{};
+    st.sheet = &g_result.cue;
+    LineCursor lines(text, length);
+    Line raw;
+    while (lines.next(raw))
+        if (int32_t status = handle_line(st, read_command(raw)); status != VOKRA_OK) return status;
+    g_result.detected_format = VOKRA_FORMAT_CUE;
+    return append_track_items(*st.sheet);
+}
+
+void free_cue_sheet(CueSheet *sheet) noexcept {
+    for (int32_t i = 0; i < sheet->track_count; ++i) {
+        CueTrack &t = sheet->tracks[i];
+        char *texts[] = {t.datatype, t.title, t.performer, t.songwriter, t.isrc, t.file, t.filetype, t.flags};
+        for (char *s : texts) std::free(s);
+    }
+    std::free(sheet->tracks);
+    char *texts[] = {sheet->title, sheet->performer, sheet->songwriter, sheet->catalog, sheet->cdtextfile};
+    for (char *s : texts) std::free(s);
+}
+
+// ---------------------------------------------------------------------------
+// Queries
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct SheetKey {
+    const char *key;
+    char *CueSheet::*field;
+};
+
+struct TrackKey {
+    const char *key;
+    char *CueTrack::*field;
+};
+
+constexpr SheetKey kSheetKeys[] = {
+    {"TITLE", &CueSheet::title},     {"PERFORMER", &CueSheet::performer},
+    {"SONGWRITER", &CueSheet::songwriter}, {"CATALOG", &CueSheet::catalog},
+    {"CDTEXTFILE", &CueSheet::cdtextfile},
+};
+
+constexpr TrackKey kTrackKeys[] = {
+    {"TITLE", &CueTrack::title}, {"PERFORMER", &CueTrack::performer}, {"SONGWRITER", &CueTrack::songwriter},
+    {"ISRC", &CueTrack::isrc},   {"FILE", &CueTrack::file},           {"FLAGS", &CueTrack::flags},
+    {"DATATYPE", &CueTrack::datatype},
+};
+
+const CueTrack *track_at(int32_t track) {
+    const CueSheet &s = g_result.cue;
+    return track >= 0 && track < s.track_count ? &s.tracks[track] : nullptr;
+}
+
+const CueIndex *index_at(int32_t track, int32_t index) {
+    const CueTrack *t = track_at(track);
+    return t != nullptr && index >= 0 && index < t->index_count ? &t->indices[index] : nullptr;
+}
+
+}  // namespace
+
+const char *cue_meta(const char *key) noexcept {
+    if (key == nullptr) return nullptr;
+    for (const SheetKey &k : kSheetKeys)
+        if (str_ieq(key, k.key)) return g_result.cue.*(k.field);
+    return nullptr;
+}
+
+int32_t cue_track_count() noexcept { return g_result.cue.track_count; }
+
+const char *cue_track_field(int32_t track, const char *key) noexcept {
+    const CueTrack *t = track_at(track);
+    if (t == nullptr || key == nullptr) return nullptr;
+    for (const TrackKey &k : kTrackKeys)
+        if (str_ieq(key, k.key)) return t->*(k.field);
+    return nullptr;
+}
+
+int32_t cue_track_index_count(int32_t track) noexcept {
+    const CueTrack *t = track_at(track);
+    return t != nullptr ? t->index_count : 0;
+}
+
+int32_t cue_track_index_number(int32_t track, int32_t index) noexcept {
+    const CueIndex *x = index_at(track, index);
+    return x != nullptr ? x->number : -1;
+}
+
+int64_t cue_track_index_frames(int32_t track, int32_t index) noexcept {
+    const CueIndex *x = index_at(track, index);
+    return x != nullptr ? x->time.total_frames : -1;
+}
+
+// Milliseconds, rounded down; a position of 2^31 ms or more does not fit the
+// int32 result and is clamped to INT32_MAX. The product cannot overflow: a
+// total is at most about 9.8e12 frames.
+int32_t cue_track_index_ms(int32_t track, int32_t index) noexcept {
+    const CueIndex *x = index_at(track, index);
+    if (x == nullptr || x->time.total_frames < 0) return -1;
+    int64_t ms = x->time.total_frames * 1000 / kFramesPerSecond;
+    return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+}
 
 }  // namespace vokra::detail
