@@ -1,8 +1,154 @@
-// The whole result as one JSON text. Not written yet.
+// The whole result as one compact JSON text, built as a yyjson mutable
+// document and written by yyjson's writer.
+//
+// Every string value and member name refers to a text that outlives the
+// document (the record's texts, literals, the format names), so nothing is
+// copied into the document. The outcome of single creations is not checked:
+// yyjson's builders accept null and then add nothing, so a value or container
+// that could not be created simply drops out, with everything that would have
+// gone into it, and the rest of the document follows in its usual order.
+#include <climits>
+
+#include <yyjson.h>
+
 #include "internal.h"
 
 namespace vokra::detail {
 
-const char *build_result_json() noexcept { return "{}"; }
+namespace {
+
+// Returned when the writer yields no text; lives as long as the library.
+constexpr const char kEmptyDocument[] = "{}";
+
+constexpr int64_t kMsPerSecond = 1000;
+constexpr int64_t kFramesPerSecond = 75;
+
+// Milliseconds of a frame total: total * 1000 / 75, truncated toward zero.
+// Positions beyond the 32-bit range are clamped to INT32_MIN / INT32_MAX,
+// which matches vokra_cue_track_index_ms for large positions. The product is
+// only formed when it cannot overflow; a total that large is far outside the
+// 32-bit range anyway.
+int64_t index_ms(int64_t total_frames) {
+    if (total_frames > INT64_MAX / kMsPerSecond) return INT32_MAX;
+    if (total_frames < INT64_MIN / kMsPerSecond) return INT32_MIN;
+    int64_t ms = total_frames * kMsPerSecond / kFramesPerSecond;
+    if (ms > INT32_MAX) return INT32_MAX;
+    if (ms < INT32_MIN) return INT32_MIN;
+    return ms;
+}
+
+// Appends the member `name` (a literal) with `value`; left out when the
+// name, the value or the object could not be created.
+void add(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, yyjson_mut_val *value) {
+    yyjson_mut_obj_add(obj, yyjson_mut_str(doc, name), value);
+}
+
+void add_text(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, const char *text) {
+    add(doc, obj, name, yyjson_mut_str(doc, text));
+}
+
+// An optional text: the member exists only when the text is set.
+void add_text_if_set(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, const char *text) {
+    if (text != nullptr) add_text(doc, obj, name, text);
+}
+
+void add_int(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, int64_t value) {
+    add(doc, obj, name, yyjson_mut_sint(doc, value));
+}
+
+// Attribute slots in slot order; repeated keys stay repeated members, and a
+// slot whose key or value copy failed is skipped.
+yyjson_mut_val *build_attrs(yyjson_mut_doc *doc, const PlaylistItem &item) {
+    yyjson_mut_val *attrs = yyjson_mut_obj(doc);
+    const ItemAttr *slots = g_result.attrs + item.attr_first;
+    for (int32_t i = 0; i < item.attr_count; ++i) {
+        const ItemAttr &slot = slots[i];
+        if (slot.key == nullptr || slot.value == nullptr) continue;
+        yyjson_mut_obj_add(attrs, yyjson_mut_str(doc, slot.key), yyjson_mut_str(doc, slot.value));
+    }
+    return attrs;
+}
+
+yyjson_mut_val *build_item(yyjson_mut_doc *doc, const PlaylistItem &item) {
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    // An absent title or location is written as "".
+    add_text(doc, obj, "title", item.title != nullptr ? item.title : "");
+    add_text(doc, obj, "location", item.location != nullptr ? item.location : "");
+    add_int(doc, obj, "duration_ms", item.duration_ms);
+    if (item.release_date != 0) add_int(doc, obj, "release_date", item.release_date);
+    if (item.attr_count != 0) add(doc, obj, "attrs", build_attrs(doc, item));
+    return obj;
+}
+
+yyjson_mut_val *build_index(yyjson_mut_doc *doc, const CueIndex &index) {
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    add_int(doc, obj, "n", index.number);
+    add_int(doc, obj, "frames", index.time.total_frames);
+    add_int(doc, obj, "ms", index_ms(index.time.total_frames));
+    return obj;
+}
+
+yyjson_mut_val *build_track(yyjson_mut_doc *doc, const CueTrack &track) {
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    add_int(doc, obj, "number", track.number);
+    add_text_if_set(doc, obj, "title", track.title);
+    add_text_if_set(doc, obj, "file", track.file);
+    yyjson_mut_val *indices = yyjson_mut_arr(doc);
+    for (int32_t i = 0; i < track.index_count; ++i)
+        yyjson_mut_arr_append(indices, build_index(doc, track.indices[i]));
+    add(doc, obj, "indices", indices);
+    return obj;
+}
+
+yyjson_mut_val *build_cue(yyjson_mut_doc *doc, const CueSheet &sheet) {
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    add_text_if_set(doc, obj, "title", sheet.title);
+    add_text_if_set(doc, obj, "performer", sheet.performer);
+    yyjson_mut_val *tracks = yyjson_mut_arr(doc);
+    for (int32_t t = 0; t < sheet.track_count; ++t)
+        yyjson_mut_arr_append(tracks, build_track(doc, sheet.tracks[t]));
+    add(doc, obj, "tracks", tracks);
+    return obj;
+}
+
+// Warnings from the first to the last stored; a slot whose copy failed holds
+// no text and is skipped.
+yyjson_mut_val *build_warnings(yyjson_mut_doc *doc) {
+    yyjson_mut_val *arr = yyjson_mut_arr(doc);
+    for (int32_t i = 0; i < g_result.warning_count; ++i)
+        if (g_result.warnings[i] != nullptr)
+            yyjson_mut_arr_append(arr, yyjson_mut_str(doc, g_result.warnings[i]));
+    return arr;
+}
+
+void build_document(yyjson_mut_doc *doc) {
+    const ParseResult &r = g_result;
+    yyjson_mut_val *root = yyjson_mut_obj(doc);
+    yyjson_mut_doc_set_root(doc, root);
+    add_text(doc, root, "format", vokra_format_name(r.detected_format));
+    add_int(doc, root, "item_count", r.item_count);
+    add(doc, root, "imdb_date_playlist", yyjson_mut_bool(doc, r.imdb_date_playlist != 0));
+    // The array goes into the root before it is filled, so that "items"
+    // keeps its place right after "imdb_date_playlist".
+    yyjson_mut_val *items = yyjson_mut_arr(doc);
+    add(doc, root, "items", items);
+    for (int32_t i = 0; i < r.item_count; ++i) yyjson_mut_arr_append(items, build_item(doc, r.items[i]));
+    if (r.detected_format == VOKRA_FORMAT_CUE) add(doc, root, "cue", build_cue(doc, r.cue));
+    if (r.warning_count != 0) add(doc, root, "warnings", build_warnings(doc));
+}
+
+}  // namespace
+
+const char *build_result_json() noexcept {
+    std::free(g_result.json_text);
+    g_result.json_text = nullptr;
+    // Without a document or a root object the writer yields nothing; it also
+    // refuses any string that is not strict UTF-8.
+    yyjson_mut_doc *doc = yyjson_mut_doc_new(nullptr);
+    if (doc != nullptr) build_document(doc);
+    g_result.json_text = yyjson_mut_write_opts(doc, 0, nullptr, nullptr, nullptr);
+    yyjson_mut_doc_free(doc);
+    return g_result.json_text != nullptr ? g_result.json_text : kEmptyDocument;
+}
 
 }  // namespace vokra::detail
