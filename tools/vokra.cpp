@@ -1,9 +1,11 @@
 // vokra: parses a playlist with vokra_engine and prints what it found.
 //
-//   vokra [--format auto|m3u|hls|streaming|cue|CODE] [--encoding NAME] [FILE | -]
+//   vokra [--format auto|m3u|hls|streaming|cue|CODE] [--encoding NAME]
+//         [--pretty | --list] [FILE | -]
 //
-// With no FILE it parses the example playlist built into the tool. The exit
-// status is the parse status.
+// With no FILE it parses the example playlist built into the tool. It prints
+// the result JSON (indented with --pretty) or a plain listing (--list). The
+// exit status is the parse status.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include <yyjson.h>
+
 #include "vokra_engine.h"
 #include "vokra_example.h"
 
 namespace {
 
+enum class Output { kJson, kPretty, kList };
+
 struct Options {
+    Output output = Output::kJson;
     int32_t format = VOKRA_FORMAT_AUTO;
     const char *encoding = nullptr;
     const char *path = nullptr;  // null: the built-in example; "-": standard input
@@ -35,9 +42,14 @@ constexpr FormatWord kFormatWords[] = {
 
 void usage(std::FILE *out) {
     std::fputs(
-        "usage: vokra [--format auto|m3u|hls|streaming|cue|CODE] [--encoding NAME] [FILE | -]\n"
+        "usage: vokra [--format auto|m3u|hls|streaming|cue|CODE] [--encoding NAME]\n"
+        "             [--pretty | --list] [FILE | -]\n"
         "Parses FILE (or standard input for -, or the built-in example when no FILE\n"
-        "is given) and prints the format, the items, the warnings and the last error.\n"
+        "is given) and prints the result as one line of JSON.\n"
+        "  --pretty  print the same JSON document indented\n"
+        "  --list    print a plain listing instead: the format, the status, the items,\n"
+        "            the CUE sheet, the warnings and the last error\n"
+        "With JSON output a nonzero status also prints the last error on standard error.\n"
         "The exit status is the parse status (0 when parsed).\n",
         out);
 }
@@ -68,6 +80,13 @@ int parse_options(int argc, char **argv, Options *opt) {
             }
         } else if (arg == "--encoding" && i + 1 < argc) {
             opt->encoding = argv[++i];
+        } else if (arg == "--pretty" || arg == "--list") {
+            Output wanted = arg == "--pretty" ? Output::kPretty : Output::kList;
+            if (opt->output != Output::kJson && opt->output != wanted) {
+                std::fprintf(stderr, "vokra: --pretty and --list exclude each other\n");
+                return 2;
+            }
+            opt->output = wanted;
         } else if ((arg.size() > 1 && arg[0] == '-' && arg != "-") || opt->path != nullptr) {
             std::fprintf(stderr, "vokra: unexpected argument '%s'\n", argv[i]);
             return 2;
@@ -141,6 +160,21 @@ void print_listing(int32_t status) {
     if (error[0] != '\0') std::printf("error: %s\n", error);
 }
 
+// The result JSON, as the library writes it (one line) or indented. The
+// indented form reads the compact text back and writes it again, so both
+// show the same document.
+void print_json(bool pretty) {
+    const char *json = vokra_result_json();
+    char *indented = nullptr;
+    if (pretty) {
+        yyjson_doc *doc = yyjson_read(json, std::strlen(json), 0);
+        indented = yyjson_write(doc, YYJSON_WRITE_PRETTY, nullptr);
+        yyjson_doc_free(doc);
+    }
+    std::printf("%s\n", indented != nullptr ? indented : json);
+    std::free(indented);
+}
+
 int32_t run_parse(const Options &opt) {
     if (opt.path == nullptr)
         return vokra_parse_enc(reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
@@ -172,7 +206,13 @@ int main(int argc, char **argv) {
         return rc < 0 ? 0 : 2;
     }
     int32_t status = run_parse(opt);
-    print_listing(status);
+    if (opt.output == Output::kList) {
+        print_listing(status);
+    } else {
+        print_json(opt.output == Output::kPretty);
+        if (status != VOKRA_OK && vokra_last_error()[0] != '\0')
+            std::fprintf(stderr, "vokra: %s\n", vokra_last_error());
+    }
     vokra_clear();
     return status;
 }
