@@ -12,9 +12,12 @@ packages=(
     libbenchmark-dev
 )
 
-# yyjson comes from Debian 13 (trixie): bookworm has no package of it.
+# yyjson comes from Debian 13 (trixie) when the machine's own suites have no
+# package of it (bookworm has none).
 yyjson_package=libyyjson-dev
 yyjson_suite=trixie
+yyjson_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}.sources
+yyjson_pin=/etc/apt/preferences.d/vokra-${yyjson_suite}
 
 missing() {
     local p
@@ -35,42 +38,53 @@ apt_update() {
     fi
 }
 
-# The mirror the machine already uses for its main Debian suite, read from the
-# apt sources (deb822 or one-line form), never written down here.
+apt_install() {
+    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "$@"
+}
+
+# True when apt has an installable version of the package.
+has_candidate() {
+    local candidate
+    candidate=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" {print $2}')
+    [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+
+# The mirror the machine already uses for its own Debian suite (the one named
+# by VERSION_CODENAME), read from the apt sources in deb822 or one-line form,
+# never written down here.
 debian_mirror() {
-    local uri
-    uri=$(grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null |
-          awk '{print $2}' | grep -v -- '-security' | head -n 1 || true)
+    local codename uri
+    codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+    [ -n "$codename" ] || return 0
+    uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v suite="$codename" '
+        function flush() {
+            if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uri != "" && !found) {
+                print uri; found = 1
+            }
+            types = ""; suites = ""; uri = ""
+        }
+        /^[[:space:]]*$/ { flush(); next }
+        $1 == "Types:" { $1 = ""; types = $0 }
+        $1 == "Suites:" { $1 = ""; suites = $0 }
+        $1 == "URIs:" { uri = $2 }
+        END { flush() }' || true)
     if [ -z "$uri" ]; then
-        uri=$(grep -h -E '^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-              grep -v -- '-security' | awk '{for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' || true)
+        uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk -v suite="$codename" '
+            $1 == "deb" {
+                for (i = 2; i < NF; i++)
+                    if ($i ~ /^[a-z]+:\/\// && $(i + 1) == suite) { print $i; exit }
+            }' || true)
     fi
     echo "$uri"
 }
 
-# Adds the trixie suite with a low pin, so that only what is asked for by name
-# comes from it.
-add_yyjson_suite() {
-    local list=/etc/apt/sources.list.d/vokra-${yyjson_suite}.sources
-    local pin=/etc/apt/preferences.d/vokra-${yyjson_suite}
-    if [ ! -f "$list" ]; then
-        local mirror
-        mirror=$(debian_mirror)
-        if [ -z "$mirror" ]; then
-            echo "setup: no Debian mirror found in the apt sources" >&2
-            exit 1
-        fi
-        as_root tee "$list" >/dev/null <<SRC
-Types: deb
-URIs: $mirror
-Suites: $yyjson_suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-        updated=0
-    fi
-    if [ ! -f "$pin" ]; then
-        as_root tee "$pin" >/dev/null <<PIN
+# The pin keeps every package of the added suite at a low priority, so that
+# only what is asked for by name comes from it. It is written before the
+# suite, and checked on every run, so that no install can ever see the suite
+# without it.
+write_yyjson_pin() {
+    if [ ! -f "$yyjson_pin" ]; then
+        as_root tee "$yyjson_pin" >/dev/null <<PIN
 Package: *
 Pin: release n=$yyjson_suite
 Pin-Priority: 50
@@ -78,16 +92,46 @@ PIN
     fi
 }
 
+add_yyjson_suite() {
+    local mirror
+    mirror=$(debian_mirror)
+    if [ -z "$mirror" ]; then
+        echo "setup: no Debian mirror found in the apt sources" >&2
+        exit 1
+    fi
+    write_yyjson_pin
+    as_root tee "$yyjson_list" >/dev/null <<SRC
+Types: deb
+URIs: $mirror
+Suites: $yyjson_suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    updated=0
+}
+
+if [ -f "$yyjson_list" ]; then
+    write_yyjson_pin
+fi
+
 need=$(missing "${packages[@]}")
 if [ -n "$need" ]; then
     apt_update
     # shellcheck disable=SC2086
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends $need
+    apt_install $need
 fi
 
 if [ -n "$(missing "$yyjson_package")" ]; then
-    add_yyjson_suite
+    if [ ! -f "$yyjson_list" ]; then
+        apt_update
+        if ! has_candidate "$yyjson_package"; then
+            add_yyjson_suite
+        fi
+    fi
     apt_update
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends \
-        "$yyjson_package/$yyjson_suite"
+    if [ -f "$yyjson_list" ]; then
+        apt_install "$yyjson_package/$yyjson_suite"
+    else
+        apt_install "$yyjson_package"
+    fi
 fi
