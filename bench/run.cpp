@@ -1,0 +1,132 @@
+// vokra_run: reads one file into memory, parses it with vokra_parse_enc and
+// prints the timing as key=value pairs on one line. Used by bench/linear.sh and
+// bench/compare, which read those keys.
+//
+//   vokra_run FILE [--format auto|m3u|streaming|cue|CODE] [--encoding NAME]
+//                  [--runs N] [--min-time SECONDS] [--by-file]
+//
+// Each of the N samples repeats the parse until it has taken at least the
+// minimum time (0.05 s unless told), and counts the time per parse. With
+// --by-file the file is read by vokra_parse_file_enc inside the timed part.
+// rss_kb is the process's peak resident set (VmHWM) after the last parse.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vokra_engine.h"
+
+namespace {
+
+long peak_rss_kb() {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+    std::fclose(f);
+    return kb;
+}
+
+bool read_file(const char *path, std::vector<char> &out) {
+    FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    char chunk[1 << 16];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+    bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
+}
+
+int32_t format_code(const char *name) {
+    struct {
+        const char *name;
+        int32_t code;
+    } const table[] = {{"auto", VOKRA_FORMAT_AUTO}, {"m3u", VOKRA_FORMAT_M3U},
+                       {"streaming", VOKRA_FORMAT_STREAMING_LIST}, {"cue", VOKRA_FORMAT_CUE}};
+    for (const auto &row : table)
+        if (std::strcmp(name, row.name) == 0) return row.code;
+    return static_cast<int32_t>(std::strtol(name, nullptr, 10));
+}
+
+int usage() {
+    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file]\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) return usage();
+    const char *path = argv[1];
+    int32_t format = VOKRA_FORMAT_AUTO;
+    const char *encoding = nullptr;
+    int runs = 1;
+    double min_time = 0.05;
+    bool by_file = false;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        bool has_value = i + 1 < argc;
+        if (a == "--format" && has_value) format = format_code(argv[++i]);
+        else if (a == "--encoding" && has_value) encoding = argv[++i];
+        else if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--min-time" && has_value) min_time = std::atof(argv[++i]);
+        else if (a == "--by-file") by_file = true;
+        else return usage();
+    }
+    if (by_file && format != VOKRA_FORMAT_AUTO) {
+        std::fputs("vokra_run: --by-file always detects the format\n", stderr);
+        return 2;
+    }
+
+    std::vector<char> bytes;
+    if (!by_file && !read_file(path, bytes)) {
+        std::perror(path);
+        return 1;
+    }
+    using clock = std::chrono::steady_clock;
+    int32_t status = 0;
+    auto parse_once = [&] {
+        status = by_file ? vokra_parse_file_enc(path, encoding)
+                         : vokra_parse_enc(bytes.data(), bytes.size(), format, encoding);
+    };
+
+    // How many parses make one sample of at least min_time.
+    auto t0 = clock::now();
+    parse_once();
+    double first = std::chrono::duration<double>(clock::now() - t0).count();
+    long reps = 1;
+    if (min_time > 0 && first < min_time) reps = static_cast<long>(min_time / std::max(first, 1e-9)) + 1;
+
+    std::vector<double> samples;
+    samples.push_back(first);  // a single run keeps the first parse as its sample
+    if (runs > 1 || reps > 1) {
+        samples.clear();
+        for (int r = 0; r < runs; ++r) {
+            auto s0 = clock::now();
+            for (long k = 0; k < reps; ++k) parse_once();
+            samples.push_back(std::chrono::duration<double>(clock::now() - s0).count() / static_cast<double>(reps));
+        }
+    }
+    std::sort(samples.begin(), samples.end());
+    size_t m = samples.size();
+    double median = m % 2 ? samples[m / 2] : (samples[m / 2 - 1] + samples[m / 2]) / 2;
+
+    size_t length = bytes.size();
+    if (by_file) {
+        FILE *f = std::fopen(path, "rb");
+        if (f != nullptr && std::fseek(f, 0, SEEK_END) == 0) length = static_cast<size_t>(std::ftell(f));
+        if (f != nullptr) std::fclose(f);
+    }
+    std::printf("bytes=%zu items=%d status=%d warnings=%d format=%s median_s=%.9f min_s=%.9f reps=%ld runs=%d "
+                "rss_kb=%ld\n",
+                length, vokra_item_count(), status, vokra_warning_count(), vokra_format_name(vokra_detected_format()),
+                median, samples.front(), reps, runs, peak_rss_kb());
+    return 0;
+}

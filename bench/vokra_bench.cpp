@@ -1,0 +1,259 @@
+// vokra_bench: in-process timings of every route through the public C
+// interface, on the generated inputs of gen_lib and on the corpus files.
+//
+//   parse/KIND/MB     vokra_parse of a generated input with its own format code
+//   floor/KIND/MB     a memchr line split touching every line of the same buffer
+//   detect/KIND/MB    vokra_detect (decode to UTF-8, then sniff)
+//   decode/ROUTE/MB   vokra_detect on inputs that take one decoding route each
+//   json/KIND/MB      vokra_result_json of a parsed input (bytes are JSON written)
+//   corpus/PATH       vokra_parse with detection of each corpus file
+//
+// Sizes in MB (10^6 bytes) come from VOKRA_BENCH_SIZES (default "1,10,100").
+// The corpus folder is VOKRA_CORPUS, else the configured default; its
+// benchmarks are left out when the folder is absent. Every benchmark reports
+// bytes per second and an items/s counter; a label says when the item count
+// differs from what the generator wrote or the parse did not succeed.
+// Google Benchmark prints byte rates in binary units (M/s = 2^20 bytes/s).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gen_lib.h"
+#include "vokra_engine.h"
+
+namespace {
+
+using vokra_bench::Generated;
+
+constexpr size_t kMB = 1000 * 1000;
+
+// Inputs are made on first use and kept for the rest of the run.
+const Generated &input(const std::string &kind, size_t mb) {
+    static std::map<std::pair<std::string, size_t>, std::unique_ptr<Generated>> cache;
+    auto &slot = cache[{kind, mb}];
+    if (!slot) {
+        slot = std::make_unique<Generated>();
+        if (!vokra_bench::generate(kind, mb * kMB, *slot)) {
+            std::fprintf(stderr, "vokra_bench: unknown kind %s\n", kind.c_str());
+            std::exit(2);
+        }
+    }
+    return *slot;
+}
+
+// Bytes per second always; items and items/s unless `items` is negative.
+void set_rates(benchmark::State &state, size_t bytes_per_iteration, int64_t items) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes_per_iteration));
+    if (items < 0) return;
+    state.counters["items"] = benchmark::Counter(static_cast<double>(items));
+    state.counters["items/s"] =
+        benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Labels a result that is not a real parse: a failed status or a count that
+// differs from the generator's.
+void check_parse(benchmark::State &state, int32_t status, size_t expected_items) {
+    std::ostringstream label;
+    if (status != VOKRA_OK) label << "status " << status << " (" << vokra_last_error() << ") ";
+    if (static_cast<size_t>(vokra_item_count()) != expected_items)
+        label << "items " << vokra_item_count() << ", generator wrote " << expected_items;
+    if (!label.str().empty()) state.SetLabel(label.str());
+}
+
+void bm_parse(benchmark::State &state, std::string kind, size_t mb) {
+    const Generated &in = input(kind, mb);
+    int32_t status = 0;
+    for (auto _ : state) {
+        status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
+        benchmark::DoNotOptimize(status);
+    }
+    check_parse(state, status, in.items);
+    set_rates(state, in.text.size(), vokra_item_count());
+    vokra_clear();
+}
+
+// The floor: what a bare line split costs on the same bytes.
+void bm_floor(benchmark::State &state, std::string kind, size_t mb) {
+    const Generated &in = input(kind, mb);
+    int64_t lines = 0;
+    for (auto _ : state) {
+        const char *p = in.text.data();
+        const char *end = p + in.text.size();
+        unsigned touched = 0;
+        lines = 0;
+        while (p < end) {
+            touched += static_cast<unsigned char>(*p);
+            ++lines;
+            const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+            if (nl == nullptr) break;
+            p = static_cast<const char *>(nl) + 1;
+        }
+        benchmark::DoNotOptimize(touched);
+    }
+    set_rates(state, in.text.size(), lines);
+}
+
+void bm_detect(benchmark::State &state, std::string kind, size_t mb) {
+    const Generated &in = input(kind, mb);
+    int32_t format = 0;
+    for (auto _ : state) {
+        format = vokra_detect(in.text.data(), in.text.size());
+        benchmark::DoNotOptimize(format);
+    }
+    state.SetLabel(vokra_format_name(format));
+    set_rates(state, in.text.size(), -1);
+}
+
+// A decoding route, checked once by the warning it leaves (none for UTF-8
+// and for UTF-16 with a byte-order mark).
+void bm_decode(benchmark::State &state, std::string kind, size_t mb, std::string warning) {
+    const Generated &in = input(kind, mb);
+    vokra_clear();
+    int32_t format = vokra_detect(in.text.data(), in.text.size());
+    std::string got = vokra_warning_count() > 0 ? vokra_warning(vokra_warning_count() - 1) : "";
+    if (got != warning || format == VOKRA_FORMAT_UNKNOWN) {
+        state.SkipWithError(("route not taken: warning \"" + got + "\", format " + vokra_format_name(format)).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        format = vokra_detect(in.text.data(), in.text.size());
+        benchmark::DoNotOptimize(format);
+    }
+    vokra_clear();
+    set_rates(state, in.text.size(), -1);
+}
+
+void bm_json(benchmark::State &state, std::string kind, size_t mb) {
+    const Generated &in = input(kind, mb);
+    int32_t status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
+    check_parse(state, status, in.items);
+    size_t written = 0;
+    size_t length = 0;
+    for (auto _ : state) {
+        const char *json = vokra_result_json();
+        length = std::strlen(json);
+        written += length;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(written));
+    state.counters["json_bytes"] = benchmark::Counter(static_cast<double>(length));
+    state.counters["items/s"] =
+        benchmark::Counter(static_cast<double>(vokra_item_count()), benchmark::Counter::kIsIterationInvariantRate);
+    vokra_clear();
+}
+
+void bm_corpus(benchmark::State &state, std::shared_ptr<std::string> bytes) {
+    int32_t status = 0;
+    for (auto _ : state) {
+        status = vokra_parse(bytes->data(), bytes->size(), VOKRA_FORMAT_AUTO);
+        benchmark::DoNotOptimize(status);
+    }
+    std::string label = vokra_format_name(vokra_detected_format());
+    if (status != VOKRA_OK) label += " status " + std::to_string(status);
+    state.SetLabel(label);
+    set_rates(state, bytes->size(), vokra_item_count());
+    vokra_clear();
+}
+
+std::vector<size_t> sizes_from_env() {
+    const char *env = std::getenv("VOKRA_BENCH_SIZES");
+    std::string text = env != nullptr && env[0] != '\0' ? env : "1,10,100";
+    std::vector<size_t> sizes;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (size_t mb = std::strtoul(item.c_str(), nullptr, 10); mb > 0) sizes.push_back(mb);
+    return sizes;
+}
+
+std::string corpus_dir() {
+    const char *env = std::getenv("VOKRA_CORPUS");
+    return env != nullptr && env[0] != '\0' ? env : VOKRA_DEFAULT_CORPUS;
+}
+
+void register_corpus() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path root = corpus_dir();
+    if (!fs::is_directory(root, ec)) {
+        std::fprintf(stderr, "vokra_bench: no corpus at %s, corpus benchmarks skipped\n", root.c_str());
+        return;
+    }
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file() && it->path().filename() != "SOURCES.md") files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path &file : files) {
+        std::ifstream f(file, std::ios::binary);
+        auto bytes = std::make_shared<std::string>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        std::string name = "corpus/" + fs::relative(file, root, ec).string();
+        benchmark::RegisterBenchmark(name.c_str(), bm_corpus, bytes)->MinTime(0.05);
+    }
+}
+
+void register_all() {
+    const std::vector<size_t> sizes = sizes_from_env();
+    const char *const sized_parse[] = {"iptv", "plain", "streaming", "cue"};
+    auto at = [](const char *group, const std::string &kind, size_t mb) {
+        return std::string(group) + "/" + kind + "/" + std::to_string(mb) + "MB";
+    };
+    for (const char *kind : sized_parse)
+        for (size_t mb : sizes) {
+            benchmark::RegisterBenchmark(at("parse", kind, mb).c_str(), bm_parse, kind, mb);
+            benchmark::RegisterBenchmark(at("floor", kind, mb).c_str(), bm_floor, kind, mb);
+        }
+    benchmark::RegisterBenchmark("parse/cue99", bm_parse, "cue99", size_t{0});
+    benchmark::RegisterBenchmark("floor/cue99", bm_floor, "cue99", size_t{0});
+
+    // The fallback routes also through a whole parse, at 10 MB.
+    for (const char *kind : {"gbk", "cp1252", "latin1", "utf16"})
+        benchmark::RegisterBenchmark(at("parse", kind, 10).c_str(), bm_parse, kind, size_t{10});
+
+    for (const char *kind : {"iptv", "streaming"})
+        benchmark::RegisterBenchmark(at("detect", kind, 10).c_str(), bm_detect, kind, size_t{10});
+
+    struct Route {
+        const char *name;
+        const char *kind;
+        const char *warning;
+    };
+    const Route routes[] = {
+        {"utf8-ascii", "plain", ""},
+        {"utf8-mixed", "streaming", ""},
+        {"utf16le-bom", "utf16", ""},
+        {"gbk", "gbk", "encoding: GBK fallback"},
+        {"cp1252", "cp1252", "encoding: CP1252 fallback"},
+        {"latin1", "latin1", "encoding: latin1 fallback"},
+    };
+    for (const Route &r : routes)
+        benchmark::RegisterBenchmark(at("decode", r.name, 10).c_str(), bm_decode, r.kind, size_t{10},
+                                     std::string(r.warning));
+
+    for (const char *kind : {"iptv", "plain", "streaming", "cue"})
+        benchmark::RegisterBenchmark(at("json", kind, 10).c_str(), bm_json, kind, size_t{10});
+
+    register_corpus();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
