@@ -1,0 +1,95 @@
+# Install rules: the public header, the shared library with its SONAME links,
+# the vokra tool, a pkg-config file and a CMake package (also exported from the
+# build tree, so a consumer can point vokra_engine_DIR at a build directory).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VOKRA_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/vokra_engine" CACHE STRING
+    "Where the CMake package files go, relative to the prefix")
+
+install(TARGETS vokra_engine EXPORT vokra_engine-targets
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+  INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/include/vokra_engine.h"
+        DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+
+if(TARGET vokra)
+  # The tool finds the library beside it in the installed tree, wherever the
+  # tree is put.
+  file(RELATIVE_PATH _vokra_bin_to_lib "/_/${CMAKE_INSTALL_BINDIR}" "/_/${CMAKE_INSTALL_LIBDIR}")
+  if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+    set_target_properties(vokra PROPERTIES INSTALL_RPATH "$ORIGIN/${_vokra_bin_to_lib}")
+  endif()
+  install(TARGETS vokra RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endif()
+
+# --- CMake package -----------------------------------------------------------
+
+install(EXPORT vokra_engine-targets
+  NAMESPACE vokra_engine::
+  FILE vokra_engine-targets.cmake
+  DESTINATION "${VOKRA_INSTALL_CMAKEDIR}")
+export(EXPORT vokra_engine-targets
+  NAMESPACE vokra_engine::
+  FILE "${PROJECT_BINARY_DIR}/vokra_engine-targets.cmake")
+
+configure_package_config_file(
+  "${PROJECT_SOURCE_DIR}/cmake/vokra_engine-config.cmake.in"
+  "${PROJECT_BINARY_DIR}/vokra_engine-config.cmake"
+  INSTALL_DESTINATION "${VOKRA_INSTALL_CMAKEDIR}")
+# One ABI per major version; the pointer size must match as well.
+write_basic_package_version_file(
+  "${PROJECT_BINARY_DIR}/vokra_engine-config-version.cmake"
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/vokra_engine-config.cmake"
+  "${PROJECT_BINARY_DIR}/vokra_engine-config-version.cmake"
+  DESTINATION "${VOKRA_INSTALL_CMAKEDIR}")
+
+# --- pkg-config --------------------------------------------------------------
+
+# The paths in the .pc file are relative to the file itself when the install
+# folders are relative to the prefix, so `cmake --install --prefix` anywhere
+# gives a working file.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(VOKRA_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(VOKRA_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(VOKRA_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH _vokra_pc_up "/_/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/_")
+  string(REGEX REPLACE "/$" "" _vokra_pc_up "${_vokra_pc_up}")
+  set(VOKRA_PC_PREFIX "\${pcfiledir}/${_vokra_pc_up}")
+  set(VOKRA_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(VOKRA_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+
+# yyjson and the converter are private to the shared library: they matter
+# only to a static link (pkg-config --static). yyjson is named as a package
+# when it has a .pc file, else as a plain library; a converter built into the
+# C library needs nothing.
+set(VOKRA_PC_REQUIRES_PRIVATE "")
+set(VOKRA_PC_LIBS_PRIVATE "")
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(_VOKRA_YYJSON_PC QUIET yyjson)
+endif()
+if(_VOKRA_YYJSON_PC_FOUND)
+  set(VOKRA_PC_REQUIRES_PRIVATE "yyjson")
+else()
+  string(APPEND VOKRA_PC_LIBS_PRIVATE " -lyyjson")
+endif()
+if(NOT Iconv_IS_BUILT_IN)
+  foreach(_lib IN LISTS Iconv_LIBRARIES)
+    get_filename_component(_name "${_lib}" NAME_WE)
+    string(REGEX REPLACE "^lib" "" _name "${_name}")
+    string(APPEND VOKRA_PC_LIBS_PRIVATE " -l${_name}")
+  endforeach()
+endif()
+string(STRIP "${VOKRA_PC_LIBS_PRIVATE}" VOKRA_PC_LIBS_PRIVATE)
+
+configure_file("${PROJECT_SOURCE_DIR}/cmake/vokra_engine.pc.in"
+               "${PROJECT_BINARY_DIR}/vokra_engine.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/vokra_engine.pc"
+        DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
