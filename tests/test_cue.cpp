@@ -259,6 +259,7 @@ TEST(CueTrack, NumberAndDataType) {
         {"TRACK 2147483648 AUDIO", INT32_MAX, "AUDIO"},
         {"TRACK 4294967297 AUDIO", INT32_MAX, "AUDIO"},
         {"TRACK 999999999999999999999999999999 AUDIO", INT32_MAX, "AUDIO"},
+        {"TRACK 18446744073709551621 AUDIO", INT32_MAX, "AUDIO"},  // 2^64 + 5 must not wrap to 5
         {"TRACK 000000000000000000000000000042 AUDIO", 42, "AUDIO"},
     };
     for (const TrackCase &c : cases) {
@@ -315,6 +316,8 @@ TEST(CueTimes, Grammar) {
         {"00:4294967296:00", false, 0},
         {"00:00:2147483648", false, 0},
         {digits30 + ":00:00", false, 0},
+        {"18446744073709551621:00:00", false, 0},  // 2^64 + 5 must not wrap to 5
+        {"00:00:4294967301", false, 0},            // 2^32 + 5 must not wrap to 5
         {"00:" + digits30 + ":00", false, 0},
         {"00:00:" + digits30, false, 0},
     };
@@ -364,6 +367,7 @@ TEST(CueTimes, IndexLines) {
         {"INDEX 4294567296 00:00:00", "cue: malformed INDEX", 0, 0},
         {"INDEX 4294967297 00:00:00", "cue: malformed INDEX", 0, 0},
         {"INDEX 123456789012345678901234567890 00:00:00", "cue: malformed INDEX", 0, 0},
+        {"INDEX 18446744073709551617 00:00:00", "cue: malformed INDEX", 0, 0},  // 2^64 + 1
     };
     for (const IndexCase &c : cases) {
         SCOPED_TRACE(c.line);
