@@ -59,7 +59,10 @@ size_t message_cut(const char *msg, size_t length, size_t limit) {
 // Formats a message into `out` (kMessageSize bytes), cut as message_cut says.
 // The scratch keeps a few bytes past the limit so the cut can see the
 // character that straddles it.
-void format_message(char *out, const char *format, va_list args) {
+// The attribute lets the compiler check the callers' literal formats instead
+// of warning about the variable one here.
+__attribute__((format(printf, 2, 0))) void format_message(char *out, const char *format,
+                                                          va_list args) {
     char scratch[kMessageSize + 8];
     int n = std::vsnprintf(scratch, sizeof scratch, format, args);
     size_t length = n < 0 ? 0 : static_cast<size_t>(n);
