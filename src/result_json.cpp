@@ -7,7 +7,7 @@
 // yyjson's builders accept null and then add nothing, so a value or container
 // that could not be created simply drops out, with everything that would have
 // gone into it, and the rest of the document follows in its usual order.
-#include <climits>
+#include <cstdint>
 
 #include <yyjson.h>
 
