@@ -135,3 +135,44 @@ if [ -n "$(missing "$yyjson_package")" ]; then
         apt_install "$yyjson_package"
     fi
 fi
+
+# --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only --
+# The multilib compilers and the i386 packages of the libraries. Every 32-bit
+# package that must match an installed one (the C library above all) is asked
+# for at the installed version, and the install runs only when apt's plan
+# upgrades nothing. Otherwise the 32-bit packages are left out with a notice,
+# and test.sh skips that stage.
+i386_wanted() {
+    local arch=$1 p v
+    echo g++-multilib
+    for p in libc6:i386 libc6-i386 libc6-dev-i386 libc6-x32 libc6-dev-x32 libc6-dbg:i386; do
+        echo "$p=$(dpkg-query -W -f='${Version}' "libc6:$arch")"
+    done
+    for p in libgtest-dev libyyjson-dev; do
+        v=$(dpkg-query -W -f='${Version}' "$p:$arch")
+        echo "$p:i386=$v"
+    done
+}
+
+setup_i386() {
+    local arch plan
+    arch=$(dpkg --print-architecture)
+    [ "$arch" = amd64 ] || return 0
+    [ -n "$(missing g++-multilib libc6-dbg:i386 libgtest-dev:i386 libyyjson-dev:i386)" ] || return 0
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+        updated=0
+    fi
+    apt_update
+    local wanted
+    mapfile -t wanted < <(i386_wanted "$arch")
+    if ! plan=$(apt-get install -s --no-install-recommends "${wanted[@]}" 2>&1) ||
+       grep -q '^Inst [^ ]* \[' <<<"$plan"; then
+        echo "setup: the 32-bit packages cannot be installed without upgrading installed ones;" \
+             "the i386 stage of scripts/test.sh will be skipped" >&2
+        return 0
+    fi
+    apt_install "${wanted[@]}"
+}
+
+setup_i386
