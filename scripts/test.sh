@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the suite in a
-# plain build and again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Stops at the first failure.
+# plain build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with clang, with unsigned plain char, and as a 32-bit x86 build. Stops at
+# the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -33,6 +34,42 @@ stage_sanitizers() {
         run_suite sanitize
 }
 
+# The second compiler, with warnings as errors like every stage.
+stage_clang() {
+    configure_build clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+    run_suite clang
+}
+
+# Unsigned plain char, as on ARM (Android): the byte rules must not change.
+stage_unsigned_char() {
+    configure_build unsigned-char -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_UNSIGNED_CHAR=ON
+    run_suite unsigned-char
+}
+
+# A 32-bit x86 build (size_t of 32 bits, as on 32-bit Android), with the
+# multilib compilers and i386 libraries that setup.sh installs on x86-64.
+have_i386() {
+    [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] || return 1
+    local p
+    for p in g++-multilib libgtest-dev:i386 libyyjson-dev:i386 libc6-dbg:i386; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || return 1
+    done
+}
+
+stage_i386() {
+    if ! have_i386; then
+        echo "=== skipped: i386 (no 32-bit compilers and libraries here; see scripts/setup.sh)"
+        return 0
+    fi
+    configure_build i386 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i386-linux-gnu.cmake"
+    run_suite i386
+}
+
 stage_plain
 stage_sanitizers
+stage_clang
+stage_unsigned_char
+stage_i386
 echo "=== all tests passed"
