@@ -34,10 +34,13 @@ stage_sanitizers() {
         run_suite sanitize
 }
 
-# The second compiler, with warnings as errors like every stage.
+# The second compiler, with warnings as errors like every stage. clang 14
+# writes DWARF 5 forms that bookworm's valgrind cannot read, so its debug
+# information is DWARF 4 here.
 stage_clang() {
     configure_build clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+        -DCMAKE_C_FLAGS=-gdwarf-4 -DCMAKE_CXX_FLAGS=-gdwarf-4
     run_suite clang
 }
 
