@@ -6,12 +6,14 @@
  *
  * The library keeps exactly one parse result for the whole process. Every
  * parse discards the previous result; every query reads the current one.
- * There are no handles and no callbacks. The host must serialise all calls,
- * queries included, and must not use a returned text after the next clear
- * (vokra_clear, or any parse that reaches the parse driver). Nothing handed to
- * the host is ever freed by the host.
+ * There are no handles, no callbacks, no threads and no locks: the host must
+ * serialise all calls, queries included, and must not use a returned text
+ * after the next clear (vokra_clear, or any parse except a file parse that
+ * fails before its file is read). Nothing handed to the host is ever freed
+ * by the host. The library prints nothing and reads no settings.
  *
- * Usable from C (C99 and later) and C++.
+ * Usable from C (C99 and later) and C++. All results are int32_t, int64_t
+ * or const char *; lengths are size_t.
  */
 #ifndef VOKRA_ENGINE_H
 #define VOKRA_ENGINE_H
@@ -51,11 +53,12 @@
 extern "C" {
 #endif
 
-/* ------------------------------------------------------------------------ */
-/* Status codes (returned by every parse entry point)                       */
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
+/* Status codes                                                             */
+/* Returned by the four parse entry points. Codes are not contiguous.       */
+/* ======================================================================== */
 
-#define VOKRA_OK 0          /**< parsed */
+#define VOKRA_OK 0          /**< parsed (warnings may still have been recorded) */
 #define VOKRA_ERR_DECODE 1  /**< the input cannot be converted to UTF-8 */
 #define VOKRA_ERR_FORMAT 3  /**< refused: HLS manifest, unknown format, M3U without header */
 #define VOKRA_ERR_ARG 4     /**< null text with a nonzero length, or a null path */
@@ -63,164 +66,294 @@ extern "C" {
 #define VOKRA_ERR_NOMEM 6   /**< a memory allocation failed */
 /* 2 is never returned. */
 
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 /* Format codes                                                             */
-/* ------------------------------------------------------------------------ */
+/* The format argument of vokra_parse and vokra_parse_enc, the answer of    */
+/* vokra_detect and vokra_detected_format. Names are those of               */
+/* vokra_format_name.                                                       */
+/* ======================================================================== */
 
 #define VOKRA_FORMAT_AUTO (-1)           /**< input only: detect the format ("auto") */
 #define VOKRA_FORMAT_M3U 0               /**< M3U and extended M3U ("m3u") */
-#define VOKRA_FORMAT_M3U8_HLS 1          /**< HLS manifest, always refused ("m3u8-hls") */
-#define VOKRA_FORMAT_STREAMING_LIST 2    /**< "name,URL" lines ("streaming-list") */
+#define VOKRA_FORMAT_M3U8_HLS 1          /**< HLS media manifest, always refused ("m3u8-hls") */
+#define VOKRA_FORMAT_STREAMING_LIST 2    /**< one "name,URL" entry per line ("streaming-list") */
 #define VOKRA_FORMAT_CUE 3               /**< CUE sheet ("cue") */
 #define VOKRA_FORMAT_UNKNOWN 4           /**< detection found nothing ("unknown") */
 
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 /* Parsing and clearing                                                     */
-/* ------------------------------------------------------------------------ */
+/*                                                                          */
+/* Every parse that gets as far as the input's bytes first clears the       */
+/* result, so texts returned before it must no longer be used. After any    */
+/* status the result stays readable: the items appended before a failure,   */
+/* the warnings, the detected format and the last error. The input is only  */
+/* read during the call; the library keeps no pointer to it.                */
+/*                                                                          */
+/* Messages left in vokra_last_error:                                       */
+/*   VOKRA_ERR_ARG     "null text", "null path"                             */
+/*   VOKRA_ERR_DECODE  "utf16le fail", "utf16be fail", "iconv NAME fail"    */
+/*   VOKRA_ERR_FORMAT  "HLS manifest detected; not parsed as playlist       */
+/*                     items", "unknown playlist format", "Not a valid M3U  */
+/*                     file. Missing header."                               */
+/*   VOKRA_ERR_IO      "io: " and the C library's error text; "seek";       */
+/*                     "tell"                                               */
+/*   VOKRA_ERR_NOMEM   none: the text is "" after a clear, else unchanged   */
+/* ======================================================================== */
 
 /**
- * Parses `length` bytes at `text` (need not be NUL-terminated) as `format`
- * (VOKRA_FORMAT_AUTO to detect). The previous result is cleared first.
- * A null `text` with length 0 parses the empty text; with a nonzero length it
- * gives VOKRA_ERR_ARG. Returns a status code; the result stays readable after
- * a failure (items appended before it, warnings, the last error).
+ * Parses `length` bytes at `text` as `format`.
+ *
+ * `text` need not be NUL-terminated; NUL bytes inside it are data. `format`
+ * is a format code: VOKRA_FORMAT_AUTO detects it (as vokra_detect does),
+ * VOKRA_FORMAT_M3U8_HLS is always refused, and so is VOKRA_FORMAT_M3U when
+ * the first 65536 bytes carry an HLS marker (the detected format is then
+ * VOKRA_FORMAT_M3U8_HLS); any code outside -1..3 is refused as unknown and
+ * stays the detected format. The input is converted to UTF-8 first: a UTF-8
+ * or UTF-16 byte-order mark is honoured, and text that is not valid UTF-8
+ * goes through the fallback chain GBK, CP1252, ISO-8859-1, then the bytes as
+ * they are, with one "encoding: " warning.
+ *
+ * Clears the previous result first. A null `text` with length 0 parses the
+ * empty text; with a nonzero length it gives VOKRA_ERR_ARG ("null text").
+ *
+ * Returns VOKRA_OK, VOKRA_ERR_ARG, VOKRA_ERR_DECODE (only for UTF-16 input
+ * whose conversion fails), VOKRA_ERR_FORMAT or VOKRA_ERR_NOMEM.
  */
 VOKRA_API int32_t vokra_parse(const char *text, size_t length, int32_t format);
 
 /**
- * As vokra_parse, with an encoding name (may be null). Recognised names
- * (any letter case): utf-8, utf8, utf-16le, utf16le, utf-16be, utf16be, gbk,
- * cp936, gb2312, gb18030, big5, cp1252, windows-1252, latin1, iso-8859-1;
- * any other name is handed to the platform converter unchanged. A UTF-16
- * byte-order mark overrides the name. Naming UTF-8 behaves as naming nothing.
+ * As vokra_parse, with the name of the input's encoding (null or "" for
+ * none). Recognised names, in any letter case: utf-8, utf8, utf-16le,
+ * utf16le, utf-16be, utf16be, gbk, cp936, gb2312, gb18030 (all converted as
+ * GBK), big5, cp1252, windows-1252, latin1, iso-8859-1. Any other name is
+ * handed to the platform's converter unchanged. A UTF-16 byte-order mark
+ * overrides the name; a UTF-8 one is dropped before converting. Naming UTF-8
+ * behaves exactly as naming nothing. A named conversion that fails gives
+ * VOKRA_ERR_DECODE ("iconv NAME fail", NAME being the converter's name, GBK
+ * for gb2312) and is not followed by the fallback chain.
+ *
+ * Returns the statuses of vokra_parse.
  */
 VOKRA_API int32_t vokra_parse_enc(const char *text, size_t length, int32_t format,
                                   const char *encoding);
 
 /**
- * Reads the file at `path` whole and parses it with format detection.
- * A null path gives VOKRA_ERR_ARG ("null path"); a file that cannot be opened,
- * read, sought or measured gives VOKRA_ERR_IO ("io: ..." and the C library's
- * text); no memory for the file buffer gives VOKRA_ERR_NOMEM. These failures
- * happen before the previous result is cleared, so it stays readable.
+ * Reads the file at `path` whole and parses it with format detection
+ * (VOKRA_FORMAT_AUTO): the file form of vokra_parse.
+ *
+ * Before the file's bytes reach the parser, these failures leave the
+ * previous result in place (only the last error changes):
+ *   - a null path: VOKRA_ERR_ARG ("null path");
+ *   - a file that cannot be opened or read: VOKRA_ERR_IO ("io: " followed by
+ *     the C library's error text); one that cannot be sought to its end or
+ *     measured: VOKRA_ERR_IO ("seek" or "tell");
+ *   - no memory for the file's bytes: VOKRA_ERR_NOMEM, last error unchanged.
+ * An empty file is parsed as empty text (detection finds nothing, so
+ * VOKRA_ERR_FORMAT). Otherwise returns what vokra_parse returns.
  */
 VOKRA_API int32_t vokra_parse_file(const char *path);
 
-/** As vokra_parse_file, with an encoding name (may be null). */
+/**
+ * As vokra_parse_file, with an encoding name (null for none) as for
+ * vokra_parse_enc. Returns the statuses of vokra_parse_file.
+ */
 VOKRA_API int32_t vokra_parse_file_enc(const char *path, const char *encoding);
 
-/** Discards the result: every count 0, last error "", detected format 0. */
+/**
+ * Discards the result and frees every text of it: afterwards every count is
+ * 0, vokra_last_error is "", vokra_detected_format is 0 (VOKRA_FORMAT_M3U)
+ * and vokra_result_json describes an empty M3U result. May be called at any
+ * time, also before any parse; the result needs no other release.
+ */
 VOKRA_API void vokra_clear(void);
 
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 /* Item queries                                                             */
-/* Indexes are 0-based; a negative index or one not below the count is out  */
-/* of range. Texts stay valid until the next clear.                         */
-/* ------------------------------------------------------------------------ */
+/*                                                                          */
+/* The playlist entries of the last parse, in input order: M3U entries,     */
+/* streaming-list entries, and one entry per track of a CUE sheet. Indexes  */
+/* are 0-based; an index that is negative or not below the count is out     */
+/* of range. Returned texts belong to the library, are UTF-8 and stay valid */
+/* until the next clear (vokra_clear or a parse); the host never frees      */
+/* them. A text is null ("absent") when the library could not copy it.      */
+/* ======================================================================== */
 
-/** Number of playlist entries. */
+/** Number of playlist entries (0 and up). */
 VOKRA_API int32_t vokra_item_count(void);
 
-/** The entry's path or URL; null when out of range or absent. */
+/**
+ * The entry's path or URL, trimmed (for a CUE track the name of its FILE
+ * line, "" when none); null when out of range or absent.
+ */
 VOKRA_API const char *vokra_item_location(int32_t item);
 
-/** The entry's title ("" when the input gives none); null when out of range or absent. */
+/**
+ * The entry's title: the #EXTINF title, the streaming-list name (the URL when
+ * the name is empty) or the CUE track's TITLE; "" when the input gives none.
+ * Null when out of range or absent.
+ */
 VOKRA_API const char *vokra_item_title(int32_t item);
 
-/** Duration in milliseconds, -1 when none; 0 when out of range. */
+/**
+ * Duration in milliseconds from the #EXTINF number (seconds * 1000; a
+ * number above 2147483 is kept as written), -1 when the entry has none
+ * (always so for streaming lists and CUE tracks). 0 when out of range.
+ */
 VOKRA_API int32_t vokra_item_duration_ms(int32_t item);
 
-/** Release date of an IMDb date playlist entry, else 0; 0 when out of range. */
+/**
+ * The #EXTINF number of an entry of an IMDb date playlist (see
+ * vokra_m3u_is_imdb_date_playlist), else 0. 0 when out of range.
+ */
 VOKRA_API int32_t vokra_item_release_date(int32_t item);
 
-/** Number of attributes of the entry (0 to 64); 0 when out of range. */
+/** Number of attributes of an M3U entry (0 to 64); 0 when out of range. */
 VOKRA_API int32_t vokra_item_attr_count(int32_t item);
 
-/** Key of attribute `attr` as written; null when either index is out of range. */
+/**
+ * Key of attribute slot `attr` (0-based, in input order), with its letter
+ * case as written. Null when either index is out of range or the key is
+ * absent.
+ */
 VOKRA_API const char *vokra_item_attr_key(int32_t item, int32_t attr);
 
 /**
- * Value of the first attribute whose key equals `key` (ASCII letters compared
- * without case, whole texts); null when out of range, `key` is null or nothing
- * matches.
+ * Value ("" when empty) of the first attribute whose key equals `key` as a
+ * whole text, ASCII letters compared without regard to case (only A-Z and
+ * a-z fold). An #EXTGRP: line before the #EXTINF line gives the entry a
+ * "group-title" attribute unless it has one. Null when out of range, when
+ * `key` is null, when no key matches, or when the value is absent.
  */
 VOKRA_API const char *vokra_item_attr(int32_t item, const char *key);
 
-/** 1 when the last M3U parse found an IMDb date playlist, else 0. */
+/**
+ * 1 when the last M3U parse found an IMDb date playlist (every title is an
+ * IMDb title id, "tt...", and every #EXTINF number is positive; the numbers
+ * are then the entries' release dates), else 0.
+ */
 VOKRA_API int32_t vokra_m3u_is_imdb_date_playlist(void);
 
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 /* Diagnostics                                                              */
-/* ------------------------------------------------------------------------ */
+/*                                                                          */
+/* Warnings are recoverable events of the last parse (and of vokra_detect   */
+/* since), each with a prefix naming its source: "m3u: ", "cue: ",          */
+/* "streaming: ", "encoding: ". A warning never changes a status. Texts are */
+/* cut at 511 bytes and stay valid until the next clear.                    */
+/* ======================================================================== */
 
-/** Number of warnings stored (at most 512; later ones are dropped). */
+/** Number of warnings stored: at most 512; later ones are dropped silently. */
 VOKRA_API int32_t vokra_warning_count(void);
 
-/** Warning text `index`; null when out of range or when its copy failed. */
+/** Warning `index` (0-based, in order); null when out of range or its copy failed. */
 VOKRA_API const char *vokra_warning(int32_t index);
 
-/** Text of the last recorded failure, "" when none; never null. The buffer never moves. */
+/**
+ * Text of the last recorded failure (see "Parsing and clearing"), "" when
+ * none since the last clear; never null. The buffer itself never moves, but
+ * its text changes with the next failure or clear. Not every status leaves a
+ * text: VOKRA_ERR_NOMEM leaves none.
+ */
 VOKRA_API const char *vokra_last_error(void);
 
-/** Format code chosen by the last parse (0 after a clear). */
+/**
+ * Format code of the last parse: the caller's code, or the detected one for
+ * VOKRA_FORMAT_AUTO (VOKRA_FORMAT_UNKNOWN when detection found nothing);
+ * VOKRA_FORMAT_M3U8_HLS after an HLS refusal. 0 after a clear, and after a
+ * parse that failed before its format was chosen (null text, decode failure,
+ * no memory for the text).
+ */
 VOKRA_API int32_t vokra_detected_format(void);
 
-/** Static name of a format code: "auto", "m3u", "m3u8-hls", "streaming-list", "cue"; else "unknown". */
+/**
+ * Name of a format code: "auto", "m3u", "m3u8-hls", "streaming-list", "cue"
+ * for -1 to 3, "unknown" for every other code. The texts are constant and
+ * live as long as the library.
+ */
 VOKRA_API const char *vokra_format_name(int32_t format);
 
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 /* Detection                                                                */
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 
 /**
- * Decodes `length` bytes and returns their format code without parsing and
- * without clearing the result. Null `bytes` or a failed decode give
- * VOKRA_FORMAT_UNKNOWN. May append a fallback warning to the current warnings
- * and set the last error of a failed UTF-16 conversion.
+ * Decodes `length` bytes (as vokra_parse does without an encoding name) and
+ * returns their format code, without parsing: VOKRA_FORMAT_M3U or
+ * VOKRA_FORMAT_M3U8_HLS for text that opens with "#EXTM3U" (after blanks),
+ * VOKRA_FORMAT_CUE for CUE markers in the first 8192 bytes,
+ * VOKRA_FORMAT_STREAMING_LIST for an http, https or rtsp URL in the first
+ * 4096 bytes, else VOKRA_FORMAT_UNKNOWN. Never returns VOKRA_FORMAT_AUTO.
+ *
+ * Null `bytes` gives VOKRA_FORMAT_UNKNOWN and changes nothing. A failed
+ * decode (UTF-16 input that does not convert) gives VOKRA_FORMAT_UNKNOWN and
+ * sets the last error. Does not clear the result and does not change
+ * vokra_detected_format; the items and texts of the last parse stay valid,
+ * but a fallback decode appends its "encoding: " warning to the current
+ * warnings.
  */
 VOKRA_API int32_t vokra_detect(const char *bytes, size_t length);
 
-/* ------------------------------------------------------------------------ */
-/* CUE sheet queries (after a CUE parse; empty otherwise)                   */
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
+/* CUE sheet queries                                                        */
+/*                                                                          */
+/* The sheet of the last parse when it was a CUE sheet; empty otherwise     */
+/* (every text null, every count 0). Keys are compared as whole texts,      */
+/* ASCII letters without regard to case. Tracks and INDEX entries are       */
+/* 0-based; an index that is negative or not below its count is out of      */
+/* range. Texts stay valid until the next clear. Positions are in frames,   */
+/* 75 to the second.                                                        */
+/* ======================================================================== */
 
 /**
- * Sheet-level text for "TITLE", "PERFORMER", "SONGWRITER", "CATALOG" or
- * "CDTEXTFILE" (any letter case); null when absent, `key` is null or unknown.
+ * Sheet-level text for the key "TITLE", "PERFORMER", "SONGWRITER",
+ * "CATALOG" or "CDTEXTFILE". Null when the sheet has no such line, when
+ * `key` is null or names nothing of these.
  */
 VOKRA_API const char *vokra_cue_meta(const char *key);
 
-/** Number of tracks. */
+/** Number of tracks (one per TRACK line). */
 VOKRA_API int32_t vokra_cue_track_count(void);
 
 /**
- * Track text for "TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS"
- * or "DATATYPE" (any letter case); null when absent, out of range or unknown.
+ * Track text for the key "TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE"
+ * (the name of the FILE line the track belongs to, without its type word),
+ * "FLAGS" or "DATATYPE" (the rest of the TRACK line, "" when none). Null
+ * when the track has no such text, when `track` is out of range, or when
+ * `key` is null or names nothing of these.
  */
 VOKRA_API const char *vokra_cue_track_field(int32_t track, const char *key);
 
 /** Number of INDEX entries of the track (0 to 32); 0 when out of range. */
 VOKRA_API int32_t vokra_cue_track_index_count(int32_t track);
 
-/** Index number written on the INDEX line; -1 when out of range. */
+/** Number written on INDEX entry `index` of the track; -1 when either index is out of range. */
 VOKRA_API int32_t vokra_cue_track_index_number(int32_t track, int32_t index);
 
-/** Position in frames (75 per second); -1 when out of range. */
+/**
+ * Position of the INDEX entry as a frame total (minutes * 4500 + seconds *
+ * 75 + frames); -1 when either index is out of range.
+ */
 VOKRA_API int64_t vokra_cue_track_index_frames(int32_t track, int32_t index);
 
 /**
- * Position in milliseconds (frames * 1000 / 75, rounded down); -1 when out of
- * range or negative; INT32_MAX for positions of 2^31 ms and more.
+ * Position of the INDEX entry in milliseconds (frames * 1000 / 75, rounded
+ * down); -1 when either index is out of range or the position is negative;
+ * INT32_MAX for positions of 2^31 ms and more.
  */
 VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index);
 
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 /* JSON                                                                     */
-/* ------------------------------------------------------------------------ */
+/* ======================================================================== */
 
 /**
- * The whole result as one compact JSON text; never null ("{}" when it cannot
- * be written). Valid until the next vokra_result_json, vokra_clear or parse.
+ * The whole result as one compact JSON text (UTF-8, no line breaks): the
+ * format name, the item count, the IMDb flag, the items with their
+ * attributes, the CUE sheet after a CUE parse, and the warnings when there
+ * are any. Never null: "{}" when the text cannot be written (no memory, or a
+ * text of the result that is not strictly valid UTF-8, such as an encoded
+ * surrogate). Each call builds a new text and frees the previous one, which
+ * stays valid only until the next vokra_result_json, vokra_clear or parse.
  */
 VOKRA_API const char *vokra_result_json(void);
 
