@@ -1,0 +1,1001 @@
+// Allocation-failure sweeps over the public interface.
+//
+// For each scenario (an input and the call that takes it), allocation call N
+// is made to fail for N = 1, 2, ... until a run completes without reaching
+// call N, once with only call N failing and once with every call from N on
+// failing. After each failing run:
+//   - the status must be one the scenario allows, with the record in the state
+//     that status leaves (last error, format, what is still stored);
+//   - every query must stay safe: counts within their limits, texts
+//     NUL-terminated, out-of-range indexes answered quietly;
+//   - what is stored may only be less than what a run without failures stores
+//     (a missing field, attribute, warning text, item or track, a shorter
+//     tail), never something the input does not contain;
+//   - vokra_clear must give back every allocation made since the run began;
+//   - a clean run of the same call must give the full reference result.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <unistd.h>
+#include <yyjson.h>
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fault_alloc.h"
+#include "vokra_engine.h"
+
+namespace {
+
+using Text = std::optional<std::string>;
+
+// ---------------------------------------------------------------------------
+// Problems found in one run, kept in fixed storage: the run's leak count must
+// not include the report itself.
+// ---------------------------------------------------------------------------
+
+class Problems {
+public:
+    void add(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+        if (n_ + 2 >= sizeof buf_) return;
+        if (n_ != 0) buf_[n_++] = '\n';
+        va_list args;
+        va_start(args, format);
+        int w = std::vsnprintf(buf_ + n_, sizeof buf_ - n_, format, args);
+        va_end(args);
+        if (w > 0) n_ += static_cast<size_t>(w) < sizeof buf_ - n_ ? static_cast<size_t>(w) : sizeof buf_ - n_ - 1;
+    }
+    bool empty() const { return n_ == 0; }
+    const char *text() const { return buf_; }
+
+private:
+    char buf_[4096] = {};
+    size_t n_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// The record as the queries show it
+// ---------------------------------------------------------------------------
+
+constexpr size_t kTextLimit = size_t{1} << 22;  // no text of these inputs comes near
+
+struct Attr {
+    Text key;
+    Text value;
+    bool operator==(const Attr &) const = default;
+};
+
+struct Item {
+    Text location;
+    Text title;
+    int32_t duration_ms = 0;
+    int32_t release_date = 0;
+    std::vector<Attr> attrs;
+    bool operator==(const Item &) const = default;
+};
+
+struct Index {
+    int32_t number = 0;
+    int64_t frames = 0;
+    int32_t ms = 0;
+    bool operator==(const Index &) const = default;
+};
+
+constexpr std::array<const char *, 5> kMetaKeys = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
+constexpr std::array<const char *, 7> kTrackKeys = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
+                                                    "FILE",  "FLAGS",     "DATATYPE"};
+
+struct Track {
+    std::array<Text, kTrackKeys.size()> fields;
+    std::vector<Index> indices;
+    bool operator==(const Track &) const = default;
+};
+
+struct Record {
+    std::vector<Item> items;
+    int32_t imdb = 0;
+    std::vector<Text> warnings;
+    std::string last_error;
+    int32_t format = 0;
+    std::array<Text, kMetaKeys.size()> meta;
+    std::vector<Track> tracks;
+    std::string json;
+    bool operator==(const Record &) const = default;
+};
+
+// A returned text: must end in a NUL within the limit.
+Text read_text(const char *s, size_t limit, const char *what, Problems &p) {
+    if (s == nullptr) return std::nullopt;
+    size_t n = strnlen(s, limit + 1);
+    if (n > limit) {
+        p.add("%s: no NUL within %zu bytes", what, limit);
+        return std::string(s, limit);
+    }
+    return std::string(s, n);
+}
+
+void expect_null(const char *s, const char *what, Problems &p) {
+    if (s != nullptr) p.add("%s: expected null for an index out of range", what);
+}
+
+Item read_item(int32_t i, Problems &p) {
+    Item item;
+    item.location = read_text(vokra_item_location(i), kTextLimit, "item location", p);
+    item.title = read_text(vokra_item_title(i), kTextLimit, "item title", p);
+    item.duration_ms = vokra_item_duration_ms(i);
+    item.release_date = vokra_item_release_date(i);
+    int32_t attrs = vokra_item_attr_count(i);
+    if (attrs < 0 || attrs > 64) p.add("item %d: attr_count %d", i, attrs);
+    for (int32_t a = 0; a >= 0 && a < attrs && a < 64; ++a) {
+        Attr attr;
+        attr.key = read_text(vokra_item_attr_key(i, a), kTextLimit, "attr key", p);
+        if (attr.key) attr.value = read_text(vokra_item_attr(i, attr.key->c_str()), kTextLimit, "attr value", p);
+        item.attrs.push_back(attr);
+    }
+    expect_null(vokra_item_attr_key(i, attrs), "vokra_item_attr_key", p);
+    expect_null(vokra_item_attr_key(i, -1), "vokra_item_attr_key", p);
+    expect_null(vokra_item_attr(i, nullptr), "vokra_item_attr(null key)", p);
+    return item;
+}
+
+Track read_track(int32_t t, Problems &p) {
+    Track track;
+    for (size_t k = 0; k < kTrackKeys.size(); ++k)
+        track.fields[k] = read_text(vokra_cue_track_field(t, kTrackKeys[k]), kTextLimit, kTrackKeys[k], p);
+    int32_t count = vokra_cue_track_index_count(t);
+    if (count < 0 || count > 32) p.add("track %d: index_count %d", t, count);
+    for (int32_t x = 0; x >= 0 && x < count && x < 32; ++x)
+        track.indices.push_back(Index{vokra_cue_track_index_number(t, x), vokra_cue_track_index_frames(t, x),
+                                      vokra_cue_track_index_ms(t, x)});
+    if (vokra_cue_track_index_number(t, count) != -1 || vokra_cue_track_index_frames(t, count) != -1 ||
+        vokra_cue_track_index_ms(t, count) != -1)
+        p.add("track %d: index %d out of range is not -1", t, count);
+    return track;
+}
+
+// Reads every query, checking limits and the out-of-range answers on the way.
+Record take_record(Problems &p) {
+    Record r;
+    int32_t items = vokra_item_count();
+    if (items < 0) p.add("item_count %d", items);
+    for (int32_t i = 0; i < items; ++i) r.items.push_back(read_item(i, p));
+    expect_null(vokra_item_location(items), "vokra_item_location", p);
+    expect_null(vokra_item_title(-1), "vokra_item_title", p);
+    if (vokra_item_duration_ms(items) != 0 || vokra_item_attr_count(-1) != 0) p.add("out-of-range item is not 0");
+    r.imdb = vokra_m3u_is_imdb_date_playlist();
+    int32_t warnings = vokra_warning_count();
+    if (warnings < 0 || warnings > 512) p.add("warning_count %d", warnings);
+    for (int32_t w = 0; w < warnings && w < 512; ++w)
+        r.warnings.push_back(read_text(vokra_warning(w), 511, "warning", p));
+    expect_null(vokra_warning(warnings), "vokra_warning", p);
+    Text error = read_text(vokra_last_error(), 511, "last error", p);
+    if (!error) p.add("vokra_last_error gave null");
+    r.last_error = error.value_or("");
+    r.format = vokra_detected_format();
+    if (vokra_format_name(r.format) == nullptr) p.add("vokra_format_name gave null");
+    for (size_t k = 0; k < kMetaKeys.size(); ++k)
+        r.meta[k] = read_text(vokra_cue_meta(kMetaKeys[k]), kTextLimit, kMetaKeys[k], p);
+    expect_null(vokra_cue_meta(nullptr), "vokra_cue_meta(null)", p);
+    int32_t tracks = vokra_cue_track_count();
+    if (tracks < 0) p.add("track_count %d", tracks);
+    for (int32_t t = 0; t < tracks; ++t) r.tracks.push_back(read_track(t, p));
+    expect_null(vokra_cue_track_field(tracks, "TITLE"), "vokra_cue_track_field", p);
+    Text json = read_text(vokra_result_json(), kTextLimit, "json", p);
+    if (!json) p.add("vokra_result_json gave null");
+    r.json = json.value_or("");
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Printing and comparing records
+// ---------------------------------------------------------------------------
+
+std::string show(const Text &t) { return t ? "\"" + *t + "\"" : "<null>"; }
+
+std::vector<std::string> dump(const Record &r, bool with_json = true) {
+    std::vector<std::string> out;
+    out.push_back("format " + std::to_string(r.format) + " imdb " + std::to_string(r.imdb));
+    out.push_back("last_error \"" + r.last_error + "\"");
+    for (size_t i = 0; i < r.items.size(); ++i) {
+        const Item &it = r.items[i];
+        std::string line = "item " + std::to_string(i) + " " + show(it.location) + " " + show(it.title) + " " +
+                           std::to_string(it.duration_ms) + " " + std::to_string(it.release_date);
+        for (const Attr &a : it.attrs) line += " " + show(a.key) + "=" + show(a.value);
+        out.push_back(line);
+    }
+    for (size_t w = 0; w < r.warnings.size(); ++w) out.push_back("warning " + show(r.warnings[w]));
+    for (size_t k = 0; k < r.meta.size(); ++k) out.push_back(std::string("meta ") + kMetaKeys[k] + " " + show(r.meta[k]));
+    for (size_t t = 0; t < r.tracks.size(); ++t) {
+        std::string line = "track " + std::to_string(t);
+        for (const Text &f : r.tracks[t].fields) line += " " + show(f);
+        for (const Index &x : r.tracks[t].indices)
+            line += " [" + std::to_string(x.number) + " " + std::to_string(x.frames) + " " + std::to_string(x.ms) + "]";
+        out.push_back(line);
+    }
+    if (with_json) out.push_back("json " + r.json);
+    return out;
+}
+
+// The first difference of two records, or "" when they are equal.
+std::string difference(const Record &a, const Record &b, bool with_json = true) {
+    if (with_json && a == b) return "";
+    std::vector<std::string> x = dump(a, with_json), y = dump(b, with_json);
+    for (size_t i = 0; i < x.size() || i < y.size(); ++i) {
+        std::string l = i < x.size() ? x[i] : "<end>";
+        std::string r = i < y.size() ? y[i] : "<end>";
+        if (l != r) return "got  " + l + "\n      want " + r;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// "Less than the reference": what an allocation failure may take away
+// ---------------------------------------------------------------------------
+
+enum class Kind { M3u, Streaming, Cue, Other };
+
+// How a sequence under failure may differ from the reference sequence:
+// elements matched in order, each possibly degraded; reference elements left
+// out only at the end, or anywhere when `skip_anywhere`; extra elements that
+// `extra` accepts may appear in between.
+template <typename T>
+bool sequence_degrades(const std::vector<T> &got, const std::vector<T> &want,
+                       const std::function<bool(const T &, const T &)> &match, bool skip_anywhere,
+                       const std::function<bool(const T &)> &extra = nullptr) {
+    const size_t n = got.size(), m = want.size();
+    if (!skip_anywhere && !extra) {  // a prefix, element by element
+        if (n > m) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!match(got[i], want[i])) return false;
+        return true;
+    }
+    // ok[i][j]: got[i..] can come from want[j..].
+    std::vector<std::vector<char>> ok(n + 1, std::vector<char>(m + 1, 0));
+    for (size_t j = 0; j <= m; ++j) ok[n][j] = 1;  // a missing tail
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m + 1; j-- > 0;) {
+            bool v = false;
+            if (j < m && match(got[i], want[j]) && ok[i + 1][j + 1]) v = true;
+            if (!v && skip_anywhere && j < m && ok[i][j + 1]) v = true;
+            if (!v && extra && extra(got[i]) && ok[i + 1][j]) v = true;
+            ok[i][j] = v;
+        }
+    return ok[0][0] != 0;
+}
+
+bool text_degrades(const Text &got, const Text &want) { return !got || got == want; }
+
+bool item_degrades(Kind kind, const Item &got, const Item &want) {
+    bool location = text_degrades(got.location, want.location) || (kind == Kind::Cue && got.location == "");
+    bool title = text_degrades(got.title, want.title) || (kind != Kind::Streaming && got.title == "") ||
+                 (kind == Kind::Streaming && got.title == want.location);
+    bool numbers = got.duration_ms == want.duration_ms &&
+                   (got.release_date == want.release_date || got.release_date == 0);
+    std::function<bool(const Attr &, const Attr &)> attr = [kind](const Attr &g, const Attr &w) {
+        return g.key && g.key == w.key && (text_degrades(g.value, w.value) || (kind == Kind::M3u && g.value == ""));
+    };
+    return location && title && numbers && sequence_degrades(got.attrs, want.attrs, attr, true);
+}
+
+bool track_degrades(const Track &got, const Track &want) {
+    for (size_t k = 0; k < got.fields.size(); ++k)
+        if (!text_degrades(got.fields[k], want.fields[k])) return false;
+    if (got.indices.size() > want.indices.size()) return false;
+    for (size_t x = 0; x < got.indices.size(); ++x) {
+        const Index &g = got.indices[x], &w = want.indices[x];
+        if (g.number != w.number || g.frames != w.frames || g.ms != w.ms) return false;
+    }
+    return true;
+}
+
+// Whether `got` (after a failed or degraded run with `status`) holds nothing
+// but a part of `want`. Returns "" or the reason.
+std::string degrades(Kind kind, int32_t status, const Record &got, const Record &want) {
+    const bool streaming = kind == Kind::Streaming;
+    std::function<bool(const Item &, const Item &)> item = [kind](const Item &g, const Item &w) {
+        return item_degrades(kind, g, w);
+    };
+    if (!sequence_degrades(got.items, want.items, item, streaming)) return "items are not a part of the reference";
+    std::function<bool(const Text &, const Text &)> warning = [](const Text &g, const Text &w) {
+        return text_degrades(g, w);
+    };
+    // A streaming line whose URL copy fails is dropped with the usual warning.
+    std::function<bool(const Text &)> dropped = [](const Text &g) {
+        return !g || *g == "streaming: dropped non-http URL";
+    };
+    if (!sequence_degrades(got.warnings, want.warnings, warning, streaming, streaming ? dropped : nullptr))
+        return "warnings are not a part of the reference";
+    for (size_t k = 0; k < got.meta.size(); ++k)
+        if (!text_degrades(got.meta[k], want.meta[k])) return std::string("cue meta ") + kMetaKeys[k];
+    std::function<bool(const Track &, const Track &)> track = track_degrades;
+    if (!sequence_degrades(got.tracks, want.tracks, track, false)) return "tracks are not a part of the reference";
+    if (got.imdb != want.imdb && got.imdb != 0) return "imdb flag";
+    if (status == VOKRA_OK && !streaming) {
+        // Nothing is lost but texts: every line was read.
+        if (got.items.size() != want.items.size()) return "item count differs after success";
+        if (got.warnings.size() != want.warnings.size()) return "warning count differs after success";
+        if (got.tracks.size() != want.tracks.size()) return "track count differs after success";
+        for (size_t t = 0; t < got.tracks.size(); ++t)
+            if (got.tracks[t].indices.size() != want.tracks[t].indices.size()) return "index count differs";
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------------------
+// JSON checks (run without failures, with yyjson's reader)
+// ---------------------------------------------------------------------------
+
+// Whether `got` is `want` with some members and elements left out.
+bool json_part_of(yyjson_val *got, yyjson_val *want) {
+    if (yyjson_get_type(got) != yyjson_get_type(want)) return false;
+    if (yyjson_is_obj(got)) {
+        yyjson_obj_iter wi = yyjson_obj_iter_with(want);
+        yyjson_obj_iter gi = yyjson_obj_iter_with(got);
+        yyjson_val *gk;
+        while ((gk = yyjson_obj_iter_next(&gi)) != nullptr) {
+            yyjson_val *gv = yyjson_obj_iter_get_val(gk);
+            bool found = false;
+            yyjson_val *wk;
+            while (!found && (wk = yyjson_obj_iter_next(&wi)) != nullptr)
+                found = yyjson_equals(gk, wk) && json_part_of(gv, yyjson_obj_iter_get_val(wk));
+            if (!found) return false;
+        }
+        return true;
+    }
+    if (yyjson_is_arr(got)) {
+        yyjson_arr_iter wi = yyjson_arr_iter_with(want);
+        yyjson_arr_iter gi = yyjson_arr_iter_with(got);
+        yyjson_val *gv;
+        while ((gv = yyjson_arr_iter_next(&gi)) != nullptr) {
+            bool found = false;
+            yyjson_val *wv;
+            while (!found && (wv = yyjson_arr_iter_next(&wi)) != nullptr) found = json_part_of(gv, wv);
+            if (!found) return false;
+        }
+        return true;
+    }
+    return yyjson_equals(got, want);
+}
+
+struct JsonDoc {
+    yyjson_doc *doc;
+    explicit JsonDoc(const std::string &text) : doc(yyjson_read(text.data(), text.size(), 0)) {}
+    JsonDoc(const JsonDoc &) = delete;
+    JsonDoc &operator=(const JsonDoc &) = delete;
+    ~JsonDoc() { yyjson_doc_free(doc); }
+    yyjson_val *root() const { return yyjson_doc_get_root(doc); }
+};
+
+// UTF-8 in the strict sense of the JSON writer: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool strict_utf8(const Text &t) {
+    if (!t) return true;
+    const auto *b = reinterpret_cast<const unsigned char *>(t->data());
+    size_t n = t->size();
+    for (size_t i = 0; i < n;) {
+        unsigned c = b[i];
+        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                   : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        if (len == 0 || i + len > n) return false;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        for (size_t k = 1; k < len; ++k) {
+            if ((b[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b[i + k] & 0x3Fu);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+bool all_strict_utf8(const Record &r) {
+    for (const Item &item : r.items) {
+        if (!strict_utf8(item.location) || !strict_utf8(item.title)) return false;
+        for (const Attr &a : item.attrs)
+            if (!strict_utf8(a.key) || !strict_utf8(a.value)) return false;
+    }
+    for (const Text &w : r.warnings)
+        if (!strict_utf8(w)) return false;
+    for (const Text &m : r.meta)
+        if (!strict_utf8(m)) return false;
+    for (const Track &t : r.tracks)
+        for (const Text &f : t.fields)
+            if (!strict_utf8(f)) return false;
+    return true;
+}
+
+// The JSON of a record read after a failed run: a whole document that agrees
+// with the record's counts.
+void check_json_of(const Record &r, Problems &p) {
+    if (r.json == "{}" && !all_strict_utf8(r)) return;  // the writer refuses such texts
+    JsonDoc doc(r.json);
+    yyjson_val *root = doc.root();
+    if (!yyjson_is_obj(root) || yyjson_obj_size(root) == 0) {
+        p.add("json of the record is not a document: %.200s", r.json.c_str());
+        return;
+    }
+    yyjson_val *count = yyjson_obj_get(root, "item_count");
+    yyjson_val *items = yyjson_obj_get(root, "items");
+    if (yyjson_get_sint(count) != static_cast<int64_t>(r.items.size()) || yyjson_arr_size(items) != r.items.size())
+        p.add("json item_count/items disagree with vokra_item_count");
+    const char *format = yyjson_get_str(yyjson_obj_get(root, "format"));
+    if (format == nullptr || std::strcmp(format, vokra_format_name(r.format)) != 0) p.add("json format");
+}
+
+// ---------------------------------------------------------------------------
+// Scenarios
+// ---------------------------------------------------------------------------
+
+enum class Op { Parse, File, Detect, Json };
+
+struct ChainStep {
+    const char *name;     // the encoding name that takes the same converter
+    const char *warning;  // the fallback chain's warning for it
+};
+
+constexpr ChainStep kChain[] = {
+    {"gbk", "encoding: GBK fallback"},
+    {"cp1252", "encoding: CP1252 fallback"},
+    {"latin1", "encoding: latin1 fallback"},
+};
+
+struct Scenario {
+    std::string name;
+    Kind kind;
+    Op op;
+    std::string bytes;
+    int32_t format;                // Parse and Json
+    const char *encoding;          // Parse, File
+    std::vector<int32_t> allowed;  // statuses a failing run may give (Parse, File)
+    const char *decode_error;      // last error of status 1 (or of a failed detect), or null
+    bool fallback;                 // the input goes through the fallback chain
+    std::string path = {};         // File: where the bytes were written
+};
+
+// GoogleTest names a failing case by its parameter.
+void PrintTo(const Scenario &s, std::ostream *out) { *out << s.name; }
+
+// A small result in place before each run: a failure before the driver must
+// leave it, anything from the driver on must clear it.
+const std::string kPrevious = "#EXTM3U\n#EXTINF:1,previous\n/previous/marker.ogg\n";
+
+// A reference: the record (and status or answer) of a run without failures,
+// and, for a fallback input, the records of the later chain steps.
+struct Reference {
+    int32_t status = 0;
+    Record record;
+    std::vector<Record> alternatives;  // record as a failed conversion would leave it
+    Record previous;                   // the record of kPrevious alone
+};
+
+// A UTF-8 text of characters up to U+00FF as the latin1 bytes it came from.
+Text latin1_bytes(const Text &t, bool &ok) {
+    if (!t) return t;
+    std::string out;
+    for (size_t i = 0; i < t->size(); ++i) {
+        auto c = static_cast<unsigned char>((*t)[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < t->size()) {
+            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>((*t)[++i]) & 0x3F));
+        } else {
+            ok = false;
+        }
+    }
+    return out;
+}
+
+// The record a plain byte copy gives, from the record of the latin1 step: the
+// line parsers only look at ASCII bytes, so the two differ only in how the
+// other bytes are written. Null when some text is not latin1.
+std::optional<Record> as_bytes(const Record &latin1) {
+    bool ok = true;
+    Record r = latin1;
+    for (Item &item : r.items) {
+        item.location = latin1_bytes(item.location, ok);
+        item.title = latin1_bytes(item.title, ok);
+        for (Attr &a : item.attrs) {
+            a.key = latin1_bytes(a.key, ok);
+            a.value = latin1_bytes(a.value, ok);
+        }
+    }
+    for (Text &m : r.meta) m = latin1_bytes(m, ok);
+    for (Track &t : r.tracks)
+        for (Text &f : t.fields) f = latin1_bytes(f, ok);
+    if (!ok || r.warnings.empty()) return std::nullopt;
+    r.warnings.front() = "encoding: copied bytes as-is";
+    return r;
+}
+
+void prepare(const Scenario &s) {
+    vokra_clear();
+    if (s.op == Op::Json)
+        vokra_parse(s.bytes.data(), s.bytes.size(), s.format);
+    else
+        vokra_parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
+}
+
+// Runs the scenario's call; for Json, `json` receives the returned pointer.
+int32_t run(const Scenario &s, const char **json) {
+    switch (s.op) {
+        case Op::Parse: return vokra_parse_enc(s.bytes.data(), s.bytes.size(), s.format, s.encoding);
+        case Op::File:
+            return s.encoding != nullptr ? vokra_parse_file_enc(s.path.c_str(), s.encoding)
+                                         : vokra_parse_file(s.path.c_str());
+        case Op::Detect: return vokra_detect(s.bytes.data(), s.bytes.size());
+        case Op::Json: *json = vokra_result_json(); return 0;
+    }
+    return -1;
+}
+
+Reference make_reference(const Scenario &s) {
+    Reference ref;
+    Problems p;
+    vokra_clear();
+    vokra_parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
+    ref.previous = take_record(p);
+    prepare(s);
+    const char *json = nullptr;
+    ref.status = run(s, &json);
+    ref.record = take_record(p);
+    EXPECT_TRUE(p.empty()) << s.name << ": " << p.text();
+    if (s.fallback) {
+        // A conversion step that fails for want of memory hands the text to
+        // the next step: the result is that step's named decoding, with that
+        // step's warning first.
+        for (const ChainStep &step : kChain) {
+            vokra_clear();
+            if (vokra_parse_enc(s.bytes.data(), s.bytes.size(), s.format, step.name) != VOKRA_OK) continue;
+            Record alt = take_record(p);
+            alt.warnings.insert(alt.warnings.begin(), Text(step.warning));
+            ref.alternatives.push_back(alt);
+            // When the last step fails as well, the bytes are copied as they
+            // are: the latin1 record with every text mapped back to bytes.
+            if (std::strcmp(step.name, "latin1") == 0) {
+                if (std::optional<Record> raw = as_bytes(alt)) ref.alternatives.push_back(*raw);
+            }
+        }
+        EXPECT_FALSE(ref.alternatives.empty()) << s.name;
+    }
+    vokra_clear();
+    return ref;
+}
+
+bool allowed(const std::vector<int32_t> &set, int32_t status) {
+    for (int32_t v : set)
+        if (v == status) return true;
+    return false;
+}
+
+// The record after a failed parse through the driver.
+void check_parse_outcome(const Scenario &s, const Reference &ref, int32_t status, const Record &got, Problems &p) {
+    if (!allowed(s.allowed, status)) {
+        p.add("status %d is not allowed", status);
+        return;
+    }
+    const Record &want = ref.record;
+    switch (status) {
+        case VOKRA_OK:
+            if (got.format != want.format) p.add("format %d, want %d", got.format, want.format);
+            if (!got.last_error.empty()) p.add("last error \"%s\" after success", got.last_error.c_str());
+            break;
+        case VOKRA_ERR_DECODE:
+            if (s.decode_error == nullptr || got.last_error != s.decode_error)
+                p.add("decode failure with last error \"%s\"", got.last_error.c_str());
+            if (got.format != 0) p.add("format %d after a decode failure", got.format);
+            break;
+        case VOKRA_ERR_FORMAT:
+            if (got.last_error != want.last_error || got.format != want.format)
+                p.add("refusal: \"%s\" format %d", got.last_error.c_str(), got.format);
+            break;
+        case VOKRA_ERR_NOMEM:
+            // Either the record was cleared before anything was dispatched, or
+            // the format stored at dispatch stays.
+            if (got.format != 0 && got.format != want.format) p.add("format %d after NOMEM", got.format);
+            if (!got.last_error.empty()) p.add("last error \"%s\" after NOMEM", got.last_error.c_str());
+            break;
+        default: break;
+    }
+    std::string why = degrades(s.kind, status, got, want);
+    for (size_t a = 0; !why.empty() && a < ref.alternatives.size(); ++a)
+        if (degrades(s.kind, status, got, ref.alternatives[a]).empty()) why.clear();
+    if (!why.empty()) p.add("%s\n%s", why.c_str(), difference(got, want, false).c_str());
+    check_json_of(got, p);
+}
+
+// A file entry that fails before the driver leaves the previous result.
+bool left_previous(const Record &got, const Reference &ref) {
+    Record g = got, w = ref.previous;
+    g.last_error.clear();
+    w.last_error.clear();
+    return difference(g, w).empty();
+}
+
+void check_file_outcome(const Scenario &s, const Reference &ref, int32_t status, const Record &got, Problems &p) {
+    if (status == VOKRA_ERR_IO) {
+        if (got.last_error.rfind("io: ", 0) != 0) p.add("io failure with last error \"%s\"", got.last_error.c_str());
+        if (!left_previous(got, ref)) p.add("io failure did not keep the previous result");
+        return;
+    }
+    if (status == VOKRA_ERR_NOMEM && left_previous(got, ref)) {
+        // The file buffer: no message, nothing cleared.
+        if (!got.last_error.empty()) p.add("file buffer failure changed the last error");
+        return;
+    }
+    check_parse_outcome(s, ref, status, got, p);
+}
+
+void check_detect_outcome(const Scenario &s, const Reference &ref, int32_t answer, const Record &got, Problems &p) {
+    if (answer != ref.status && answer != VOKRA_FORMAT_UNKNOWN) {
+        p.add("vokra_detect answered %d, want %d or 4", answer, ref.status);
+        return;
+    }
+    // Nothing of the previous result changes but the warnings (a fallback
+    // warning on top) and the last error (a failed conversion's message).
+    Record g = got, w = ref.previous;
+    size_t before = w.warnings.size();
+    bool one_more = s.fallback && answer == ref.status;
+    if (g.warnings.size() != before + (one_more ? 1 : 0)) {
+        p.add("vokra_detect left %zu warnings, want %zu", g.warnings.size(), before + (one_more ? 1 : 0));
+        return;
+    }
+    if (one_more) {
+        const Text &added = g.warnings.back();
+        bool known = !added;
+        for (const ChainStep &step : kChain) known = known || added == step.warning;
+        if (!known) p.add("vokra_detect added warning %s", show(added).c_str());
+        g.warnings.pop_back();
+    }
+    if (answer == VOKRA_FORMAT_UNKNOWN && s.decode_error != nullptr && ref.status != VOKRA_FORMAT_UNKNOWN) {
+        if (g.last_error != s.decode_error) p.add("failed conversion left last error \"%s\"", g.last_error.c_str());
+        g.last_error = w.last_error;
+    }
+    std::string diff = difference(g, w, false);
+    if (!diff.empty()) p.add("vokra_detect changed the result:\n%s", diff.c_str());
+}
+
+void check_json_outcome(const Reference &ref, const Text &text, const Record &got, Problems &p) {
+    if (!text) {
+        p.add("vokra_result_json gave null");
+        return;
+    }
+    if (*text != "{}") {
+        JsonDoc doc(*text), want(ref.record.json);
+        if (doc.doc == nullptr)
+            p.add("partial json does not parse: %.200s", text->c_str());
+        else if (!json_part_of(doc.root(), want.root()))
+            p.add("partial json holds more than the reference: %.300s", text->c_str());
+    }
+    // take_record called vokra_result_json again: the next call works, and
+    // the record itself is untouched.
+    std::string diff = difference(got, ref.record);
+    if (!diff.empty()) p.add("after a failed vokra_result_json:\n%s", diff.c_str());
+}
+
+void check_outcome(const Scenario &s, const Reference &ref, int32_t status, const char *json, Problems &p) {
+    // Read the returned JSON text before the record queries replace it.
+    Text json_text = s.op == Op::Json ? read_text(json, kTextLimit, "json", p) : Text();
+    Record got = take_record(p);
+    switch (s.op) {
+        case Op::Parse: check_parse_outcome(s, ref, status, got, p); break;
+        case Op::File: check_file_outcome(s, ref, status, got, p); break;
+        case Op::Detect: check_detect_outcome(s, ref, status, got, p); break;
+        case Op::Json: check_json_outcome(ref, json_text, got, p); break;
+    }
+}
+
+// A clean run after the failures: the full reference result.
+void check_clean_run(const Scenario &s, const Reference &ref, Problems &p) {
+    prepare(s);
+    const char *json = nullptr;
+    int32_t status = run(s, &json);
+    Record got = take_record(p);
+    if (status != ref.status) p.add("clean run: status %d, want %d", status, ref.status);
+    std::string diff = difference(got, ref.record);
+    if (!diff.empty()) p.add("clean run differs:\n%s", diff.c_str());
+    vokra_clear();
+}
+
+const char *mode_name(fault::Mode m) { return m == fault::Mode::Transient ? "transient" : "persistent"; }
+
+// Returns the number of failing runs.
+uint64_t sweep(const Scenario &s, const Reference &ref, fault::Mode mode) {
+    constexpr uint64_t kLimit = 200000;
+    for (uint64_t n = 1; n < kLimit; ++n) {
+        Problems p;
+        vokra_clear();
+        const int64_t base = fault::live();
+        prepare(s);
+        const char *json = nullptr;
+        fault::arm(n, mode);
+        int32_t status = run(s, &json);
+        fault::disarm();
+        const bool reached = fault::reached();
+        if (reached) {
+            check_outcome(s, ref, status, json, p);
+        } else {
+            // The run that no longer reaches call n is a plain run.
+            Record got = take_record(p);
+            if (status != ref.status) p.add("run without a failure: status %d, want %d", status, ref.status);
+            std::string diff = difference(got, ref.record);
+            if (!diff.empty()) p.add("run without a failure differs:\n%s", diff.c_str());
+        }
+        vokra_clear();
+        const int64_t leaked = fault::live() - base;
+        if (leaked != 0) p.add("%lld allocations not released after vokra_clear", static_cast<long long>(leaked));
+        if (reached) check_clean_run(s, ref, p);
+        if (!p.empty()) {
+            ADD_FAILURE() << s.name << ", " << mode_name(mode) << " failure of allocation " << n << ":\n"
+                          << p.text();
+            return n;
+        }
+        if (!reached) return n - 1;
+    }
+    ADD_FAILURE() << s.name << ": no end after " << kLimit << " runs";
+    return kLimit;
+}
+
+// ---------------------------------------------------------------------------
+// Inputs
+// ---------------------------------------------------------------------------
+
+// An extended M3U with attributes, groups, ignored and unknown tags, a trimmed
+// location and a bare path: 71 items (past the first item capacity of 64) and
+// 280 attributes.
+std::string rich_m3u() {
+    std::string t = "#EXTM3U x-tvg-url=\"http://epg.example/guide.xml\"\n#PLAYLIST:Evening mix\n#EXTFOO:1\n";
+    for (int i = 1; i <= 70; ++i) {
+        std::string n = std::to_string(i);
+        if (i % 10 == 0) t += "#EXTGRP:Group " + n + "\n";
+        t += "#EXTINF:" + std::to_string(100 + i) + " tvg-id=\"ch" + n + "\" tvg-name=\"Channel " + n +
+             "\" tvg-logo=\"http://logo.example/" + n + ".png\"";
+        if (i % 10 != 0) t += " group-title=\"Genre " + std::to_string(i % 3) + "\"";
+        t += ",Artist " + n + " - Song " + n + "\n";
+        if (i == 5)
+            t += "   /music/track005.mp3  \n";
+        else if (i % 4 == 0)
+            t += "http://stream.example/live/" + n + "\n";
+        else
+            t += "/music/track" + n + ".mp3\n";
+    }
+    t += "/music/bare.mp3\n";
+    return t;
+}
+
+// Name,URL lines with both commas, an rtsp address, dropped lines and a
+// heading: 70 lines of entries past the first item capacity.
+std::string streaming_list() {
+    std::string t = "News,#genre#\n";
+    for (int i = 1; i <= 70; ++i) {
+        std::string n = std::to_string(i);
+        if (i % 13 == 0)
+            t += "Multicast " + n + ",udp://239.0.0." + n + ":1234\n";
+        else if (i % 11 == 0)
+            t += "  Camera " + n + " , rtsp://cam.example/" + n + "  \r\n";
+        else if (i % 7 == 0)
+            t += "\xE9\xA2\x91\xE9\x81\x93 " + n + "\xEF\xBC\x8Chttps://tv.example/" + n + ".m3u8\n";
+        else if (i == 20)
+            t += ",http://tv.example/untitled\n";
+        else
+            t += "Channel " + n + ",http://tv.example/" + n + ".m3u8\n";
+    }
+    return t;
+}
+
+// A CUE sheet with sheet texts, REM lines, two FILE lines, a garbage line and
+// 20 tracks (past the first track capacity of 16).
+std::string cue_sheet() {
+    std::string t =
+        "REM GENRE Jazz\r\nREM DATE 1999\r\nPERFORMER \"The Band\"\r\nTITLE \"Live at the Hall\"\r\n"
+        "CATALOG 0123456789012\r\nCDTEXTFILE \"live.cdt\"\r\nFILE \"live part 1.wav\" WAVE\r\n"
+        "  TRACK 01 AUDIO\r\n    TITLE \"Opening\"\r\n    PERFORMER \"The Band\"\r\n"
+        "    ISRC USRC17607839\r\n    FLAGS DCP\r\n    INDEX 01 00:00:00\r\n";
+    for (int i = 2; i <= 20; ++i) {
+        std::string n = std::to_string(i);
+        if (i == 11) t += "FILE \"live part 2.flac\" FLAC\r\n";
+        t += "  TRACK " + std::string(i < 10 ? "0" : "") + n + " AUDIO\r\n";
+        t += "    TITLE \"Song " + n + "\"\r\n    PERFORMER \"Player " + n + "\"\r\n";
+        if (i % 5 == 0) t += "    PREGAP 00:02:00\r\n";
+        if (i == 15) t += "    SOMETHING odd\r\n";
+        t += "    INDEX 00 " + std::to_string(i * 3) + ":10:00\r\n";
+        t += "    INDEX 01 " + std::to_string(i * 3) + ":12:" + std::to_string(i) + "\r\n";
+    }
+    return t;
+}
+
+const std::string kBomM3u =
+    "\xEF\xBB\xBF#EXTM3U\n#EXTINF:61 tvg-id=\"b1\",Caf\xC3\xA9 del Mar\n/music/caf\xC3\xA9.mp3\n"
+    "#EXTINF:-1,Radio\nhttp://radio.example/live\n";
+const std::string kUtf16Text =
+    "#EXTM3U\n#EXTINF:30 group-title=\"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB8\",\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F\n"
+    "/music/\xD0\xBF\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3\n#EXTINF:45,Song \xF0\x9F\x8E\xB5\n/music/song.mp3\n";
+// "你好" as the group, "歌 一" as the title, "一" in the path, in GBK.
+const std::string kGbk = "#EXTM3U\n#EXTINF:100 group-title=\"\xC4\xE3\xBA\xC3\",\xB8\xE8 \xD2\xBB\n/music/\xD2\xBB.mp3\n";
+// Not GBK (E9 before a space), but CP1252.
+const std::string kCp1252 = "#EXTM3U\n#EXTINF:5,Caf\xE9 \x80 \x93Live\x94\n/music/caf\xE9.mp3\n";
+// Neither GBK nor CP1252 (81 has no CP1252 character): latin1.
+const std::string kLatin1 = "#EXTM3U\n#EXTINF:7,Gr\xFC\xDF \x81\n/music/gr\xFC\xDF.mp3\n";
+const std::string kHls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\n#EXT-X-ENDLIST\n";
+
+// UTF-8 to UTF-16 with a byte-order mark, in the given byte order.
+std::string utf16(const std::string &utf8, bool little) {
+    std::vector<uint32_t> cps;
+    for (size_t i = 0; i < utf8.size();) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+        cps.push_back(cp);
+        i += n;
+    }
+    std::vector<uint16_t> units{0xFEFF};
+    for (uint32_t cp : cps) {
+        if (cp < 0x10000) {
+            units.push_back(static_cast<uint16_t>(cp));
+        } else {
+            cp -= 0x10000;
+            units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+            units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+        }
+    }
+    std::string out;
+    for (uint16_t u : units) {
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += little ? lo : hi;
+        out += little ? hi : lo;
+    }
+    return out;
+}
+
+const std::vector<int32_t> kParsed = {VOKRA_OK, VOKRA_ERR_NOMEM};
+const std::vector<int32_t> kConverted = {VOKRA_OK, VOKRA_ERR_DECODE, VOKRA_ERR_NOMEM};
+const std::vector<int32_t> kRefused = {VOKRA_ERR_FORMAT, VOKRA_ERR_NOMEM};
+const std::vector<int32_t> kFromFile = {VOKRA_OK, VOKRA_ERR_IO, VOKRA_ERR_NOMEM};
+const std::vector<int32_t> kConvertedFromFile = {VOKRA_OK, VOKRA_ERR_DECODE, VOKRA_ERR_IO, VOKRA_ERR_NOMEM};
+
+Scenario parse_case(std::string name, Kind kind, std::string bytes, int32_t format, const char *encoding,
+                    std::vector<int32_t> statuses, const char *decode_error = nullptr, bool fallback = false) {
+    return Scenario{std::move(name), kind, Op::Parse, std::move(bytes), format, encoding, std::move(statuses),
+                    decode_error, fallback};
+}
+
+std::vector<Scenario> scenarios() {
+    const int32_t kAuto = VOKRA_FORMAT_AUTO;
+    std::vector<Scenario> v = {
+        parse_case("m3u", Kind::M3u, rich_m3u(), VOKRA_FORMAT_M3U, nullptr, kParsed),
+        parse_case("m3u_detected", Kind::M3u, rich_m3u(), kAuto, nullptr, kParsed),
+        parse_case("m3u_bom", Kind::M3u, kBomM3u, VOKRA_FORMAT_M3U, nullptr, kParsed),
+        parse_case("m3u_utf16le", Kind::M3u, utf16(kUtf16Text, true), VOKRA_FORMAT_M3U, nullptr, kConverted,
+                   "utf16le fail"),
+        parse_case("m3u_utf16be", Kind::M3u, utf16(kUtf16Text, false), kAuto, nullptr, kConverted,
+                   "utf16be fail"),
+        parse_case("m3u_named_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, "gbk", kConverted, "iconv GBK fail"),
+        parse_case("m3u_fallback_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
+        parse_case("m3u_fallback_cp1252", Kind::M3u, kCp1252, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
+        parse_case("m3u_fallback_latin1", Kind::M3u, kLatin1, kAuto, nullptr, kParsed, nullptr, true),
+        parse_case("hls_refused", Kind::Other, kHls, VOKRA_FORMAT_M3U, nullptr, kRefused),
+        parse_case("hls_detected", Kind::Other, kHls, kAuto, nullptr, kRefused),
+        parse_case("streaming", Kind::Streaming, streaming_list(), VOKRA_FORMAT_STREAMING_LIST, nullptr, kParsed),
+        parse_case("streaming_detected", Kind::Streaming, streaming_list(), kAuto, nullptr, kParsed),
+        parse_case("cue", Kind::Cue, cue_sheet(), VOKRA_FORMAT_CUE, nullptr, kParsed),
+        parse_case("cue_detected", Kind::Cue, cue_sheet(), kAuto, nullptr, kParsed),
+    };
+    auto file = [](std::string name, Kind kind, std::string bytes, const char *encoding,
+                   std::vector<int32_t> statuses, const char *decode_error) {
+        return Scenario{std::move(name), kind, Op::File, std::move(bytes), kAuto, encoding, std::move(statuses),
+                        decode_error, false};
+    };
+    v.push_back(file("file_m3u", Kind::M3u, rich_m3u(), nullptr, kFromFile, nullptr));
+    v.push_back(file("file_cue", Kind::Cue, cue_sheet(), nullptr, kFromFile, nullptr));
+    v.push_back(file("file_named_gbk", Kind::M3u, kGbk, "gbk", kConvertedFromFile, "iconv GBK fail"));
+    auto detect = [](std::string name, std::string bytes, const char *decode_error, bool fallback) {
+        return Scenario{std::move(name), Kind::Other, Op::Detect, std::move(bytes), kAuto, nullptr, {},
+                        decode_error, fallback};
+    };
+    v.push_back(detect("detect_m3u", rich_m3u(), nullptr, false));
+    v.push_back(detect("detect_bom", kBomM3u, nullptr, false));
+    v.push_back(detect("detect_hls", kHls, nullptr, false));
+    v.push_back(detect("detect_cue", cue_sheet(), nullptr, false));
+    v.push_back(detect("detect_streaming", streaming_list(), nullptr, false));
+    v.push_back(detect("detect_utf16le", utf16(kUtf16Text, true), "utf16le fail", false));
+    v.push_back(detect("detect_fallback_gbk", kGbk, nullptr, true));
+    auto json = [](std::string name, std::string bytes, int32_t format) {
+        return Scenario{std::move(name), Kind::Other, Op::Json, std::move(bytes), format, nullptr, {}, nullptr,
+                        false};
+    };
+    v.push_back(json("json_m3u", rich_m3u(), VOKRA_FORMAT_M3U));
+    v.push_back(json("json_cue", cue_sheet(), VOKRA_FORMAT_CUE));
+    v.push_back(json("json_streaming", streaming_list(), VOKRA_FORMAT_STREAMING_LIST));
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Warm-up: what libc allocates once and keeps (the converter modules, stdio's
+// first use) must be in place before the first count is taken.
+// ---------------------------------------------------------------------------
+
+class WarmUp : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // An open descriptor per converter keeps its module loaded, so that
+        // closing one descriptor never unloads a module inside a counted run.
+        for (const char *from : {"UTF-16LE", "UTF-16BE", "GBK", "CP1252", "ISO-8859-1", "BIG5"}) {
+            iconv_t cd = iconv_open("UTF-8", from);
+            if (cd != reinterpret_cast<iconv_t>(-1)) held_.push_back(cd);
+        }
+    }
+    void TearDown() override {
+        for (iconv_t cd : held_) iconv_close(cd);
+        held_.clear();
+    }
+
+private:
+    std::vector<iconv_t> held_;
+};
+
+const auto *const kWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+
+class AllocSweep : public ::testing::TestWithParam<Scenario> {
+protected:
+    void SetUp() override {
+        scenario_ = GetParam();
+        if (scenario_.op == Op::File) {
+            scenario_.path = (std::filesystem::temp_directory_path() /
+                              ("vokra_alloc_" + std::to_string(getpid()) + "_" + scenario_.name))
+                                 .string();
+            std::ofstream(scenario_.path, std::ios::binary) << scenario_.bytes;
+        }
+        // Two runs without failures: the first settles libc's one-time
+        // allocations, the second is the reference.
+        make_reference(scenario_);
+        ref_ = make_reference(scenario_);
+        if (scenario_.op == Op::Parse || scenario_.op == Op::File) {
+            ASSERT_TRUE(allowed(scenario_.allowed, ref_.status)) << "reference status " << ref_.status;
+        }
+    }
+    void TearDown() override {
+        vokra_clear();
+        if (!scenario_.path.empty()) std::filesystem::remove(scenario_.path);
+    }
+
+    Scenario scenario_;
+    Reference ref_;
+};
+
+TEST_P(AllocSweep, TransientFailure) {
+    uint64_t runs = sweep(scenario_, ref_, fault::Mode::Transient);
+    EXPECT_GT(runs, 0u) << "no allocation was made";
+}
+
+TEST_P(AllocSweep, PersistentFailure) {
+    uint64_t runs = sweep(scenario_, ref_, fault::Mode::Persistent);
+    EXPECT_GT(runs, 0u) << "no allocation was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, AllocSweep, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario> &param) { return param.param.name; });
+
+// The sweeps rely on the allocator being in the way: a failed allocation must
+// show up as a failed parse.
+TEST(AllocInterposer, FailsTheCountedCall) {
+    const std::string text = rich_m3u();
+    vokra_clear();
+    fault::arm(1, fault::Mode::Persistent);
+    int32_t status = vokra_parse(text.data(), text.size(), VOKRA_FORMAT_M3U);
+    fault::disarm();
+    EXPECT_TRUE(fault::reached());
+    EXPECT_EQ(status, VOKRA_ERR_NOMEM);
+    EXPECT_EQ(vokra_item_count(), 0);
+    vokra_clear();
+}
+
+}  // namespace
