@@ -23,8 +23,9 @@ run_suite() {
     ctest --test-dir "build/$1" --output-on-failure -j "$jobs"
 }
 
+# The plain stage also runs the allocation-failure sweeps under memcheck.
 stage_plain() {
-    configure_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_ALLOC_VALGRIND=ON
     run_suite plain
 }
 
