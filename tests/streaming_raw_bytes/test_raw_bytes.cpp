@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,95 @@ TEST(StreamingRawBytes, StepsOverInvalidBytes) {
         {"F8 to FF step one", "\xF8\xFF,http://x/", {{"\xF8\xFF", "http://x/"}}, 0},
         {"a stray byte before a full-width comma", "A\x80\xEF\xBC\x8Chttp://x/", {{"A\x80", "http://x/"}}, 0},
     });
+}
+
+// A plain model of one line, written from the rules: trim; step through the
+// line by the UTF-8 lead byte (1, 2, 3 or 4 bytes; 1 for 80..BF and F8..FF),
+// a step reaching past the end ending the scan; stop at ',' or EF BC 8C;
+// trim both sides; keep the line when the folded URL holds a marker.
+bool model_blank(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+std::string model_trim(const std::string &s) {
+    size_t b = 0, e = s.size();
+    while (b < e && model_blank(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && model_blank(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+size_t model_step(unsigned char c) {
+    if (c >= 0xC0 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF7) return 4;
+    return 1;
+}
+
+// Appends the line's item to `out`, or counts it as dropped.
+void model_line(const std::string &raw, std::vector<Item> &out, int &dropped) {
+    std::string line = model_trim(raw);
+    if (line.empty()) return;
+    std::string name = line, url = line;
+    for (size_t p = 0; p < line.size();) {
+        size_t step = model_step(static_cast<unsigned char>(line[p]));
+        if (line[p] == ',') {
+            name = model_trim(line.substr(0, p));
+            url = model_trim(line.substr(p + 1));
+            break;
+        }
+        if (p + step > line.size()) break;
+        if (line.compare(p, 3, "\xEF\xBC\x8C") == 0) {
+            name = model_trim(line.substr(0, p));
+            url = model_trim(line.substr(p + 3));
+            break;
+        }
+        p += step;
+    }
+    std::string lower = url;
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    if (lower.find("http://") == std::string::npos && lower.find("https://") == std::string::npos &&
+        lower.find("rtsp://") == std::string::npos) {
+        ++dropped;
+        return;
+    }
+    out.emplace_back(name.empty() ? url : name, url);
+}
+
+// Random lines of bytes that stress the scan: whole and cut-off sequences,
+// stray continuation bytes, both commas and their look-alikes, at every
+// offset within the eight-byte words the scan reads.
+std::string random_line(std::mt19937 &rng) {
+    static const char *const pieces[] = {
+        ",", "\xEF\xBC\x8C", "\xEF\xBC\x8D", "\xEF\xBD\x8C", "\xEF\xBC", "\xEF", "\xE4\xB8\xAD", "\xE4",
+        "\xE4\xB8", "\xC3\xA9", "\xC3", "\xF0\x9F\x98\x80", "\xF0\x9F", "\xF0", "\x80", "\xBF", "\xF8", "\xFF",
+        "a", "Z", " ", "\t", "-", "\xEE", "http://h/", "HTTPS://h/", "rtsp://h", "udp://h"};
+    constexpr size_t kPieces = sizeof pieces / sizeof pieces[0];
+    std::uniform_int_distribution<size_t> count(0, 24), pick(0, kPieces - 1);
+    std::string line;
+    for (size_t i = count(rng); i > 0; --i) line += pieces[pick(rng)];
+    return line;
+}
+
+TEST(StreamingRawBytes, RandomLinesMatchThePlainModel) {
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> lines_per_text(1, 12), end_kind(0, 2);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        std::vector<Item> expected;
+        int dropped = 0;
+        for (int i = lines_per_text(rng); i > 0; --i) {
+            std::string line = random_line(rng);
+            model_line(line, expected, dropped);
+            const char *const ends[] = {"\n", "\r\n", ""};
+            text += line;
+            text += i > 1 ? "\n" : ends[end_kind(rng)];  // the last line may end the text
+        }
+        SCOPED_TRACE(testing::PrintToString(text));
+        ASSERT_EQ(vokra_test::parse(text, VOKRA_FORMAT_STREAMING_LIST), VOKRA_OK);
+        ASSERT_EQ(items(), expected);
+        int got_dropped = 0;
+        for (const std::string &w : vokra_test::warnings()) got_dropped += w == kDropped;
+        ASSERT_EQ(got_dropped, dropped);
+    }
 }
 
 }  // namespace
