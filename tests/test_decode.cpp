@@ -669,46 +669,83 @@ TEST(DecodeFallback, DetectAppendsToTheLastParse) {
 // Corpus: files in known encodings
 // ---------------------------------------------------------------------------
 
-// Every M3U file of the corpus: which encoding warning it must get, if any,
-// from what the file list says about its encoding.
-TEST(DecodeCorpus, M3uFilesGetTheirEncodingWarnings) {
+// Every file of the corpus: which encoding warning it must get, if any, from
+// what the file list says about its encoding. UTF-8 (with or without mark),
+// ASCII and UTF-16 with a mark get none.
+TEST(DecodeCorpus, FilesGetTheirEncodingWarnings) {
     VOKRA_SKIP_WITHOUT_CORPUS();
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"Tvlist-awesome__\xE5\xB1\xB1\xE4\xB8\x9C\xE8\x81\x94\xE9\x80\x9A" "iptv.gbk.m3u", kGbkFallback},
-        {"Tvlist-awesome__\xE8\xB4\xB5\xE5\xB7\x9E\xE8\x81\x94\xE9\x80\x9A.gbk.m3u", kGbkFallback},
-        {"Tvlist-awesome__\xE8\xB4\xB5\xE5\xB7\x9E\xE8\x81\x94\xE9\x80\x9A\xE7\xBB\x84\xE6\x92\xAD.gbk.m3u",
+        {"m3u/Tvlist-awesome__\xE5\xB1\xB1\xE4\xB8\x9C\xE8\x81\x94\xE9\x80\x9A" "iptv.gbk.m3u", kGbkFallback},
+        {"m3u/Tvlist-awesome__\xE8\xB4\xB5\xE5\xB7\x9E\xE8\x81\x94\xE9\x80\x9A.gbk.m3u", kGbkFallback},
+        {"m3u/Tvlist-awesome__\xE8\xB4\xB5\xE5\xB7\x9E\xE8\x81\x94\xE9\x80\x9A\xE7\xBB\x84\xE6\x92\xAD.gbk.m3u",
          kGbkFallback},
-        {"Tvlist-awesome__\xE9\x99\x95\xE8\xA5\xBF\xE7\x94\xB5\xE4\xBF\xA1.gbk.m3u", kGbkFallback},
-        // "æøå": e6 f8 pairs in GBK, but e5 before '.' or a line end does not.
-        {"mopidy__encoding-ext.m3u", kCp1252Fallback},
-        {"mopidy__encoding.m3u", kCp1252Fallback},
+        {"m3u/Tvlist-awesome__\xE9\x99\x95\xE8\xA5\xBF\xE7\x94\xB5\xE4\xBF\xA1.gbk.m3u", kGbkFallback},
+        // ISO-8859-1 "\xC3\xA6\xC3\xB8\xC3\xA5": e6 f8 pair in GBK, but e5 before '.' or a line end does not.
+        {"m3u/mopidy__encoding-ext.m3u", kCp1252Fallback},
+        {"m3u/mopidy__encoding.m3u", kCp1252Fallback},
+        {"streaming/guangdongitv__\xE5\xB9\xBF\xE4\xB8\x9C" "iptv.gbk.txt", kGbkFallback},
+        {"streaming/guangdongitv__\xE7\x94\xB5\xE4\xBF\xA1\xE8\xB6\x85\xE7\xBA\xA7\xE7\x9B\xB4\xE6\x92\xAD.gbk.txt",
+         kGbkFallback},
+        {"cue/GatesMusicPet__CUETestFile1.gbk.cue", kGbkFallback},
+        {"cue/atldotnet__CDImage.gbk.cue", kGbkFallback},
+        {"cue/atldotnet__\xE6\xAD\x8C\xE5\xA3\xB0\xE4\xBC\xB4\xE9\x9A\x8F\xE4\xBD\xA0_-_\xE7\xAC\xAC"
+         "24\xE9\x9B\x86.cue",
+         kGbkFallback},
+        // Shift_JIS and CP1252 texts that also read as GBK are taken as GBK.
+        {"cue/anni__GNCA-0337.sjis.cue", kGbkFallback},
+        {"cue/CueSheetNet__1252.cue", kGbkFallback},
+        // CP1251 texts fail as GBK and pass as CP1252.
+        {"cue/flacon__ru_cp1251.cue", kCp1252Fallback},
+        {"cue/deflacue__vys2.cue", kCp1252Fallback},
     };
-    std::vector<std::string> files = vokra_test::corpus_files("m3u");
-    ASSERT_FALSE(files.empty());
-    size_t matched = 0;
-    for (const std::string &path : files) {
-        std::string name = path.substr(path.rfind('/') + 1);
-        SCOPED_TRACE(name);
-        std::string want;
-        for (const auto &e : expected)
-            if (e.first == name) {
-                want = e.second;
-                ++matched;
+    size_t matched = 0, files_seen = 0;
+    for (const char *folder : {"m3u", "streaming", "cue", "hls"}) {
+        std::vector<std::string> files = vokra_test::corpus_files(folder);
+        ASSERT_FALSE(files.empty()) << folder;
+        for (const std::string &path : files) {
+            ++files_seen;
+            std::string name = std::string(folder) + "/" + path.substr(path.rfind('/') + 1);
+            SCOPED_TRACE(name);
+            std::string want;
+            for (const auto &e : expected) {
+                if (e.first == name) {
+                    want = e.second;
+                    ++matched;
+                }
             }
-        vokra_parse_file(path.c_str());
-        std::vector<std::string> w = vokra_test::warnings();
-        std::vector<std::string> encoding_warnings;
-        for (const std::string &x : w)
-            if (x.rfind("encoding: ", 0) == 0) encoding_warnings.push_back(x);
-        if (want.empty()) {
-            EXPECT_TRUE(encoding_warnings.empty());
-        } else {
-            ASSERT_FALSE(w.empty());
-            EXPECT_EQ(w[0], want);
-            EXPECT_EQ(encoding_warnings.size(), 1u);
+            int32_t status = vokra_parse_file(path.c_str());
+            EXPECT_NE(status, VOKRA_ERR_DECODE);
+            std::vector<std::string> w = vokra_test::warnings();
+            std::vector<std::string> encoding_warnings;
+            for (const std::string &x : w)
+                if (x.rfind("encoding: ", 0) == 0) encoding_warnings.push_back(x);
+            if (want.empty()) {
+                EXPECT_TRUE(encoding_warnings.empty());
+            } else {
+                ASSERT_FALSE(w.empty());
+                EXPECT_EQ(w[0], want);
+                EXPECT_EQ(encoding_warnings.size(), 1u);
+            }
         }
     }
     EXPECT_EQ(matched, expected.size());
+    EXPECT_GT(files_seen, expected.size());
+}
+
+// A UTF-32LE file begins with FF FE too, so it is read as UTF-16LE: every
+// other character is a NUL, the first one right at the start, and nothing
+// is detected.
+TEST(DecodeCorpus, Utf32FileTakesTheUtf16Route) {
+    VOKRA_SKIP_WITHOUT_CORPUS();
+    std::string path = vokra_test::corpus_dir() + "/cue/CueSheetNet__UTF-32_LE_BOM.cue";
+    EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_FORMAT);
+    EXPECT_STREQ(vokra_last_error(), "unknown playlist format");
+    EXPECT_EQ(vokra_warning_count(), 0);
+    std::string bytes = vokra_test::read_file(path);
+    EXPECT_EQ(vokra_detect(bytes.data(), bytes.size()), VOKRA_FORMAT_UNKNOWN);
+    // Read as CUE sheet, the NUL after every character ends each line at once.
+    EXPECT_EQ(vokra_parse(bytes.data(), bytes.size(), VOKRA_FORMAT_CUE), VOKRA_OK);
+    EXPECT_EQ(vokra_cue_track_count(), 0);
 }
 
 // The GBK playlists give the same result by fallback as when named GBK,
