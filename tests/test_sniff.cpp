@@ -155,6 +155,12 @@ TEST(Sniff, SummaryAndEdgeCases) {
         } else {
             EXPECT_EQ(status, VOKRA_OK) << vokra_last_error();
         }
+        // Texts with the header: format 0 runs the same HLS marker test.
+        if (row.format == M3U || row.format == HLS) {
+            status = vokra_parse(row.text.data(), row.text.size(), VOKRA_FORMAT_M3U);
+            EXPECT_EQ(status, row.format == HLS ? VOKRA_ERR_FORMAT : VOKRA_OK);
+            EXPECT_EQ(vokra_detected_format(), row.format);
+        }
     }
 }
 
