@@ -2,7 +2,8 @@
 # CMakeLists.txt beside this file). Steps:
 #   1. cmake --install the build tree into WORK_DIR/prefix;
 #   2. check the installed files: header, library with its SONAME links,
-#      pkg-config file, CMake package, the vokra tool (which must run);
+#      pkg-config file, CMake package, the vokra tool when it is built
+#      (which must run);
 #   3. build examples/host_c.c with the flags pkg-config gives for the prefix,
 #      run it on examples/sample.m3u and compare its output with
 #      host_c.expected;
@@ -74,12 +75,15 @@ if(IS_SYMLINK "${link}" OR NOT EXISTS "${link}")
   fail("${link} is not a regular file")
 endif()
 
-if(NOT EXISTS "${prefix}/${BINDIR}/vokra")
-  fail("not installed: ${BINDIR}/vokra")
+# The tool (when built) finds the installed library by its run path, with no
+# help.
+if(TOOL)
+  if(NOT EXISTS "${prefix}/${BINDIR}/vokra")
+    fail("not installed: ${BINDIR}/vokra")
+  endif()
+  step("installed vokra" "${prefix}/${BINDIR}/vokra" "${sample}")
+  expect_contains("vokra output" "${step_output}" "\"item_count\":3")
 endif()
-# The tool finds the installed library by its run path, with no help.
-step("installed vokra" "${prefix}/${BINDIR}/vokra" "${sample}")
-expect_contains("vokra output" "${step_output}" "\"item_count\":3")
 
 # --- 3. the C host through pkg-config ------------------------------------------
 
