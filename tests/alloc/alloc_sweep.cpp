@@ -824,6 +824,10 @@ const std::string kGbk = "#EXTM3U\n#EXTINF:100 group-title=\"\xC4\xE3\xBA\xC3\",
 const std::string kCp1252 = "#EXTM3U\n#EXTINF:5,Caf\xE9 \x80 \x93Live\x94\n/music/caf\xE9.mp3\n";
 // Neither GBK nor CP1252 (81 has no CP1252 character): latin1.
 const std::string kLatin1 = "#EXTM3U\n#EXTINF:7,Gr\xFC\xDF \x81\n/music/gr\xFC\xDF.mp3\n";
+// Every title an IMDb title id: the release dates come from #EXTINF.
+const std::string kImdb =
+    "#EXTM3U\n#EXTINF:19990331,tt0133093\nhttps://www.imdb.com/title/tt0133093/\n"
+    "#EXTINF:20010101,tt0120737\nhttps://www.imdb.com/title/tt0120737/\n";
 const std::string kHls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\n#EXT-X-ENDLIST\n";
 
 // UTF-8 to UTF-16 with a byte-order mark, in the given byte order.
@@ -873,6 +877,7 @@ std::vector<Scenario> scenarios() {
     std::vector<Scenario> v = {
         parse_case("m3u", Kind::M3u, rich_m3u(), VOKRA_FORMAT_M3U, nullptr, kParsed),
         parse_case("m3u_detected", Kind::M3u, rich_m3u(), kAuto, nullptr, kParsed),
+        parse_case("m3u_imdb", Kind::M3u, kImdb, VOKRA_FORMAT_M3U, nullptr, kParsed),
         parse_case("m3u_bom", Kind::M3u, kBomM3u, VOKRA_FORMAT_M3U, nullptr, kParsed),
         parse_case("m3u_utf16le", Kind::M3u, utf16(kUtf16Text, true), VOKRA_FORMAT_M3U, nullptr, kConverted,
                    "utf16le fail"),
