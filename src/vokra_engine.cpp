@@ -27,19 +27,34 @@ constexpr const char *kMsgNullPath = "null path";
 constexpr const char *kMsgHls = "HLS manifest detected; not parsed as playlist items";
 constexpr const char *kMsgUnknownFormat = "unknown playlist format";
 
-// Length of a well-formed UTF-8 sequence led by c, or 0 for a byte that
-// cannot lead one.
-size_t utf8_sequence_length(unsigned char c) {
+// Length of the well-formed UTF-8 sequence that starts at b[at], or 0 when
+// the bytes there (up to `length`) do not form one: a stray continuation
+// byte, an overlong form, a surrogate, a value past U+10FFFF, or a sequence
+// cut off by the end.
+size_t utf8_sequence_at(const unsigned char *b, size_t at, size_t length) {
+    unsigned char c = b[at];
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) return 2;
-    if (c >= 0xE0 && c <= 0xEF) return 3;
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    return 0;
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4;
+    else return 0;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+    if (n > length - at) return 0;
+    if (b[at + 1] < lo || b[at + 1] > hi) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if ((b[at + i] & 0xC0) != 0x80) return 0;
+    return n;
 }
 
 // Where to cut a message of `length` bytes so that at most `limit` remain:
-// at the limit, moved back to the start of a character that the cut would
-// split, when the bytes there form a well-formed sequence.
+// at the limit, moved back to the start of the character that the cut would
+// split, when the bytes there form a well-formed sequence (ill-formed bytes
+// are cut as bytes).
 size_t message_cut(const char *msg, size_t length, size_t limit) {
     if (length <= limit) return length;
     const auto *b = reinterpret_cast<const unsigned char *>(msg);
@@ -47,11 +62,7 @@ size_t message_cut(const char *msg, size_t length, size_t limit) {
     for (size_t back = 1; back <= 3 && back <= limit; ++back) {
         size_t lead = limit - back;
         if ((b[lead] & 0xC0) == 0x80) continue;
-        size_t n = utf8_sequence_length(b[lead]);
-        if (n <= back || lead + n > length) return limit;
-        for (size_t i = 1; i < n; ++i)
-            if ((b[lead + i] & 0xC0) != 0x80) return limit;
-        return lead;
+        return utf8_sequence_at(b, lead, length) > back ? lead : limit;
     }
     return limit;
 }
