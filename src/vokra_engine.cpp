@@ -252,18 +252,30 @@ int32_t do_parse(const char *text, size_t length, int32_t format, const char *en
 
 namespace {
 
+// The C library's text for a failed stream operation; EIO when it left no
+// error number.
+void set_io_error(int err) { set_error("io: %s", std::strerror(err != 0 ? err : EIO)); }
+
 // Reads the whole file into a NUL-terminated malloc buffer. Returns a status:
 // VOKRA_OK with the buffer, or a failure with last_error set as it says.
 int32_t read_whole_file(const char *path, char **out, size_t *out_length) {
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr) {
-        set_error("io: %s", std::strerror(errno));
+        set_io_error(errno);
         return VOKRA_ERR_IO;
     }
     struct Closer {
         std::FILE *f;
         ~Closer() { std::fclose(f); }
     } closer{f};
+    // Probe one byte first: a stream that cannot be read at all (a directory,
+    // whose size some file systems report as huge and others refuse to seek)
+    // fails here with its own error instead of as "seek" or a huge allocation.
+    errno = 0;
+    if (std::fgetc(f) == EOF && std::ferror(f)) {
+        set_io_error(errno);
+        return VOKRA_ERR_IO;
+    }
     if (std::fseek(f, 0, SEEK_END) != 0) {
         set_error("seek");
         return VOKRA_ERR_IO;
@@ -274,28 +286,17 @@ int32_t read_whole_file(const char *path, char **out, size_t *out_length) {
         return VOKRA_ERR_IO;
     }
     std::rewind(f);
-    // Probe one byte first: a stream that cannot be read at all (a directory,
-    // for one) reports its error here instead of through a huge allocation.
-    errno = 0;
-    int first = std::fgetc(f);
-    if (first == EOF && std::ferror(f)) {
-        set_error("io: %s", std::strerror(errno != 0 ? errno : EIO));
-        return VOKRA_ERR_IO;
-    }
-    unsigned long size = static_cast<unsigned long>(position);
+    auto size = static_cast<unsigned long>(position);
     if (size >= SIZE_MAX) return VOKRA_ERR_NOMEM;  // size + 1 would not fit
     char *buffer = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
     if (buffer == nullptr) return VOKRA_ERR_NOMEM;
-    size_t got = 0;
-    if (first != EOF && size > 0) {
-        buffer[0] = static_cast<char>(first);
-        got = 1 + std::fread(buffer + 1, 1, static_cast<size_t>(size) - 1, f);
-    }
+    errno = 0;
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
     // A short read is the end of a file that shrank, unless the stream failed.
     if (std::ferror(f)) {
-        int err = errno != 0 ? errno : EIO;
+        int err = errno;
         std::free(buffer);
-        set_error("io: %s", std::strerror(err));
+        set_io_error(err);
         return VOKRA_ERR_IO;
     }
     buffer[got] = '\0';
