@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by bench/linear.sh and bench/compare (sourced, not run).
 #
 # VOKRA_BENCH_BUILD  the Release build tree with the benchmarks (default build/bench)

@@ -55,7 +55,7 @@ mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1000 * 1.024 }'; }  # VmHWM kB 
 bench_ensure_build
 mkdir -p "$work"
 
-echo "$(bench_machine)"
+bench_machine
 echo "runs per measurement: $runs (median); MB = 10^6 bytes"
 echo
 echo "| input | size MB | units | format | status | items | warnings | s/MB | s/MB at 1/4 | growth | ordinary s/MB | x ordinary | peak RSS MB | RSS / input | ordinary RSS MB |"
