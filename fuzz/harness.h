@@ -1,0 +1,45 @@
+// The fuzz targets, shared by the libFuzzer binaries (fuzz_target.cpp) and
+// the replay runner (replay.cpp). Each target drives the public C interface
+// with one input and aborts, with a message on stderr, when the result breaks
+// a rule that must hold for every input.
+#ifndef VOKRA_FUZZ_HARNESS_H
+#define VOKRA_FUZZ_HARNESS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vokra_fuzz {
+
+// First two bytes: format code and encoding name (or the plain entry point);
+// the rest is the text. Then every query, the JSON text, and detection.
+void target_parse(const uint8_t *data, size_t size);
+
+// First three bytes: format, encoding and where the rest is split. The first
+// part is parsed, vokra_detect runs on the second on top of that result.
+void target_detect(const uint8_t *data, size_t size);
+
+// First byte: the separator. The rest is cut at each separator byte into
+// steps (parse, detect, clear, JSON, file parse), each step checked.
+void target_sequence(const uint8_t *data, size_t size);
+
+// First byte: file entry point and encoding name. The rest is written to a
+// temporary file and parsed from there; the outcome must equal the memory
+// parse of the same bytes. Then the failing file paths.
+void target_file(const uint8_t *data, size_t size);
+
+using Target = void (*)(const uint8_t *, size_t);
+
+// A plain playlist wrapped as an input of the named target, as the fuzz
+// scripts wrap the seed corpus: detection through the plain entry points
+// (for "detect": an empty first parse, then detection of the playlist; for
+// "sequence": parse, check, detect and file parse of the playlist, cut by
+// 0xFF). Empty for an unknown name.
+std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist);
+
+// The target of that name ("parse", "detect", "sequence", "file"), or null.
+Target target_named(const char *name);
+
+}  // namespace vokra_fuzz
+
+#endif  // VOKRA_FUZZ_HARNESS_H
