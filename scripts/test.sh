@@ -71,9 +71,34 @@ stage_i386() {
     run_suite i386
 }
 
+# The libFuzzer targets (clang 14, ASan and UBSan), each for a short bounded
+# time, all at once, seeded from the saved regressions and the corpus; any
+# finding fails the stage. Long runs: scripts/fuzz-long.sh.
+stage_fuzz() {
+    echo "=== build: fuzz"
+    # shellcheck source=scripts/fuzz-lib.sh
+    . scripts/fuzz-lib.sh
+    fuzz_build
+    local work target pid pids=() failed=0
+    work=$(mktemp -d "${TMPDIR:-/tmp}/vokra-fuzz.XXXXXX")
+    echo "=== fuzz: ${fuzz_targets[*]}, ${VOKRA_FUZZ_SECONDS:-20}s each"
+    for target in "${fuzz_targets[@]}"; do
+        fuzz_run "$target" "$work" "${VOKRA_FUZZ_SECONDS:-20}" &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    fuzz_report "$work" || failed=1
+    if [ "$failed" -ne 0 ]; then
+        echo "fuzz: findings or failures; logs and inputs kept in $work" >&2
+        return 1
+    fi
+    rm -rf "$work"
+}
+
 stage_plain
 stage_sanitizers
 stage_clang
 stage_unsigned_char
 stage_i386
+stage_fuzz
 echo "=== all tests passed"
