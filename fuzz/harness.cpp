@@ -1015,21 +1015,25 @@ void target_file(const uint8_t *data, size_t size) {
 
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist) {
     std::vector<uint8_t> out;
-    auto add = [&out](std::initializer_list<uint8_t> head, const std::vector<uint8_t> &body) {
+    // The head of the playlist, as much as the fuzz scripts keep (their
+    // -max_len, and a quarter of it for each step of a sequence).
+    auto add = [&out, &playlist](std::initializer_list<uint8_t> head, size_t keep) {
         out.insert(out.end(), head);
-        out.insert(out.end(), body.begin(), body.end());
+        size_t n = playlist.size() < keep ? playlist.size() : keep;
+        out.insert(out.end(), playlist.begin(), playlist.begin() + static_cast<std::ptrdiff_t>(n));
     };
+    constexpr size_t kKeep = 16384;
     if (std::strcmp(target, "parse") == 0) {
-        add({0, 0}, playlist);
+        add({0, 0}, kKeep);
     } else if (std::strcmp(target, "detect") == 0) {
-        add({0, 0, 0}, playlist);
+        add({0, 0, 0}, kKeep);
     } else if (std::strcmp(target, "sequence") == 0) {
-        add({0xFF, 0, 0, 0}, playlist);
-        add({0xFF, 4}, {});
-        add({0xFF, 2, 0, 0}, playlist);
-        add({0xFF, 5, 0, 0}, playlist);
+        add({0xFF, 0, 0, 0}, kKeep / 4);
+        add({0xFF, 4}, 0);
+        add({0xFF, 2, 0, 0}, kKeep / 4);
+        add({0xFF, 5, 0, 0}, kKeep / 4);
     } else if (std::strcmp(target, "file") == 0) {
-        add({0}, playlist);
+        add({0}, kKeep);
     }
     return out;
 }

@@ -30,8 +30,10 @@ void target_file(const uint8_t *data, size_t size);
 
 using Target = void (*)(const uint8_t *, size_t);
 
-// A plain playlist wrapped as an input of the named target, as the fuzz
-// scripts wrap the seed corpus: detection through the plain entry points
+// The head of a plain playlist (16384 bytes, 4096 per step of a sequence)
+// wrapped as an input of the named target, as the fuzz scripts
+// (scripts/fuzz-lib.sh) wrap the seed corpus: detection through the plain
+// entry points
 // (for "detect": an empty first parse, then detection of the playlist; for
 // "sequence": parse, check, detect and file parse of the playlist, cut by
 // 0xFF). Empty for an unknown name.

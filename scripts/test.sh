@@ -71,6 +71,33 @@ stage_i386() {
     run_suite i386
 }
 
+# The plain build's test programs under valgrind memcheck: every GoogleTest
+# binary whole (one valgrind process each), and the fuzz replays, in
+# parallel. Any memory error or definite leak fails. The allocation sweep
+# is left out: it brings its own malloc, which valgrind's would replace.
+stage_valgrind() {
+    echo "=== valgrind: plain"
+    local dir=build/plain root=$PWD bin runs=() logs
+    logs=$(mktemp -d "${TMPDIR:-/tmp}/vokra-valgrind.XXXXXX")
+    while IFS= read -r bin; do
+        case $bin in */alloc/*|*/fuzz_replay/*) continue ;; esac
+        "$bin" --gtest_list_tests >/dev/null 2>&1 && runs+=("$bin")
+    done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
+    for bin in parse detect sequence file; do
+        runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists corpus")
+    done
+    printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -I{} sh -c '
+        log="$1/$(echo "$2" | tr " /" "__").log"
+        if valgrind --tool=memcheck --quiet --error-exitcode=99 --leak-check=full \
+               --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+               $2 >"$log" 2>&1; then
+            echo "valgrind ok: $2"
+        else
+            echo "valgrind FAILED: $2"; cat "$log"; exit 1
+        fi' sh "$logs" {} || { rm -rf "$logs"; return 1; }
+    rm -rf "$logs"
+}
+
 # The libFuzzer targets (clang 14, ASan and UBSan), each for a short bounded
 # time, all at once, seeded from the saved regressions and the corpus; any
 # finding fails the stage. Long runs: scripts/fuzz-long.sh.
@@ -100,5 +127,6 @@ stage_sanitizers
 stage_clang
 stage_unsigned_char
 stage_i386
+stage_valgrind
 stage_fuzz
 echo "=== all tests passed"
