@@ -177,9 +177,9 @@ bool read_time(const char *p, CueTime *time) {
 // The value rule: a new owned copy of `text` without its quotes (see
 // unquoted); "" for a null or empty text; null when the copy fails.
 char *strip_quotes(const char *text) {
-    if (text == nullptr) return dup_bytes("", 0);
+    if (text == nullptr) return store_bytes("", 0);
     Span s = unquoted(Span{text, std::strlen(text)});
-    return dup_bytes(s.text, s.length);
+    return store_bytes(s.text, s.length);
 }
 
 // ---------------------------------------------------------------------------
@@ -201,11 +201,11 @@ CueTrack *current_track(CueParse &st) {
     return s.track_count > 0 ? &s.tracks[s.track_count - 1] : nullptr;
 }
 
-// Replaces an owned text; a failed copy leaves the field absent.
-void replace_text(char **field, char *value) {
-    std::free(*field);
-    *field = value;
-}
+// Replaces a text; a failed copy leaves the field absent. The earlier text
+// stays in the record's pool until the next clear.
+void replace_text(char **field, char *value) { *field = value; }
+
+char *store_text(const char *s) { return store_bytes(s, std::strlen(s)); }
 
 void handle_value(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
@@ -226,7 +226,7 @@ void handle_flags(CueParse &st, const CommandLine &cmd) {
         warnf("%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, dup_text(cmd.rest));
+    replace_text(&track->flags, store_text(cmd.rest));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
@@ -271,8 +271,8 @@ int32_t read_track_number(const char *&p) {
 // absent: when either copy fails, neither is kept.
 void copy_pending_file(const CueParse &st, CueTrack &t) {
     if (!st.file_set) return;
-    t.file = dup_bytes(st.file_name.text, st.file_name.length);
-    t.filetype = dup_bytes(st.file_type.text, st.file_type.length);
+    t.file = store_bytes(st.file_name.text, st.file_name.length);
+    t.filetype = store_bytes(st.file_type.text, st.file_type.length);
     if (t.file == nullptr || t.filetype == nullptr) {
         replace_text(&t.file, nullptr);
         replace_text(&t.filetype, nullptr);
@@ -284,33 +284,52 @@ int32_t handle_track(CueParse &st, const char *rest) {
     if (!grow_tracks(s)) return VOKRA_ERR_NOMEM;
     CueTrack &t = s.tracks[s.track_count];
     std::memset(&t, 0, sizeof t);
+    t.index_first = s.index_used;
     const char *p = skip_space(rest);
     if (is_digit(static_cast<unsigned char>(*p))) {
         t.number = read_track_number(p);
         p = skip_space(p);
     }
-    t.datatype = dup_text(p);
+    t.datatype = store_text(p);
     copy_pending_file(st, t);
     ++s.track_count;
     return VOKRA_OK;
 }
 
+// Makes room for one more INDEX entry in the sheet's array: first 64, then
+// doubling. False when it cannot grow (the array is kept).
+bool grow_indices(CueSheet &s) {
+    if (s.index_used < s.index_capacity) return true;
+    size_t wanted = s.index_capacity == 0 ? 64 : s.index_capacity * 2;
+    if (wanted < s.index_capacity || wanted > SIZE_MAX / sizeof(CueIndex)) return false;
+    void *p = std::realloc(s.indices, wanted * sizeof(CueIndex));
+    if (p == nullptr) return false;
+    s.indices = static_cast<CueIndex *>(p);
+    s.index_capacity = wanted;
+    return true;
+}
+
 // INDEX at track level: number, white space, time. An index number past
-// INT32_MAX makes the line malformed ("cue: malformed INDEX").
-void handle_index(CueTrack &track, const char *rest) {
+// INT32_MAX makes the line malformed ("cue: malformed INDEX"). When the entry
+// array cannot grow the parse stops for memory, as for the track array.
+int32_t handle_index(CueSheet &sheet, CueTrack &track, const char *rest) {
     const char *p = skip_space(rest);
     uint64_t number = 0;
     if (!read_digits(p, &number) || number > INT32_MAX) {
         warnf("%s", kWarnMalformedIndex);
-        return;
+        return VOKRA_OK;
     }
     CueTime time{};
     if (!read_time(skip_space(p), &time)) {
         warnf(kWarnMalformedTime, "INDEX");
-        return;
+        return VOKRA_OK;
     }
-    if (track.index_count >= kMaxIndices) return;  // the 33rd and later are dropped
-    track.indices[track.index_count++] = CueIndex{static_cast<int32_t>(number), time};
+    if (track.index_count >= kMaxIndices) return VOKRA_OK;  // the 33rd and later are dropped
+    if (!grow_indices(sheet)) return VOKRA_ERR_NOMEM;
+    // The track is the last one, so its entries end where the array ends.
+    sheet.indices[sheet.index_used++] = CueIndex{static_cast<int32_t>(number), time};
+    ++track.index_count;
+    return VOKRA_OK;
 }
 
 void handle_gap(CueGap &gap, const char *keyword, const char *rest) {
@@ -324,17 +343,18 @@ void handle_gap(CueGap &gap, const char *keyword, const char *rest) {
 }
 
 // INDEX, PREGAP and POSTGAP: ignored with a warning before the first TRACK.
-void handle_timed(CueParse &st, const CommandLine &cmd) {
+int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
         warnf(kWarnBeforeTrack, cmd.row->keyword);
-        return;
+        return VOKRA_OK;
     }
     switch (cmd.command) {
-        case Command::Index: handle_index(*track, cmd.rest); return;
-        case Command::Pregap: handle_gap(track->pregap, cmd.row->keyword, cmd.rest); return;
-        default: handle_gap(track->postgap, cmd.row->keyword, cmd.rest); return;
+        case Command::Index: return handle_index(*st.sheet, *track, cmd.rest);
+        case Command::Pregap: handle_gap(track->pregap, cmd.row->keyword, cmd.rest); break;
+        default: handle_gap(track->postgap, cmd.row->keyword, cmd.rest); break;
     }
+    return VOKRA_OK;
 }
 
 // One item per track: its file (or "") and its title (or ""), no durations.
@@ -343,8 +363,8 @@ int32_t append_track_items(const CueSheet &s) {
         const CueTrack &t = s.tracks[i];
         PlaylistItem *item = append_item();
         if (item == nullptr) return VOKRA_ERR_NOMEM;
-        item->location = t.file != nullptr ? dup_text(t.file) : dup_bytes("", 0);
-        item->title = t.title != nullptr ? dup_text(t.title) : dup_bytes("", 0);
+        item->location = store_text(t.file != nullptr ? t.file : "");
+        item->title = store_text(t.title != nullptr ? t.title : "");
         item->duration_ms = -1;
         item->extinf_value = -1;
     }
@@ -359,7 +379,7 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
         case Command::Track: return handle_track(st, cmd.rest);
         case Command::Index:
         case Command::Pregap:
-        case Command::Postgap: handle_timed(st, cmd); break;
+        case Command::Postgap: return handle_timed(st, cmd);
         case Command::Title: handle_title(st, cmd); break;
         case Command::Text: handle_value(st, cmd); break;
         case Command::Flags: handle_flags(st, cmd); break;
@@ -382,15 +402,10 @@ int32_t parse_cue_sheet(char *text, size_t length) noexcept {
     return append_track_items(*st.sheet);
 }
 
+// The sheet's texts live in the record's text pool, released with it.
 void free_cue_sheet(CueSheet *sheet) noexcept {
-    for (int32_t i = 0; i < sheet->track_count; ++i) {
-        CueTrack &t = sheet->tracks[i];
-        char *texts[] = {t.datatype, t.title, t.performer, t.songwriter, t.isrc, t.file, t.filetype, t.flags};
-        for (char *s : texts) std::free(s);
-    }
     std::free(sheet->tracks);
-    char *texts[] = {sheet->title, sheet->performer, sheet->songwriter, sheet->catalog, sheet->cdtextfile};
-    for (char *s : texts) std::free(s);
+    std::free(sheet->indices);
 }
 
 // ---------------------------------------------------------------------------
@@ -428,7 +443,8 @@ const CueTrack *track_at(int32_t track) {
 
 const CueIndex *index_at(int32_t track, int32_t index) {
     const CueTrack *t = track_at(track);
-    return t != nullptr && index >= 0 && index < t->index_count ? &t->indices[index] : nullptr;
+    if (t == nullptr || index < 0 || index >= t->index_count) return nullptr;
+    return &g_result.cue.indices[t->index_first + static_cast<size_t>(index)];
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "scan.h"
 
 namespace vokra::detail {
 
@@ -54,20 +55,11 @@ const char *converter_name(const char *name) {
 bool is_valid_utf8(const unsigned char *b, size_t length) {
     size_t p = 0;
     while (p < length) {
-        // Fast path over ASCII, eight bytes at a time.
-        while (p + 8 <= length) {
-            uint64_t word;
-            std::memcpy(&word, b + p, 8);
-            if ((word & UINT64_C(0x8080808080808080)) != 0) break;
-            p += 8;
-        }
+        p += ascii_prefix(b + p, length - p);
         if (p >= length) break;
         unsigned char c = b[p];
         size_t n;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        } else if (c >= 0xC0 && c <= 0xDF) {
+        if (c >= 0xC0 && c <= 0xDF) {
             n = 1;
         } else if (c >= 0xE0 && c <= 0xEF) {
             n = 2;
@@ -84,18 +76,36 @@ bool is_valid_utf8(const unsigned char *b, size_t length) {
     return true;
 }
 
-void set_decoded(char *text, size_t length) {
+// `size` is the buffer's allocated size (at least length + 1).
+void set_decoded(char *text, size_t length, size_t size) {
     g_result.decoded_text = text;
     g_result.decoded_length = length;
+    g_result.decoded_size = size;
 }
 
 // The pass-through copy. When it cannot be allocated the decode reports
 // kDecodeNoMemory without a message (decoded_text stays absent, length 0), and
 // a parse returns VOKRA_ERR_NOMEM as for any other allocation failure.
-int copy_through(const char *bytes, size_t length) {
-    char *copy = dup_bytes(bytes, length);
+//
+// A caller that owns the input buffer may offer it (`adoptable`: a malloc
+// buffer holding the bytes, with room for one more); the text is then moved
+// to its start and the buffer taken over instead of copied.
+int copy_through(const char *bytes, size_t length, char **adoptable = nullptr) {
+    if (adoptable != nullptr && *adoptable != nullptr) {
+        char *buffer = *adoptable;
+        *adoptable = nullptr;
+        if (bytes != buffer) std::memmove(buffer, bytes, length);
+        buffer[length] = '\0';
+        set_decoded(buffer, length, length + 1);
+        return 0;
+    }
+    if (length == SIZE_MAX) return kDecodeNoMemory;
+    size_t size = 0;
+    char *copy = take_text_buffer(length + 1, &size);
     if (copy == nullptr) return kDecodeNoMemory;
-    set_decoded(copy, length);
+    if (length != 0) std::memcpy(copy, bytes, length);
+    copy[length] = '\0';
+    set_decoded(copy, length, size);
     return 0;
 }
 
@@ -112,7 +122,7 @@ int utf16_route(const char *from, const char *bytes, size_t length, const char *
         n -= 3;
         std::memmove(out, out + 3, n + 1);
     }
-    set_decoded(out, n);
+    set_decoded(out, n, n + 1);
     return 0;
 }
 
@@ -123,7 +133,7 @@ int named_route(const char *converter, const char *bytes, size_t length) {
         set_error("iconv %s fail", converter);
         return 1;
     }
-    set_decoded(out, n);
+    set_decoded(out, n, n + 1);
     return 0;
 }
 
@@ -132,7 +142,7 @@ int fallback_chain(const char *bytes, size_t length) {
         char *out = nullptr;
         size_t n = 0;
         if (iconv_to_utf8(step.converter, bytes, length, &out, &n) == 0) {
-            set_decoded(out, n);
+            set_decoded(out, n, n + 1);
             warnf("%s", step.warning);
             return 0;
         }
@@ -178,9 +188,9 @@ int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out
     return 0;
 }
 
-int decode_to_utf8(const char *bytes, size_t length, const char *encoding) noexcept {
+int decode_to_utf8(const char *bytes, size_t length, const char *encoding, char **adoptable) noexcept {
     std::free(g_result.decoded_text);
-    set_decoded(nullptr, 0);
+    set_decoded(nullptr, 0, 0);
     if (bytes == nullptr || length == 0) return copy_through("", 0);
 
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
@@ -196,7 +206,7 @@ int decode_to_utf8(const char *bytes, size_t length, const char *encoding) noexc
     if (converter != nullptr && std::strcmp(converter, "UTF-8") != 0)
         return named_route(converter, bytes, length);
     if (is_valid_utf8(reinterpret_cast<const unsigned char *>(bytes), length))
-        return copy_through(bytes, length);
+        return copy_through(bytes, length, adoptable);
     return fallback_chain(bytes, length);
 }
 

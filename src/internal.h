@@ -71,8 +71,10 @@ struct CueTrack {
     char *file;
     char *filetype;
     char *flags;
-    CueIndex indices[kMaxIndices];
-    int32_t index_count;
+    // INDEX entries live out of line in CueSheet::indices, slots
+    // [index_first, index_first + index_count).
+    size_t index_first;
+    int32_t index_count;  // 0..32
     CueGap pregap;
     CueGap postgap;
 };
@@ -86,9 +88,34 @@ struct CueSheet {
     CueTrack *tracks;
     int32_t track_count;
     int32_t track_capacity;
+    // The INDEX entries of all tracks, in track order.
+    CueIndex *indices;
+    size_t index_used;
+    size_t index_capacity;
+};
+
+// The record's texts live in blocks of one pool: a text is a bump copy, and
+// clearing releases the blocks, not the texts one by one. A text that cannot
+// be stored is absent (null), as for any failed copy.
+struct TextBlock;
+struct TextPool {
+    TextBlock *blocks;  // newest first; the first one is being filled
+    char *next;         // free room of the first block
+    size_t left;
+    TextBlock *spare;   // emptied blocks of the last parse, filled again first
+};
+
+// What one parse leaves to the next so that a host parsing again and again
+// does not pay for fresh memory each time: the emptied text blocks, the
+// item, attribute, track and INDEX arrays (their capacity) and the buffer of
+// the last working copy. vokra_clear releases all of it.
+struct Reserve {
+    char *work;       // a buffer for the next decoded text, or null
+    size_t work_size;
 };
 
 struct ParseResult {
+    TextPool texts;
     PlaylistItem *items;
     int32_t item_count;
     int32_t item_capacity;
@@ -105,6 +132,8 @@ struct ParseResult {
     int32_t detected_format;
     char *decoded_text;
     uint64_t decoded_length;
+    size_t decoded_size;  // bytes allocated for decoded_text
+    Reserve reserve;
 };
 
 // The one record of the process; lives in vokra_engine.cpp.
@@ -117,6 +146,31 @@ extern ParseResult g_result;
 // Releases everything the record owns and zeroes it.
 void clear_result() noexcept;
 
+// Discards the result as clear_result does, as far as anything can observe,
+// but keeps the buffers for the next parse (see Reserve).
+void reset_result() noexcept;
+
+// A buffer of at least `size` bytes for a decoded text: the reserved one when
+// it is large enough, else a new one (null when memory runs out). Its
+// allocated size goes to *allocated.
+char *take_text_buffer(size_t size, size_t *allocated) noexcept;
+
+// Stores a NUL-terminated copy of n bytes in the record's text pool and
+// returns it; null when memory runs out. Valid until the next clear.
+char *store_bytes_slow(const char *s, size_t n) noexcept;
+inline char *store_bytes(const char *s, size_t n) noexcept {
+    TextPool &pool = g_result.texts;
+    if (n < pool.left) {
+        char *d = pool.next;
+        if (n != 0) std::memcpy(d, s, n);
+        d[n] = '\0';
+        pool.next += n + 1;
+        pool.left -= n + 1;
+        return d;
+    }
+    return store_bytes_slow(s, n);
+}
+
 // Formats into last_error (cut at 511 bytes, on a character boundary).
 void set_error(const char *format, ...) noexcept __attribute__((format(printf, 1, 2)));
 
@@ -127,16 +181,27 @@ void warnf(const char *format, ...) noexcept __attribute__((format(printf, 1, 2)
 // attribute array) and counts it. Returns null when the array cannot grow.
 PlaylistItem *append_item() noexcept;
 
-// Copies one attribute into the attribute array for the item appended last.
-// Returns false (and stores nothing) when the array cannot grow.
-bool append_item_attr(PlaylistItem *item, char *key, char *value) noexcept;
+// Doubles the attribute array (first 256 slots); false when it cannot grow.
+bool grow_attrs() noexcept;
+
+// Adds one attribute to the item appended last. Returns false (and stores
+// nothing) when the item is full or the attribute array cannot grow.
+inline bool append_item_attr(PlaylistItem *item, char *key, char *value) noexcept {
+    ParseResult &r = g_result;
+    if (item->attr_count >= kMaxAttrs) return false;
+    if (r.attr_used == r.attr_capacity && !grow_attrs()) return false;
+    r.attrs[r.attr_used++] = ItemAttr{key, value};
+    ++item->attr_count;
+    return true;
+}
 
 // The HLS marker test over the first 65536 bytes: 1 or 0.
 int looks_hls(const char *text, size_t length) noexcept;
 
-// The parse driver in which every parse entry point ends.
-int32_t do_parse(const char *text, size_t length, int32_t format,
-                 const char *encoding) noexcept;
+// The parse driver in which every parse entry point ends. `adoptable` as
+// for decode_to_utf8.
+int32_t do_parse(const char *text, size_t length, int32_t format, const char *encoding,
+                 char **adoptable = nullptr) noexcept;
 
 // ---------------------------------------------------------------------------
 // Decoding (decode.cpp) and sniffing (sniff.cpp)
@@ -148,7 +213,11 @@ int32_t do_parse(const char *text, size_t length, int32_t format,
 // message). After a failure decoded_text is null and decoded_length 0.
 inline constexpr int kDecodeFailed = 1;
 inline constexpr int kDecodeNoMemory = 2;
-int decode_to_utf8(const char *bytes, size_t length, const char *encoding) noexcept;
+// `adoptable` (may be null) offers the malloc buffer holding the bytes: the
+// pass-through route then takes it over (setting *adoptable to null) instead
+// of copying.
+int decode_to_utf8(const char *bytes, size_t length, const char *encoding,
+                   char **adoptable = nullptr) noexcept;
 
 // Converts `length` bytes from `from` to UTF-8. On success returns 0 and hands
 // out a NUL-terminated malloc buffer and its length; on failure returns -1.
@@ -199,7 +268,15 @@ inline unsigned char fold(unsigned char c) noexcept {
 bool str_ieq(const char *a, const char *b) noexcept;
 
 // True when text begins with prefix under ASCII folding; null gives false.
-bool str_istart(const char *text, const char *prefix) noexcept;
+// A text shorter than the prefix fails at its NUL.
+inline bool str_istart(const char *text, const char *prefix) noexcept {
+    if (text == nullptr || prefix == nullptr) return false;
+    const auto *t = reinterpret_cast<const unsigned char *>(text);
+    const auto *p = reinterpret_cast<const unsigned char *>(prefix);
+    for (; *p != '\0'; ++p, ++t)
+        if (fold(*t) != fold(*p)) return false;
+    return true;
+}
 
 // A NUL-terminated malloc copy of n bytes; null when allocation fails.
 inline char *dup_bytes(const char *s, size_t n) noexcept {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "scan.h"
+
 namespace vokra::detail {
 
 inline bool is_space(unsigned char c) noexcept { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
@@ -22,24 +24,22 @@ struct Line {
     size_t length;
 };
 
-// Walks the working copy line by line. Each of the three searched bytes
-// (LF, CR, NUL) is found with memchr and its next position is cached, so every
-// byte is scanned at most once per kind however the lines end (a text with
-// CR-only line ends or without any line end stays linear).
+// Walks the working copy line by line. One scan finds the first LF, CR or
+// NUL of a line; after a NUL (which ends the line's content early) the scan
+// goes on for the terminator. Every byte is looked at once, however the lines
+// end, so a text with CR-only line ends or without any line end stays linear.
 class LineCursor {
 public:
-    LineCursor(char *text, size_t length) noexcept
-        : pos_(text), end_(text + length), next_lf_(text), next_cr_(text), next_nul_(text) {}
+    LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length) {}
 
     // Cuts the next line and returns true, or returns false at the end.
     bool next(Line &line) noexcept {
         if (pos_ >= end_) return false;
-        char *lf = find(next_lf_, '\n');
-        char *cr = find(next_cr_, '\r');
-        char *term = lf < cr ? lf : cr;
-        char *nul = find(next_nul_, '\0');
+        char *stop = find_first_of3(pos_, end_, '\n', '\r', '\0');
         line.text = pos_;
-        line.length = static_cast<size_t>((nul < term ? nul : term) - pos_);
+        line.length = static_cast<size_t>(stop - pos_);
+        char *term = stop;
+        if (term < end_ && *term == '\0') term = find_first_of3(term + 1, end_, '\n', '\r', '\r');
         char *after = term;
         if (term < end_) {
             after = term + 1;
@@ -51,22 +51,8 @@ public:
     }
 
 private:
-    // Next occurrence of c at or after pos_ (end_ when none). The cache holds
-    // the first occurrence at or after an earlier position, so it is still
-    // right while it lies at or after pos_ and still holds c.
-    char *find(char *&cached, char c) noexcept {
-        if (cached < pos_ || (cached < end_ && *cached != c)) {
-            void *hit = std::memchr(pos_, c, static_cast<size_t>(end_ - pos_));
-            cached = hit != nullptr ? static_cast<char *>(hit) : end_;
-        }
-        return cached;
-    }
-
     char *pos_;
     char *end_;
-    char *next_lf_;
-    char *next_cr_;
-    char *next_nul_;
 };
 
 // Trims white space at both ends. The trimmed text is NUL-terminated in place

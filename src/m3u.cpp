@@ -8,6 +8,7 @@
 
 #include "internal.h"
 #include "lines.h"
+#include "scan.h"
 
 namespace vokra::detail {
 
@@ -50,12 +51,15 @@ struct TagRow {
     Tag tag;
 };
 
+// No prefix here begins another, so a line matches at most one row and the
+// order only decides speed: the common #EXTINF comes first.
 constexpr TagRow kTagTable[] = {
-    {"#PLAYLIST:", Tag::Ignored}, {"#EXTINF", Tag::Extinf},  {"#EXTGRP:", Tag::Extgrp},
-    {"#EXTVLCOPT", Tag::Ignored}, {"#EXTIMG", Tag::Ignored}, {"#EXT-X-", Tag::Ignored},
+    {"#EXTINF", Tag::Extinf},     {"#PLAYLIST:", Tag::Ignored}, {"#EXTGRP:", Tag::Extgrp},
+    {"#EXTVLCOPT", Tag::Ignored}, {"#EXTIMG", Tag::Ignored},    {"#EXT-X-", Tag::Ignored},
 };
 
 Tag classify_tag(const char *line) {
+    if (std::strncmp(line, "#EXTINF", 7) == 0) return Tag::Extinf;  // as most lists write it
     for (const TagRow &row : kTagTable)
         if (str_istart(line, row.prefix)) return row.tag;
     return Tag::Unknown;
@@ -97,17 +101,6 @@ int32_t read_number(const char *&p, const char *end) {
         value = value * 10u + static_cast<uint32_t>(*p++ - '0');
     if (negative) value = 0u - value;
     return static_cast<int32_t>(value);
-}
-
-// The title comma: the last ',' outside double quotes, or null.
-const char *find_title_comma(const char *p, const char *end) {
-    const char *comma = nullptr;
-    bool quoted = false;
-    for (; p < end; ++p) {
-        if (*p == '"') quoted = !quoted;
-        else if (*p == ',' && !quoted) comma = p;
-    }
-    return comma;
 }
 
 const char *skip_space(const char *p, const char *end) {
@@ -182,7 +175,7 @@ void handle_extinf(M3uState &st, Line line) {
         const char *p = skip_space(colon + 1, end);
         entry.number = read_number(p, end);
         p = skip_space(p, end);
-        const char *comma = find_title_comma(p, end);
+        const char *comma = last_comma_outside_quotes(p, end);  // the title comma
         read_attributes(entry, p, comma != nullptr ? comma : end);
         if (comma != nullptr) entry.title = trim_span(comma + 1, end);
     }
@@ -208,13 +201,10 @@ void handle_tag(M3uState &st, Line line) {
 // that cannot be copied is absent.
 void copy_attributes(PlaylistItem *item, const PendingEntry &entry) {
     for (int i = 0; i < entry.attr_count; ++i) {
-        char *key = dup_bytes(entry.keys[i].text, entry.keys[i].length);
+        char *key = store_bytes(entry.keys[i].text, entry.keys[i].length);
         if (key == nullptr) continue;
-        char *value = dup_bytes(entry.values[i].text, entry.values[i].length);
-        if (!append_item_attr(item, key, value)) {
-            std::free(key);
-            std::free(value);
-        }
+        char *value = store_bytes(entry.values[i].text, entry.values[i].length);
+        append_item_attr(item, key, value);
     }
 }
 
@@ -224,18 +214,18 @@ int32_t handle_location(M3uState &st, Line raw, Line location) {
     if (!pending) warnf("%s", kWarnBarePath);
     PlaylistItem *item = append_item();
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = dup_bytes(location.text, location.length);
+    item->location = store_bytes(location.text, location.length);
     item->duration_ms = -1;
     item->extinf_value = -1;
     if (pending) {
         const PendingEntry &entry = st.entry;
-        item->title = dup_bytes(entry.title.text, entry.title.length);
+        item->title = store_bytes(entry.title.text, entry.title.length);
         item->extinf_value = entry.number;
         item->duration_ms = duration_from(entry.number);
         copy_attributes(item, entry);
         st.entry.set = false;
     } else {
-        item->title = dup_bytes("", 0);
+        item->title = store_bytes("", 0);
     }
     return VOKRA_OK;
 }

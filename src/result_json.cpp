@@ -95,7 +95,7 @@ yyjson_mut_val *build_track(yyjson_mut_doc *doc, const CueTrack &track) {
     add_text_if_set(doc, obj, "file", track.file);
     yyjson_mut_val *indices = yyjson_mut_arr(doc);
     for (int32_t i = 0; i < track.index_count; ++i)
-        yyjson_mut_arr_append(indices, build_index(doc, track.indices[i]));
+        yyjson_mut_arr_append(indices, build_index(doc, g_result.cue.indices[track.index_first + static_cast<size_t>(i)]));
     add(doc, obj, "indices", indices);
     return obj;
 }

@@ -206,8 +206,8 @@ int32_t handle_line(Line line, const char *text_end) {
     Span title = name.length != 0 ? name : url;
     PlaylistItem *item = append_item();
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = dup_bytes(url.text, url.length);
-    item->title = dup_bytes(title.text, title.length);
+    item->location = store_bytes(url.text, url.length);
+    item->title = store_bytes(title.text, title.length);
     item->duration_ms = -1;
     item->extinf_value = -1;
     return VOKRA_OK;

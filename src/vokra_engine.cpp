@@ -116,14 +116,6 @@ bool str_ieq(const char *a, const char *b) noexcept {
     }
 }
 
-bool str_istart(const char *text, const char *prefix) noexcept {
-    if (text == nullptr || prefix == nullptr) return false;
-    const auto *t = reinterpret_cast<const unsigned char *>(text);
-    const auto *p = reinterpret_cast<const unsigned char *>(prefix);
-    for (; *p != '\0'; ++p, ++t)
-        if (fold(*t) != fold(*p)) return false;  // a shorter text fails at its NUL
-    return true;
-}
 
 void set_error(const char *format, ...) noexcept {
     va_list args;
@@ -159,18 +151,13 @@ PlaylistItem *append_item() noexcept {
     return item;
 }
 
-bool append_item_attr(PlaylistItem *item, char *key, char *value) noexcept {
+bool grow_attrs() noexcept {
     ParseResult &r = g_result;
-    if (item->attr_count >= kMaxAttrs) return false;
-    if (r.attr_used == r.attr_capacity) {
-        size_t wanted = r.attr_capacity == 0 ? 256 : r.attr_capacity * 2;
-        void *attrs = r.attrs;
-        if (wanted < r.attr_capacity || !grow_array(&attrs, sizeof(ItemAttr), wanted)) return false;
-        r.attrs = static_cast<ItemAttr *>(attrs);
-        r.attr_capacity = wanted;
-    }
-    r.attrs[r.attr_used++] = ItemAttr{key, value};
-    ++item->attr_count;
+    size_t wanted = r.attr_capacity == 0 ? 256 : r.attr_capacity * 2;
+    void *attrs = r.attrs;
+    if (wanted < r.attr_capacity || !grow_array(&attrs, sizeof(ItemAttr), wanted)) return false;
+    r.attrs = static_cast<ItemAttr *>(attrs);
+    r.attr_capacity = wanted;
     return true;
 }
 
@@ -185,24 +172,172 @@ int looks_hls(const char *text, size_t length) noexcept {
     return 0;
 }
 
+// ---------------------------------------------------------------------------
+// The text pool
+// ---------------------------------------------------------------------------
+
+struct TextBlock {
+    TextBlock *next;
+    size_t size;  // bytes of text room after the header
+};
+
+namespace {
+
+constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kLargestBlock = 4 * 1024 * 1024;
+
+char *block_room(TextBlock *b) { return reinterpret_cast<char *>(b + 1); }
+
+TextBlock *new_block(size_t room) {
+    if (room > SIZE_MAX - sizeof(TextBlock)) return nullptr;
+    auto *b = static_cast<TextBlock *>(std::malloc(sizeof(TextBlock) + room));
+    if (b != nullptr) b->size = room;
+    return b;
+}
+
+void free_blocks(TextBlock *b) {
+    while (b != nullptr) {
+        TextBlock *next = b->next;
+        std::free(b);
+        b = next;
+    }
+}
+
+void free_pool(TextPool &pool) {
+    free_blocks(pool.blocks);
+    free_blocks(pool.spare);
+    pool = TextPool{};
+}
+
+// Empties the pool, keeping its blocks as spares for the next parse.
+void empty_pool(TextPool &pool) {
+    TextBlock *spare = pool.spare;
+    for (TextBlock *b = pool.blocks; b != nullptr;) {
+        TextBlock *next = b->next;
+        b->next = spare;
+        spare = b;
+        b = next;
+    }
+    pool = TextPool{};
+    pool.spare = spare;
+}
+
+// A spare block with room for `room` bytes, unlinked, or null.
+TextBlock *take_spare(TextPool &pool, size_t room) {
+    for (TextBlock **link = &pool.spare; *link != nullptr; link = &(*link)->next) {
+        TextBlock *b = *link;
+        if (b->size >= room) {
+            *link = b->next;
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The first block is the one being filled. A text too large for a fresh block
+// of the usual size gets a block of its own, kept behind the first so the
+// room left there is not lost; otherwise a new block (twice the size of the
+// last, up to 4 MiB) takes the first place.
+char *store_bytes_slow(const char *s, size_t n) noexcept {
+    TextPool &pool = g_result.texts;
+    if (n == SIZE_MAX) return nullptr;
+    size_t last = pool.blocks != nullptr ? pool.blocks->size : kFirstBlock / 2;
+    size_t usual = last >= kLargestBlock ? kLargestBlock : last * 2;
+    if (n + 1 > usual / 4 && pool.blocks != nullptr) {
+        TextBlock *own = new_block(n + 1);
+        if (own == nullptr) return nullptr;
+        own->next = pool.blocks->next;
+        pool.blocks->next = own;
+        char *d = block_room(own);
+        if (n != 0) std::memcpy(d, s, n);
+        d[n] = '\0';
+        return d;
+    }
+    TextBlock *b = take_spare(pool, n + 1 > kFirstBlock ? n + 1 : kFirstBlock);
+    if (b == nullptr) b = new_block(n + 1 > usual ? n + 1 : usual);
+    if (b == nullptr) return nullptr;
+    b->next = pool.blocks;
+    pool.blocks = b;
+    pool.next = block_room(b);
+    pool.left = b->size;
+    return store_bytes(s, n);
+}
+
 void clear_result() noexcept {
     ParseResult &r = g_result;
-    for (int32_t i = 0; i < r.item_count; ++i) {
-        std::free(r.items[i].location);
-        std::free(r.items[i].title);
-    }
-    for (size_t i = 0; i < r.attr_used; ++i) {
-        std::free(r.attrs[i].key);
-        std::free(r.attrs[i].value);
-    }
+    free_pool(r.texts);
     std::free(r.items);
     std::free(r.attrs);
     free_cue_sheet(&r.cue);
     for (int32_t i = 0; i < r.warning_count; ++i) std::free(r.warnings[i]);
     std::free(r.json_text);
     std::free(r.decoded_text);
+    std::free(r.reserve.work);
     std::memset(&r, 0, sizeof r);
 }
+
+void reset_result() noexcept {
+    ParseResult &r = g_result;
+    // What is kept: emptied text blocks, the arrays with their capacity and
+    // the reserved text buffer. Everything a query reads is zeroed.
+    TextPool texts = r.texts;
+    empty_pool(texts);
+    PlaylistItem *items = r.items;
+    int32_t item_capacity = r.item_capacity;
+    ItemAttr *attrs = r.attrs;
+    size_t attr_capacity = r.attr_capacity;
+    CueTrack *tracks = r.cue.tracks;
+    int32_t track_capacity = r.cue.track_capacity;
+    CueIndex *indices = r.cue.indices;
+    size_t index_capacity = r.cue.index_capacity;
+    Reserve reserve = r.reserve;
+    for (int32_t i = 0; i < r.warning_count; ++i) std::free(r.warnings[i]);
+    std::free(r.json_text);
+    std::free(r.decoded_text);
+    std::memset(&r, 0, sizeof r);
+    r.texts = texts;
+    r.items = items;
+    r.item_capacity = item_capacity;
+    r.attrs = attrs;
+    r.attr_capacity = attr_capacity;
+    r.cue.tracks = tracks;
+    r.cue.track_capacity = track_capacity;
+    r.cue.indices = indices;
+    r.cue.index_capacity = index_capacity;
+    r.reserve = reserve;
+}
+
+char *take_text_buffer(size_t size, size_t *allocated) noexcept {
+    Reserve &reserve = g_result.reserve;
+    if (reserve.work != nullptr && reserve.work_size >= size) {
+        char *p = reserve.work;
+        *allocated = reserve.work_size;
+        reserve = Reserve{};
+        return p;
+    }
+    char *p = static_cast<char *>(std::malloc(size));
+    *allocated = p != nullptr ? size : 0;
+    return p;
+}
+
+namespace {
+
+// Keeps the buffer of a finished working copy for the next parse (the larger
+// of it and the one already kept).
+void reserve_text_buffer(char *p, size_t size) {
+    Reserve &reserve = g_result.reserve;
+    if (p == nullptr) return;
+    if (reserve.work != nullptr && reserve.work_size >= size) {
+        std::free(p);
+        return;
+    }
+    std::free(reserve.work);
+    reserve = Reserve{p, size};
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The parse driver and the file entry
@@ -231,23 +366,30 @@ int32_t dispatch(int32_t format, char *work, size_t length) {
 
 }  // namespace
 
-int32_t do_parse(const char *text, size_t length, int32_t format, const char *encoding) noexcept {
-    clear_result();
+int32_t do_parse(const char *text, size_t length, int32_t format, const char *encoding,
+                 char **adoptable) noexcept {
+    reset_result();
     if (text == nullptr && length != 0) {
         set_error("%s", kMsgNullText);
         return VOKRA_ERR_ARG;
     }
     if (text == nullptr) text = "";
-    if (int rc = decode_to_utf8(text, length, encoding); rc != 0)
+    if (int rc = decode_to_utf8(text, length, encoding, adoptable); rc != 0)
         return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
-    // decoded_length always fits size_t: it measures a buffer in memory.
+    // The decoded text itself becomes the working copy: nothing reads it once
+    // the parse has begun, so it is cut in place, and its buffer is kept for
+    // the next parse. That saves a copy of the whole input.
     size_t n = static_cast<size_t>(g_result.decoded_length);
-    char *work = dup_bytes(g_result.decoded_text, n);
-    if (work == nullptr) return VOKRA_ERR_NOMEM;
-    FreeOnExit release(work);
+    char *work = g_result.decoded_text;
+    size_t work_size = g_result.decoded_size;
+    g_result.decoded_text = nullptr;
+    g_result.decoded_length = 0;
+    g_result.decoded_size = 0;
     if (format == VOKRA_FORMAT_AUTO) format = sniff(work, n);
     g_result.detected_format = format;
-    return dispatch(format, work, n);
+    int32_t status = dispatch(format, work, n);
+    reserve_text_buffer(work, work_size);
+    return status;
 }
 
 namespace {
@@ -314,8 +456,12 @@ int32_t parse_file(const char *path, const char *encoding) {
     size_t length = 0;
     int32_t status = read_whole_file(path, &buffer, &length);
     if (status != VOKRA_OK) return status;
-    FreeOnExit release(buffer);
-    return do_parse(buffer, length, VOKRA_FORMAT_AUTO, encoding);
+    // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
+    // over); otherwise it is freed here.
+    char *owned = buffer;
+    int32_t result = do_parse(buffer, length, VOKRA_FORMAT_AUTO, encoding, &owned);
+    std::free(owned);
+    return result;
 }
 
 const PlaylistItem *item_at(int32_t item) {

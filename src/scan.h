@@ -1,0 +1,91 @@
+// Byte scans on the hot paths, sixteen bytes at a time where the machine has
+// SSE2 (every x86-64), with a plain loop elsewhere and for the tails. Each
+// scan reads only the bytes of its range.
+#ifndef VOKRA_SCAN_H
+#define VOKRA_SCAN_H
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VOKRA_SCAN_SSE2 1
+#endif
+
+namespace vokra::detail {
+
+// The last ',' in [p, end) that lies outside double quotes, where an
+// inside-quotes flag switches at every '"' from p on; null when there is none.
+inline const char *last_comma_outside_quotes(const char *p, const char *end) noexcept {
+    const char *comma = nullptr;
+    bool quoted = false;
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i sep = _mm_set1_epi8(',');
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        auto q = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
+        auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)));
+        if ((q | c) != 0) {
+            // Bit i of `inside`: the quotes at or before byte i, counted
+            // modulo 2, plus the state carried in. A comma is never a quote,
+            // so its own bit tells whether it lies inside.
+            uint32_t inside = q;
+            inside ^= inside << 1;
+            inside ^= inside << 2;
+            inside ^= inside << 4;
+            inside ^= inside << 8;
+            if (quoted) inside = ~inside;
+            inside &= 0xFFFFu;
+            uint32_t outside = c & ~inside & 0xFFFFu;
+            if (outside != 0) comma = p + (31 - __builtin_clz(outside));
+            quoted = (inside >> 15) != 0;
+        }
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '"') quoted = !quoted;
+        else if (*p == ',' && !quoted) comma = p;
+    }
+    return comma;
+}
+
+// The first byte of [p, end) that is a, b or c, or end when there is none.
+inline char *find_first_of3(char *p, char *end, char a, char b, char c) noexcept {
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    const __m128i vc = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                   _mm_cmpeq_epi8(v, vc));
+        int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == a || *p == b || *p == c) return p;
+    return end;
+}
+
+// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n).
+inline size_t ascii_prefix(const unsigned char *p, size_t n) noexcept {
+    size_t i = 0;
+#ifdef VOKRA_SCAN_SSE2
+    while (n - i >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        int high = _mm_movemask_epi8(v);
+        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        i += 16;
+    }
+#endif
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+}  // namespace vokra::detail
+
+#endif  // VOKRA_SCAN_H
