@@ -57,6 +57,7 @@ enum class Command {
 
 struct KeywordRow {
     const char *keyword;  // upper case, as it goes into the warnings
+    size_t length;        // of the keyword
     Command command;
     // For value lines: the field set at sheet level and at track level; null
     // where the line is dropped silently at that level.
@@ -66,20 +67,22 @@ struct KeywordRow {
 
 // Tried in this order; a keyword must stand alone before the first space.
 constexpr KeywordRow kKeywords[] = {
-    {"FILE", Command::File, nullptr, nullptr},
-    {"TRACK", Command::Track, nullptr, nullptr},
-    {"INDEX", Command::Index, nullptr, nullptr},
-    {"PREGAP", Command::Pregap, nullptr, nullptr},
-    {"POSTGAP", Command::Postgap, nullptr, nullptr},
-    {"TITLE", Command::Title, &CueSheet::title, &CueTrack::title},
-    {"PERFORMER", Command::Text, &CueSheet::performer, &CueTrack::performer},
-    {"SONGWRITER", Command::Text, &CueSheet::songwriter, &CueTrack::songwriter},
-    {"CATALOG", Command::Text, &CueSheet::catalog, nullptr},
-    {"CDTEXTFILE", Command::Text, &CueSheet::cdtextfile, nullptr},
-    {"ISRC", Command::Text, nullptr, &CueTrack::isrc},
-    {"FLAGS", Command::Flags, nullptr, nullptr},
-    {"REM", Command::Rem, nullptr, nullptr},
+    {"FILE", 4, Command::File, nullptr, nullptr},
+    {"TRACK", 5, Command::Track, nullptr, nullptr},
+    {"INDEX", 5, Command::Index, nullptr, nullptr},
+    {"PREGAP", 6, Command::Pregap, nullptr, nullptr},
+    {"POSTGAP", 7, Command::Postgap, nullptr, nullptr},
+    {"TITLE", 5, Command::Title, &CueSheet::title, &CueTrack::title},
+    {"PERFORMER", 9, Command::Text, &CueSheet::performer, &CueTrack::performer},
+    {"SONGWRITER", 10, Command::Text, &CueSheet::songwriter, &CueTrack::songwriter},
+    {"CATALOG", 7, Command::Text, &CueSheet::catalog, nullptr},
+    {"CDTEXTFILE", 10, Command::Text, &CueSheet::cdtextfile, nullptr},
+    {"ISRC", 4, Command::Text, nullptr, &CueTrack::isrc},
+    {"FLAGS", 5, Command::Flags, nullptr, nullptr},
+    {"REM", 3, Command::Rem, nullptr, nullptr},
 };
+
+constexpr size_t kLongestKeyword = 10;  // SONGWRITER, CDTEXTFILE
 
 // One classified line. `rest` is everything after the first space (further
 // spaces included), or "" when the line has no space.
@@ -87,21 +90,32 @@ struct CommandLine {
     Command command;
     const KeywordRow *row;  // null for Empty and Unknown
     const char *line;       // the whole trimmed line, as written
-    const char *rest;
+    const char *rest;       // NUL-terminated
+    size_t rest_length;
 };
 
 // Classifies a line: trims it, then matches the text before its first space
 // against the table under ASCII folding. A tab does not end a keyword.
 CommandLine read_command(Line raw) {
     Line line = trim(raw);
-    CommandLine out{Command::Empty, nullptr, line.text, ""};
+    CommandLine out{Command::Empty, nullptr, line.text, "", 0};
     if (line.length == 0) return out;
     const char *space = static_cast<const char *>(std::memchr(line.text, ' ', line.length));
     size_t keyword_length = space != nullptr ? static_cast<size_t>(space - line.text) : line.length;
-    if (space != nullptr) out.rest = space + 1;
+    if (space != nullptr) {
+        out.rest = space + 1;
+        out.rest_length = line.length - keyword_length - 1;
+    }
     out.command = Command::Unknown;
+    // The keyword upper-cased (a to z only), then compared byte for byte.
+    char upper[kLongestKeyword];
+    if (keyword_length > kLongestKeyword) return out;
+    for (size_t i = 0; i < keyword_length; ++i) {
+        auto c = static_cast<unsigned char>(line.text[i]);
+        upper[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    }
     for (const KeywordRow &row : kKeywords) {
-        if (std::strlen(row.keyword) == keyword_length && str_istart(line.text, row.keyword)) {
+        if (row.length == keyword_length && std::memcmp(upper, row.keyword, keyword_length) == 0) {
             out.command = row.command;
             out.row = &row;
             break;
@@ -159,11 +173,33 @@ bool read_time_part(const char *&p, int32_t *part) {
     return true;
 }
 
+// The common form, exactly two digits in each part: true and the parts set,
+// or false (nothing read) for any other text.
+bool read_short_time(const char *&p, CueTime *t) {
+    // Checked in order, so the test stops at the NUL of a shorter text.
+    const auto *b = reinterpret_cast<const unsigned char *>(p);
+    for (int i = 0; i < 8; ++i)
+        if (i % 3 == 2 ? b[i] != ':' : !is_digit(b[i])) return false;
+    if (is_digit(b[8])) return false;
+    t->minutes = (b[0] - '0') * 10 + (b[1] - '0');
+    t->seconds = (b[3] - '0') * 10 + (b[4] - '0');
+    t->frames = (b[6] - '0') * 10 + (b[7] - '0');
+    p += 8;
+    return true;
+}
+
 // Reads mm:ss:ff followed by nothing but white space. Parts have no range
 // limit; the total is formed in 64 bits (at most about 9.8e12 frames, so it
 // never overflows and is never negative).
 bool read_time(const char *p, CueTime *time) {
     CueTime t{};
+    if (read_short_time(p, &t)) {
+        if (*skip_space(p) != '\0') return false;
+        t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
+                         int64_t{t.frames};
+        *time = t;
+        return true;
+    }
     if (!read_time_part(p, &t.minutes) || *p++ != ':') return false;
     if (!read_time_part(p, &t.seconds) || *p++ != ':') return false;
     if (!read_time_part(p, &t.frames)) return false;
@@ -174,11 +210,10 @@ bool read_time(const char *p, CueTime *time) {
     return true;
 }
 
-// The value rule: a new owned copy of `text` without its quotes (see
-// unquoted); "" for a null or empty text; null when the copy fails.
-char *strip_quotes(const char *text) {
-    if (text == nullptr) return store_bytes("", 0);
-    Span s = unquoted(Span{text, std::strlen(text)});
+// The value rule: a new copy of the `length` bytes at `text` without their
+// quotes (see unquoted); "" for an empty text; null when the copy fails.
+char *strip_quotes(const char *text, size_t length) {
+    Span s = unquoted(Span{text, length});
     return store_bytes(s.text, s.length);
 }
 
@@ -205,14 +240,14 @@ CueTrack *current_track(CueParse &st) {
 // stays in the record's pool until the next clear.
 void replace_text(char **field, char *value) { *field = value; }
 
-char *store_text(const char *s) { return store_bytes(s, std::strlen(s)); }
+
 
 void handle_value(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
     char **field = nullptr;
     if (track != nullptr && cmd.row->track_field != nullptr) field = &(track->*(cmd.row->track_field));
     if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.sheet->*(cmd.row->sheet_field));
-    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest));
+    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest, cmd.rest_length));
 }
 
 void handle_title(CueParse &st, const CommandLine &cmd) {
@@ -226,13 +261,12 @@ void handle_flags(CueParse &st, const CommandLine &cmd) {
         warnf("%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, store_text(cmd.rest));
+    replace_text(&track->flags, store_bytes(cmd.rest, cmd.rest_length));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
 // rest); the name is the unquoted text before it.
-void handle_file(CueParse &st, const char *rest) {
-    size_t n = std::strlen(rest);
+void handle_file(CueParse &st, const char *rest, size_t n) {
     const char *space = find_last(rest, n, ' ');
     st.file_set = true;
     if (space == nullptr || space == rest) {
@@ -279,7 +313,7 @@ void copy_pending_file(const CueParse &st, CueTrack &t) {
     }
 }
 
-int32_t handle_track(CueParse &st, const char *rest) {
+int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     CueSheet &s = *st.sheet;
     if (!grow_tracks(s)) return VOKRA_ERR_NOMEM;
     CueTrack &t = s.tracks[s.track_count];
@@ -290,7 +324,7 @@ int32_t handle_track(CueParse &st, const char *rest) {
         t.number = read_track_number(p);
         p = skip_space(p);
     }
-    t.datatype = store_text(p);
+    t.datatype = store_bytes(p, rest_length - static_cast<size_t>(p - rest));
     copy_pending_file(st, t);
     ++s.track_count;
     return VOKRA_OK;
@@ -358,13 +392,17 @@ int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
 }
 
 // One item per track: its file (or "") and its title (or ""), no durations.
+// The record's texts never change once stored, so an item shares the track's
+// text instead of holding a second copy of it.
 int32_t append_track_items(const CueSheet &s) {
+    char *empty = nullptr;
     for (int32_t i = 0; i < s.track_count; ++i) {
         const CueTrack &t = s.tracks[i];
         PlaylistItem *item = append_item();
         if (item == nullptr) return VOKRA_ERR_NOMEM;
-        item->location = store_text(t.file != nullptr ? t.file : "");
-        item->title = store_text(t.title != nullptr ? t.title : "");
+        if ((t.file == nullptr || t.title == nullptr) && empty == nullptr) empty = store_bytes("", 0);
+        item->location = t.file != nullptr ? t.file : empty;
+        item->title = t.title != nullptr ? t.title : empty;
         item->duration_ms = -1;
         item->extinf_value = -1;
     }
@@ -375,8 +413,8 @@ int32_t append_track_items(const CueSheet &s) {
 int32_t handle_line(CueParse &st, const CommandLine &cmd) {
     switch (cmd.command) {
         case Command::Empty: break;
-        case Command::File: handle_file(st, cmd.rest); break;
-        case Command::Track: return handle_track(st, cmd.rest);
+        case Command::File: handle_file(st, cmd.rest, cmd.rest_length); break;
+        case Command::Track: return handle_track(st, cmd.rest, cmd.rest_length);
         case Command::Index:
         case Command::Pregap:
         case Command::Postgap: return handle_timed(st, cmd);

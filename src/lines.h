@@ -8,6 +8,7 @@
 #define VOKRA_LINES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "scan.h"
@@ -61,6 +62,19 @@ inline Line trim(Line line) noexcept {
     auto *b = reinterpret_cast<unsigned char *>(line.text);
     size_t n = line.length;
     size_t start = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Indentation is mostly spaces: skip them eight at a time.
+    while (n - start >= 8) {
+        uint64_t w;
+        std::memcpy(&w, b + start, 8);
+        w ^= UINT64_C(0x2020202020202020);
+        if (w != 0) {
+            start += static_cast<size_t>(__builtin_ctzll(w)) / 8;
+            break;
+        }
+        start += 8;
+    }
+#endif
     while (start < n && is_space(b[start])) ++start;
     while (n > start && is_space(b[n - 1])) --n;
     if (n < line.length) line.text[n] = '\0';
