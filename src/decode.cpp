@@ -52,26 +52,37 @@ const char *converter_name(const char *name) {
 
 // The structural UTF-8 test: lead and continuation bytes only. Overlong
 // forms, surrogates and values above U+10FFFF pass; leads run to F7.
-bool is_valid_utf8(const unsigned char *b, size_t length) {
+// With `copy` the bytes are also copied there as they are tested, in pieces
+// small enough to be read again from the cache, so a valid text costs one
+// pass over the input; after a failure the copy is partial.
+bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
+    constexpr size_t kPiece = 4096;
     size_t p = 0;
     while (p < length) {
-        p += ascii_prefix(b + p, length - p);
-        if (p >= length) break;
-        unsigned char c = b[p];
-        size_t n;
-        if (c >= 0xC0 && c <= 0xDF) {
-            n = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-        } else if (c >= 0xF0 && c <= 0xF7) {
-            n = 3;
-        } else {
-            return false;
+        size_t left = length - p;
+        size_t run = ascii_prefix(b + p, left < kPiece ? left : kPiece);
+        if (copy != nullptr) std::memcpy(copy + p, b + p, run);
+        p += run;
+        // Then the sequences that follow, until the next ASCII byte.
+        while (p < length && b[p] >= 0x80) {
+            unsigned char c = b[p];
+            size_t n;
+            if (c >= 0xC0 && c <= 0xDF) {
+                n = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                n = 2;
+            } else if (c >= 0xF0 && c <= 0xF7) {
+                n = 3;
+            } else {
+                return false;
+            }
+            if (p + n >= length) return false;
+            for (size_t i = 1; i <= n; ++i)
+                if ((b[p + i] & 0xC0) != 0x80) return false;
+            if (copy != nullptr)
+                for (size_t i = 0; i <= n; ++i) copy[p + i] = b[p + i];
+            p += n + 1;
         }
-        if (p + n >= length) return false;
-        for (size_t i = 1; i <= n; ++i)
-            if ((b[p + i] & 0xC0) != 0x80) return false;
-        p += n + 1;
     }
     return true;
 }
@@ -134,6 +145,29 @@ int named_route(const char *converter, const char *bytes, size_t length) {
         return 1;
     }
     set_decoded(out, n, n + 1);
+    return 0;
+}
+
+int fallback_chain(const char *bytes, size_t length);
+
+// No name, or a UTF-8 name: valid text is taken as it is (copied while it is
+// tested, or in the caller's own buffer), anything else goes to the chain.
+int utf8_route(const char *bytes, size_t length, char **adoptable) {
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    bool own = adoptable != nullptr && *adoptable != nullptr;
+    size_t size = 0;
+    char *copy = own || length == SIZE_MAX ? nullptr : take_text_buffer(length + 1, &size);
+    if (copy == nullptr) {
+        // Test first, then take the caller's buffer or report the memory.
+        if (!check_utf8(b, length, nullptr)) return fallback_chain(bytes, length);
+        return own ? copy_through(bytes, length, adoptable) : kDecodeNoMemory;
+    }
+    if (!check_utf8(b, length, reinterpret_cast<unsigned char *>(copy))) {
+        std::free(copy);
+        return fallback_chain(bytes, length);
+    }
+    copy[length] = '\0';
+    set_decoded(copy, length, size);
     return 0;
 }
 
@@ -205,9 +239,7 @@ int decode_to_utf8(const char *bytes, size_t length, const char *encoding, char 
     }
     if (converter != nullptr && std::strcmp(converter, "UTF-8") != 0)
         return named_route(converter, bytes, length);
-    if (is_valid_utf8(reinterpret_cast<const unsigned char *>(bytes), length))
-        return copy_through(bytes, length, adoptable);
-    return fallback_chain(bytes, length);
+    return utf8_route(bytes, length, adoptable);
 }
 
 }  // namespace vokra::detail
