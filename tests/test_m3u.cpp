@@ -394,6 +394,8 @@ TEST(M3uExtgrp, Groups) {
          {item("/a", "T", 1000, {{"GROUP-Title", "Own"}})}, {}},
         {"a longer key is another key", "#EXTGRP:News\n#EXTINF:1 group-titles=\"x\",T\n/a\n",
          {item("/a", "T", 1000, {{"group-titles", "x"}, {"group-title", "News"}})}, {}},
+        {"a key as long as group-title is another key", "#EXTGRP:News\n#EXTINF:1 group-titlf=x tvg-country=CN,T\n/a\n",
+         {item("/a", "T", 1000, {{"group-titlf", "x"}, {"tvg-country", "CN"}, {"group-title", "News"}})}, {}},
         {"the last of two groups", "#EXTGRP:One\n#EXTGRP:Two\n#EXTINF:1,T\n/a\n",
          {item("/a", "T", 1000, {{"group-title", "Two"}})}, {}},
         {"between EXTINF and location: for the next entry", "#EXTINF:1,A\n#EXTGRP:G\n/a\n#EXTINF:2,B\n/b\n",
