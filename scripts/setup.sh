@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
     g++ cmake make pkg-config libgtest-dev
     clang-14 libclang-rt-14-dev
-    valgrind
+    valgrind gcovr
     libbenchmark-dev
 )
 
