@@ -110,8 +110,10 @@ struct TextPool {
 // item, attribute, track and INDEX arrays (their capacity) and the buffer of
 // the last working copy. vokra_clear releases all of it.
 struct Reserve {
-    char *work;       // a buffer for the next decoded text, or null
+    char *work;          // a buffer for the next decoded text, or null
     size_t work_size;
+    void *json_memory;   // the JSON builder's allocator (result_json.cpp), or null
+    bool json_text_in_memory;  // json_text came from that allocator
 };
 
 struct ParseResult {
@@ -255,6 +257,12 @@ int32_t cue_track_index_ms(int32_t track, int32_t index) noexcept;
 // ---------------------------------------------------------------------------
 
 const char *build_result_json() noexcept;
+
+// Releases json_text (to the allocator it came from) and sets it null.
+void release_json_text() noexcept;
+
+// Releases json_text and the JSON builder's allocator with its memory.
+void release_json_memory() noexcept;
 
 // ---------------------------------------------------------------------------
 // Shared helpers

@@ -137,16 +137,48 @@ void build_document(yyjson_mut_doc *doc) {
     if (r.warning_count != 0) add(doc, root, "warnings", build_warnings(doc));
 }
 
+// The document and the text are built in memory of one allocator that the
+// record keeps until vokra_clear, so that building again reuses the memory of
+// the last build instead of asking the system for fresh pages. Without it
+// (it could not be made) the platform allocator serves, as it does inside the
+// allocator anyway.
+yyjson_alc *json_allocator() {
+    auto *alc = static_cast<yyjson_alc *>(g_result.reserve.json_memory);
+    if (alc == nullptr) {
+        alc = yyjson_alc_dyn_new();
+        g_result.reserve.json_memory = alc;
+    }
+    return alc;
+}
+
 }  // namespace
 
+void release_json_text() noexcept {
+    ParseResult &r = g_result;
+    if (r.json_text != nullptr) {
+        auto *alc = static_cast<yyjson_alc *>(r.reserve.json_memory);
+        if (r.reserve.json_text_in_memory && alc != nullptr) alc->free(alc->ctx, r.json_text);
+        else std::free(r.json_text);
+    }
+    r.json_text = nullptr;
+    r.reserve.json_text_in_memory = false;
+}
+
+void release_json_memory() noexcept {
+    release_json_text();
+    if (auto *alc = static_cast<yyjson_alc *>(g_result.reserve.json_memory)) yyjson_alc_dyn_free(alc);
+    g_result.reserve.json_memory = nullptr;
+}
+
 const char *build_result_json() noexcept {
-    std::free(g_result.json_text);
-    g_result.json_text = nullptr;
+    release_json_text();
+    const yyjson_alc *alc = json_allocator();
     // Without a document or a root object the writer yields nothing; it also
     // refuses any string that is not strict UTF-8.
-    yyjson_mut_doc *doc = yyjson_mut_doc_new(nullptr);
+    yyjson_mut_doc *doc = yyjson_mut_doc_new(alc);
     if (doc != nullptr) build_document(doc);
-    g_result.json_text = yyjson_mut_write_opts(doc, 0, nullptr, nullptr, nullptr);
+    g_result.json_text = yyjson_mut_write_opts(doc, 0, alc, nullptr, nullptr);
+    g_result.reserve.json_text_in_memory = alc != nullptr;
     yyjson_mut_doc_free(doc);
     return g_result.json_text != nullptr ? g_result.json_text : kEmptyDocument;
 }

@@ -272,7 +272,7 @@ void clear_result() noexcept {
     std::free(r.attrs);
     free_cue_sheet(&r.cue);
     for (int32_t i = 0; i < r.warning_count; ++i) std::free(r.warnings[i]);
-    std::free(r.json_text);
+    release_json_memory();
     std::free(r.decoded_text);
     std::free(r.reserve.work);
     std::memset(&r, 0, sizeof r);
@@ -292,9 +292,9 @@ void reset_result() noexcept {
     int32_t track_capacity = r.cue.track_capacity;
     CueIndex *indices = r.cue.indices;
     size_t index_capacity = r.cue.index_capacity;
+    release_json_text();
     Reserve reserve = r.reserve;
     for (int32_t i = 0; i < r.warning_count; ++i) std::free(r.warnings[i]);
-    std::free(r.json_text);
     std::free(r.decoded_text);
     std::memset(&r, 0, sizeof r);
     r.texts = texts;
@@ -314,7 +314,8 @@ char *take_text_buffer(size_t size, size_t *allocated) noexcept {
     if (reserve.work != nullptr && reserve.work_size >= size) {
         char *p = reserve.work;
         *allocated = reserve.work_size;
-        reserve = Reserve{};
+        reserve.work = nullptr;
+        reserve.work_size = 0;
         return p;
     }
     char *p = static_cast<char *>(std::malloc(size));
@@ -334,7 +335,8 @@ void reserve_text_buffer(char *p, size_t size) {
         return;
     }
     std::free(reserve.work);
-    reserve = Reserve{p, size};
+    reserve.work = p;
+    reserve.work_size = size;
 }
 
 }  // namespace
