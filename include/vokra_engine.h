@@ -164,6 +164,10 @@ VOKRA_API int32_t vokra_parse_file_enc(const char *path, const char *encoding);
  * 0, vokra_last_error is "", vokra_detected_format is 0 (VOKRA_FORMAT_M3U)
  * and vokra_result_json describes an empty M3U result. May be called at any
  * time, also before any parse; the result needs no other release.
+ *
+ * A parse or JSON build keeps its buffers (emptied) for the next one, so
+ * that parsing again needs no fresh memory; vokra_clear also releases those,
+ * so after it the library holds no heap memory at all.
  */
 VOKRA_API void vokra_clear(void);
 
