@@ -1,6 +1,7 @@
 // Rules found untested by reading the branch coverage: the UTF-8 mark only as
-// all three bytes, the message cut around the top of the code point range,
-// and a file that opens and reads but cannot be sought.
+// all three bytes, the message cut around the top of the code point range, a
+// file that opens and reads but cannot be sought, and a result whose texts
+// outgrow the largest step of the record's storage.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -79,6 +80,28 @@ TEST(Reliability, FileThatCannotBeSought) {
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_M3U);
     close(fds[0]);
     close(fds[1]);
+    vokra_clear();
+}
+
+// About 10 MB of titles and locations: more than the record's text storage
+// holds before its growth stops doubling. Every text must still read back
+// whole, in its own item, also after a second parse reuses the storage.
+TEST(Reliability, TextsBeyondTheLargestGrowthStep) {
+    constexpr int kItems = 3000;
+    auto title = [](int i) { return "T" + std::to_string(i) + std::string(3000, static_cast<char>('a' + i % 26)); };
+    auto location = [](int i) { return "/music/" + std::to_string(i) + std::string(300, 'x') + ".mp3"; };
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < kItems; ++i) text += "#EXTINF:1," + title(i) + "\n" + location(i) + "\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(parse(text, VOKRA_FORMAT_M3U), VOKRA_OK);
+        ASSERT_EQ(vokra_item_count(), kItems);
+        int wrong = 0;
+        for (int i = 0; i < kItems; ++i)
+            if (str_or_null(vokra_item_title(i)) != title(i) || str_or_null(vokra_item_location(i)) != location(i))
+                ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
     vokra_clear();
 }
 
