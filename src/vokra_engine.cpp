@@ -402,7 +402,7 @@ void set_io_error(int err) { set_error("io: %s", std::strerror(err != 0 ? err : 
 
 // Reads the whole file into a NUL-terminated malloc buffer. Returns a status:
 // VOKRA_OK with the buffer, or a failure with last_error set as it says.
-int32_t read_whole_file(const char *path, char **out, size_t *out_length) {
+int32_t read_whole_file(const char *path, char **out, size_t *out_length, size_t *out_size) {
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr) {
         set_io_error(errno);
@@ -432,7 +432,9 @@ int32_t read_whole_file(const char *path, char **out, size_t *out_length) {
     std::rewind(f);
     auto size = static_cast<unsigned long>(position);
     if (size >= SIZE_MAX) return VOKRA_ERR_NOMEM;  // size + 1 would not fit
-    char *buffer = static_cast<char *>(std::malloc(static_cast<size_t>(size) + 1));
+    // The buffer the last parse left, when it is large enough.
+    size_t allocated = 0;
+    char *buffer = take_text_buffer(static_cast<size_t>(size) + 1, &allocated);
     if (buffer == nullptr) return VOKRA_ERR_NOMEM;
     errno = 0;
     size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
@@ -446,6 +448,7 @@ int32_t read_whole_file(const char *path, char **out, size_t *out_length) {
     buffer[got] = '\0';
     *out = buffer;
     *out_length = got;
+    *out_size = allocated;
     return VOKRA_OK;
 }
 
@@ -456,13 +459,14 @@ int32_t parse_file(const char *path, const char *encoding) {
     }
     char *buffer = nullptr;
     size_t length = 0;
-    int32_t status = read_whole_file(path, &buffer, &length);
+    size_t size = 0;
+    int32_t status = read_whole_file(path, &buffer, &length, &size);
     if (status != VOKRA_OK) return status;
     // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
-    // over); otherwise it is freed here.
+    // over); otherwise the buffer is kept for the next parse.
     char *owned = buffer;
     int32_t result = do_parse(buffer, length, VOKRA_FORMAT_AUTO, encoding, &owned);
-    std::free(owned);
+    reserve_text_buffer(owned, size);
     return result;
 }
 
