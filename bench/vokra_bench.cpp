@@ -74,7 +74,10 @@ void check_parse(benchmark::State &state, int32_t status, size_t expected_items)
 
 void bm_parse(benchmark::State &state, std::string kind, size_t mb) {
     const Generated &in = input(kind, mb);
-    int32_t status = 0;
+    // One parse before the timed ones: the library keeps its buffers from
+    // parse to parse, so the timed loop measures the steady state, as a host
+    // that parses again and again sees it (and as bench/compare's samples do).
+    int32_t status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
     for (auto _ : state) {
         status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
         benchmark::DoNotOptimize(status);
