@@ -315,14 +315,6 @@ inline char *dup_text(const char *s) noexcept {
     return s == nullptr ? nullptr : dup_bytes(s, std::strlen(s));
 }
 
-// Frees a malloc pointer when it goes out of scope.
-struct FreeOnExit {
-    void *ptr;
-    explicit FreeOnExit(void *p) noexcept : ptr(p) {}
-    FreeOnExit(const FreeOnExit &) = delete;
-    FreeOnExit &operator=(const FreeOnExit &) = delete;
-    ~FreeOnExit() { std::free(ptr); }
-};
 
 }  // namespace vokra::detail
 
