@@ -127,6 +127,14 @@ void print_position(int64_t frames, int32_t ms) {
     std::printf("%02lld:%02lld:%02lld (%d ms)", f / 4500, (f / 75) % 60, f % 75, ms);
 }
 
+// The TRACK number as written in the sheet. No query answers it, so it is
+// read from the result JSON (the "number" of the track in "cue" "tracks");
+// -1 where the JSON could not give one.
+int64_t track_number(yyjson_val *tracks, int32_t t) {
+    yyjson_val *number = yyjson_obj_get(yyjson_arr_get(tracks, static_cast<size_t>(t)), "number");
+    return yyjson_is_int(number) ? yyjson_get_sint(number) : -1;
+}
+
 void print_cue() {
     static const char *const kMeta[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
     static const char *const kFields[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS", "DATATYPE"};
@@ -135,8 +143,11 @@ void print_cue() {
         if (const char *v = vokra_cue_meta(key)) std::printf("  %s: %s\n", key, v);
     int32_t tracks = vokra_cue_track_count();
     std::printf("  tracks: %d\n", tracks);
+    std::string json = vokra_result_json();
+    yyjson_doc *doc = yyjson_read(json.data(), json.size(), 0);
+    yyjson_val *track_list = yyjson_obj_get(yyjson_obj_get(yyjson_doc_get_root(doc), "cue"), "tracks");
     for (int32_t t = 0; t < tracks; ++t) {
-        std::printf("  track %d\n", t);
+        std::printf("  track %d: number %lld\n", t, static_cast<long long>(track_number(track_list, t)));
         for (const char *key : kFields)
             if (const char *v = vokra_cue_track_field(t, key)) std::printf("    %s: %s\n", key, v);
         for (int32_t x = 0; x < vokra_cue_track_index_count(t); ++x) {
@@ -145,6 +156,7 @@ void print_cue() {
             std::printf("\n");
         }
     }
+    yyjson_doc_free(doc);
 }
 
 void print_listing(int32_t status) {
