@@ -31,12 +31,6 @@ constexpr const char *kWarnGarbage = "cue: garbage: %s";
 constexpr int64_t kFramesPerSecond = 75;
 constexpr int64_t kFramesPerMinute = 60 * kFramesPerSecond;
 
-// A run of bytes inside the working copy (or a literal).
-struct Span {
-    const char *text;
-    size_t length;
-};
-
 // ---------------------------------------------------------------------------
 // Keyword table
 // ---------------------------------------------------------------------------
@@ -284,10 +278,8 @@ bool grow_tracks(CueSheet &s) {
     if (s.track_count < s.track_capacity) return true;
     if (s.track_capacity > INT32_MAX / 2) return false;
     int32_t wanted = s.track_capacity == 0 ? kFirstTrackCapacity : s.track_capacity * 2;
-    size_t count = static_cast<size_t>(wanted);
-    if (count > SIZE_MAX / sizeof(CueTrack)) return false;
-    void *p = std::realloc(s.tracks, count * sizeof(CueTrack));
-    if (p == nullptr) return false;
+    void *p = s.tracks;
+    if (!grow_array(&p, sizeof(CueTrack), static_cast<size_t>(wanted))) return false;
     s.tracks = static_cast<CueTrack *>(p);
     s.track_capacity = wanted;
     return true;
@@ -335,9 +327,8 @@ int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
 bool grow_indices(CueSheet &s) {
     if (s.index_used < s.index_capacity) return true;
     size_t wanted = s.index_capacity == 0 ? 64 : s.index_capacity * 2;
-    if (wanted < s.index_capacity || wanted > SIZE_MAX / sizeof(CueIndex)) return false;
-    void *p = std::realloc(s.indices, wanted * sizeof(CueIndex));
-    if (p == nullptr) return false;
+    void *p = s.indices;
+    if (wanted < s.index_capacity || !grow_array(&p, sizeof(CueIndex), wanted)) return false;
     s.indices = static_cast<CueIndex *>(p);
     s.index_capacity = wanted;
     return true;

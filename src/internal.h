@@ -183,6 +183,10 @@ void warnf(const char *format, ...) noexcept __attribute__((format(printf, 1, 2)
 // attribute array) and counts it. Returns null when the array cannot grow.
 PlaylistItem *append_item() noexcept;
 
+// Reallocates a malloc array to `wanted` elements of `size` bytes; false
+// (array untouched) on size overflow or allocation failure.
+bool grow_array(void **array, size_t size, size_t wanted) noexcept;
+
 // Doubles the attribute array (first 256 slots); false when it cannot grow.
 bool grow_attrs() noexcept;
 

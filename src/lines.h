@@ -56,6 +56,19 @@ private:
     char *end_;
 };
 
+// A run of bytes inside the working copy (or a literal).
+struct Span {
+    const char *text;
+    size_t length;
+};
+
+// The bytes of [b, e) without white space at either end.
+inline Span trim_span(const char *b, const char *e) noexcept {
+    while (b < e && is_space(static_cast<unsigned char>(*b))) ++b;
+    while (e > b && is_space(static_cast<unsigned char>(e[-1]))) --e;
+    return Span{b, static_cast<size_t>(e - b)};
+}
+
 // Trims white space at both ends. The trimmed text is NUL-terminated in place
 // (the first trailing blank is overwritten), so it can be read as a C string.
 inline Line trim(Line line) noexcept {

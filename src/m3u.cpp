@@ -22,12 +22,6 @@ constexpr const char *kWarnTrimmed = "m3u: location trimmed";
 constexpr const char *kWarnBarePath = "m3u: bare path accepted";
 constexpr const char kGroupTitle[] = "group-title";
 
-// A run of bytes inside the working copy (or a literal).
-struct Span {
-    const char *text;
-    size_t length;
-};
-
 struct PendingEntry {
     bool set;
     int32_t number;
@@ -71,12 +65,6 @@ bool span_ieq(Span s, const char *literal, size_t n) {
         if (fold(static_cast<unsigned char>(s.text[i])) != fold(static_cast<unsigned char>(literal[i])))
             return false;
     return true;
-}
-
-Span trim_span(const char *b, const char *e) {
-    while (b < e && is_space(static_cast<unsigned char>(*b))) ++b;
-    while (e > b && is_space(static_cast<unsigned char>(e[-1]))) --e;
-    return Span{b, static_cast<size_t>(e - b)};
 }
 
 // Duration from the #EXTINF number: seconds scaled to milliseconds while the

@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char *kWarnDropped = "streaming: dropped non-http URL";
 
-// A run of bytes inside the working copy.
-struct Span {
-    const char *text;
-    size_t length;
-};
-
 // How far the separator scan steps from a byte: the length of the UTF-8
 // character that byte leads. Stray continuation bytes and bytes that lead
 // nothing are taken one at a time.
@@ -151,12 +145,6 @@ Separator find_separator(const unsigned char *b, size_t n, size_t readable) {
         }
     }
     return Separator{n, 0};
-}
-
-Span trim_span(const char *b, const char *e) {
-    while (b < e && is_space(static_cast<unsigned char>(*b))) ++b;
-    while (e > b && is_space(static_cast<unsigned char>(e[-1]))) --e;
-    return Span{b, static_cast<size_t>(e - b)};
 }
 
 bool folded_equal(const char *text, const char *lower, size_t n) {

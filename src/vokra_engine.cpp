@@ -90,15 +90,6 @@ const char *format_name(int32_t format) {
     return kFormatNames[format + 1];
 }
 
-// Grows a malloc array of `count` elements of `size` bytes to `wanted`
-// elements; false (array untouched) on overflow or allocation failure.
-bool grow_array(void **array, size_t size, size_t wanted) {
-    if (wanted > SIZE_MAX / size) return false;
-    void *p = std::realloc(*array, wanted * size);
-    if (p == nullptr) return false;
-    *array = p;
-    return true;
-}
 
 }  // namespace
 
@@ -149,6 +140,14 @@ PlaylistItem *append_item() noexcept {
     std::memset(item, 0, sizeof *item);
     item->attr_first = r.attr_used;
     return item;
+}
+
+bool grow_array(void **array, size_t size, size_t wanted) noexcept {
+    if (wanted > SIZE_MAX / size) return false;
+    void *p = std::realloc(*array, wanted * size);
+    if (p == nullptr) return false;
+    *array = p;
+    return true;
 }
 
 bool grow_attrs() noexcept {
