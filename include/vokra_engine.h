@@ -4,13 +4,16 @@
  * Reads M3U and extended M3U playlists, "name,URL" streaming lists and CUE
  * sheets, refuses HLS media manifests, and converts every input to UTF-8 first.
  *
- * The library keeps exactly one parse result for the whole process. Every
- * parse discards the previous result; every query reads the current one.
- * There are no handles, no callbacks, no threads and no locks: the host must
- * serialise all calls, queries included, and must not use a returned text
- * after the next clear (vokra_clear, or any parse except a file parse that
- * fails before its file is read). Nothing handed to the host is ever freed
- * by the host. The library prints nothing and reads no settings.
+ * Two faces share one behaviour. The process-wide functions (vokra_parse,
+ * vokra_item_count, ...) read and write one result kept for the whole
+ * process: every parse discards the previous result, every query reads the
+ * current one, and the host serialises all calls to them. Parser objects
+ * (vokra_parser_new, vokra_parser_parse, ..., at the end of this header)
+ * each hold a result of their own and may be used from different threads at
+ * once. A returned text must not be used after the next clear of the result
+ * it came from (a clear, or any parse except a file parse that fails before
+ * its file is read). Nothing handed to the host is ever freed by the host.
+ * The library prints nothing and reads no settings.
  *
  * Usable from C (C99 and later) and C++. All results are int32_t, int64_t
  * or const char *; lengths are size_t.
@@ -26,12 +29,12 @@
 /* ------------------------------------------------------------------------ */
 
 #define VOKRA_VERSION_MAJOR 1
-#define VOKRA_VERSION_MINOR 0
+#define VOKRA_VERSION_MINOR 1
 #define VOKRA_VERSION_PATCH 0
 /** The version as one number: major * 10000 + minor * 100 + patch. */
 #define VOKRA_VERSION \
     (VOKRA_VERSION_MAJOR * 10000 + VOKRA_VERSION_MINOR * 100 + VOKRA_VERSION_PATCH)
-#define VOKRA_VERSION_STRING "1.0.0"
+#define VOKRA_VERSION_STRING "1.1.0"
 
 /* ------------------------------------------------------------------------ */
 /* Export macro                                                             */
@@ -360,6 +363,123 @@ VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index);
  * stays valid only until the next vokra_result_json, vokra_clear or parse.
  */
 VOKRA_API const char *vokra_result_json(void);
+
+/* ======================================================================== */
+/* Parser objects                                                           */
+/*                                                                          */
+/* A parser object holds one result of its own, exactly like the           */
+/* process-wide one that the functions above read and write. Each function  */
+/* vokra_X above has a twin vokra_parser_X (vokra_format_name excepted)     */
+/* that takes the object first and the same arguments after it, and does on */
+/* that object what vokra_X does on the process-wide result: the same       */
+/* statuses, texts, warnings, messages, JSON text and out-of-range answers. */
+/* Texts a twin returns stay valid until the next clear of that object      */
+/* (vokra_parser_clear, a parse on it, or vokra_parser_free).               */
+/*                                                                          */
+/* Threads:                                                                 */
+/*   - different objects may be used from different threads at the same    */
+/*     time, with no locking by the host;                                   */
+/*   - one object is used by one thread at a time;                          */
+/*   - the read-only queries (those taking a const vokra_parser *) may run  */
+/*     on one object from several threads at once while no call that       */
+/*     writes runs on it. The calls that write are the parse twins,         */
+/*     vokra_parser_clear, vokra_parser_detect, vokra_parser_result_json    */
+/*     and vokra_parser_free.                                               */
+/* The process-wide functions share one built-in object: they follow the    */
+/* same rules as calls on that one object.                                  */
+/*                                                                          */
+/* A null object is an error, never a crash: the parse twins return         */
+/* VOKRA_ERR_ARG and change nothing, vokra_parser_detect returns            */
+/* VOKRA_FORMAT_UNKNOWN, queries answer what they answer out of range (0,   */
+/* -1 or null), vokra_parser_last_error returns "", vokra_parser_result_json */
+/* returns "{}", and vokra_parser_clear does nothing. Using an object after */
+/* vokra_parser_free is the host's fault, as using memory after free() is.  */
+/* ======================================================================== */
+
+/** An opaque parser object, owned by the host. */
+typedef struct vokra_parser vokra_parser;
+
+/**
+ * Creates an empty parser object (as after a clear: every count 0, last
+ * error ""). Allocates the object alone; buffers come with its first parse.
+ * Null when memory runs out.
+ */
+VOKRA_API vokra_parser *vokra_parser_new(void);
+
+/** Releases the object and everything it holds; null does nothing. */
+VOKRA_API void vokra_parser_free(vokra_parser *parser);
+
+/** vokra_parse on the object. */
+VOKRA_API int32_t vokra_parser_parse(vokra_parser *parser, const char *text, size_t length,
+                                     int32_t format);
+/** vokra_parse_enc on the object. */
+VOKRA_API int32_t vokra_parser_parse_enc(vokra_parser *parser, const char *text, size_t length,
+                                         int32_t format, const char *encoding);
+/** vokra_parse_file on the object. */
+VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *parser, const char *path);
+/** vokra_parse_file_enc on the object. */
+VOKRA_API int32_t vokra_parser_parse_file_enc(vokra_parser *parser, const char *path,
+                                              const char *encoding);
+/** vokra_clear on the object: its result and its kept buffers are released. */
+VOKRA_API void vokra_parser_clear(vokra_parser *parser);
+
+/** vokra_item_count of the object. */
+VOKRA_API int32_t vokra_parser_item_count(const vokra_parser *parser);
+/** vokra_item_location of the object. */
+VOKRA_API const char *vokra_parser_item_location(const vokra_parser *parser, int32_t item);
+/** vokra_item_title of the object. */
+VOKRA_API const char *vokra_parser_item_title(const vokra_parser *parser, int32_t item);
+/** vokra_item_duration_ms of the object. */
+VOKRA_API int32_t vokra_parser_item_duration_ms(const vokra_parser *parser, int32_t item);
+/** vokra_item_release_date of the object. */
+VOKRA_API int32_t vokra_parser_item_release_date(const vokra_parser *parser, int32_t item);
+/** vokra_item_attr_count of the object. */
+VOKRA_API int32_t vokra_parser_item_attr_count(const vokra_parser *parser, int32_t item);
+/** vokra_item_attr_key of the object. */
+VOKRA_API const char *vokra_parser_item_attr_key(const vokra_parser *parser, int32_t item,
+                                                 int32_t attr);
+/** vokra_item_attr of the object. */
+VOKRA_API const char *vokra_parser_item_attr(const vokra_parser *parser, int32_t item,
+                                             const char *key);
+/** vokra_m3u_is_imdb_date_playlist of the object. */
+VOKRA_API int32_t vokra_parser_m3u_is_imdb_date_playlist(const vokra_parser *parser);
+
+/** vokra_warning_count of the object. */
+VOKRA_API int32_t vokra_parser_warning_count(const vokra_parser *parser);
+/** vokra_warning of the object. */
+VOKRA_API const char *vokra_parser_warning(const vokra_parser *parser, int32_t index);
+/** vokra_last_error of the object; "" for a null object, never null. */
+VOKRA_API const char *vokra_parser_last_error(const vokra_parser *parser);
+/** vokra_detected_format of the object; 0 for a null object. */
+VOKRA_API int32_t vokra_parser_detected_format(const vokra_parser *parser);
+
+/** vokra_detect on the object (it may add a warning and set the last error there). */
+VOKRA_API int32_t vokra_parser_detect(vokra_parser *parser, const char *bytes, size_t length);
+
+/** vokra_cue_meta of the object. */
+VOKRA_API const char *vokra_parser_cue_meta(const vokra_parser *parser, const char *key);
+/** vokra_cue_track_count of the object. */
+VOKRA_API int32_t vokra_parser_cue_track_count(const vokra_parser *parser);
+/** vokra_cue_track_field of the object. */
+VOKRA_API const char *vokra_parser_cue_track_field(const vokra_parser *parser, int32_t track,
+                                                   const char *key);
+/** vokra_cue_track_index_count of the object. */
+VOKRA_API int32_t vokra_parser_cue_track_index_count(const vokra_parser *parser, int32_t track);
+/** vokra_cue_track_index_number of the object. */
+VOKRA_API int32_t vokra_parser_cue_track_index_number(const vokra_parser *parser, int32_t track,
+                                                      int32_t index);
+/** vokra_cue_track_index_frames of the object. */
+VOKRA_API int64_t vokra_parser_cue_track_index_frames(const vokra_parser *parser, int32_t track,
+                                                      int32_t index);
+/** vokra_cue_track_index_ms of the object. */
+VOKRA_API int32_t vokra_parser_cue_track_index_ms(const vokra_parser *parser, int32_t track,
+                                                  int32_t index);
+
+/**
+ * vokra_result_json of the object. The text stays valid until the next
+ * vokra_parser_result_json, clear or parse of that object.
+ */
+VOKRA_API const char *vokra_parser_result_json(vokra_parser *parser);
 
 #ifdef __cplusplus
 }
