@@ -365,6 +365,103 @@ VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index);
 VOKRA_API const char *vokra_result_json(void);
 
 /* ======================================================================== */
+/* More of the result                                                       */
+/*                                                                          */
+/* What the input says beyond the queries above. Out-of-range answers: 0    */
+/* for counts, -1 for numbers, null for texts, as above. Texts live until   */
+/* the next clear, like every other text of the result.                     */
+/* ======================================================================== */
+
+/** The library's version at run time, as VOKRA_VERSION_STRING; constant text. */
+VOKRA_API const char *vokra_version(void);
+
+/** The #EXTINF number of an M3U entry as written (wrapping as for durations), -1 when none; 0 when out of range. */
+VOKRA_API int32_t vokra_item_extinf_number(int32_t item);
+
+/**
+ * The exact duration of an M3U entry in milliseconds from its #EXTINF
+ * number, fraction included ("10.5" gives 10500; digits past the third
+ * decimal are dropped); -1 when the entry has none or the number is
+ * negative. 0 when out of range. vokra_item_duration_ms keeps its own rule.
+ */
+VOKRA_API int64_t vokra_item_duration_exact_ms(int32_t item);
+
+/** Value of attribute slot `attr` (as vokra_item_attr_key); null when out of range or absent. */
+VOKRA_API const char *vokra_item_attr_value(int32_t item, int32_t attr);
+
+/**
+ * Number of option lines of an M3U entry: the #EXTVLCOPT:, #KODIPROP: and
+ * #EXTHTTP: lines after the previous location line and before the entry's
+ * own, in order. 0 when out of range.
+ */
+VOKRA_API int32_t vokra_item_option_count(int32_t item);
+
+/** Tag of option `option` of the entry: "EXTVLCOPT", "KODIPROP" or "EXTHTTP"; null when out of range. */
+VOKRA_API const char *vokra_item_option_tag(int32_t item, int32_t option);
+
+/** Raw text after the colon of option `option` (trimmed); null when out of range or absent. */
+VOKRA_API const char *vokra_item_option_value(int32_t item, int32_t option);
+
+/** The streaming-list group of the entry (the last "NAME,#genre#" heading before it); null when none or out of range. */
+VOKRA_API const char *vokra_item_group(int32_t item);
+
+/** Number of key=value attributes on the #EXTM3U line (0 to 64). */
+VOKRA_API int32_t vokra_m3u_header_attr_count(void);
+/** Key of header attribute `attr`, as written; null when out of range or absent. */
+VOKRA_API const char *vokra_m3u_header_attr_key(int32_t attr);
+/** Value of header attribute `attr`; null when out of range or absent. */
+VOKRA_API const char *vokra_m3u_header_attr_value(int32_t attr);
+/** Value of the first header attribute whose key matches (as vokra_item_attr); null when none. */
+VOKRA_API const char *vokra_m3u_header_attr(const char *key);
+
+/** The 1-based input line of warning `index`; 0 when no line caused it; -1 when out of range. */
+VOKRA_API int32_t vokra_warning_line(int32_t index);
+
+/** The number on the track's TRACK line; -1 when out of range. */
+VOKRA_API int32_t vokra_cue_track_number(int32_t track);
+/** The track's PREGAP as a frame total; -1 when it has none or when out of range. */
+VOKRA_API int64_t vokra_cue_track_pregap_frames(int32_t track);
+/** The track's POSTGAP as a frame total; -1 when it has none or when out of range. */
+VOKRA_API int64_t vokra_cue_track_postgap_frames(int32_t track);
+
+/**
+ * The track's length in frames: from its INDEX 01 to the INDEX 01 of the
+ * next track when that track is in the same FILE. A pregap written as INDEX
+ * 00 of the next track therefore counts to this track. -1 for the last track
+ * of a file, for a track without INDEX 01 (or whose next track has none),
+ * and when out of range.
+ */
+VOKRA_API int64_t vokra_cue_track_length_frames(int32_t track);
+/** vokra_cue_track_length_frames in milliseconds (rounded down, INT32_MAX at most); -1 as there. */
+VOKRA_API int32_t vokra_cue_track_length_ms(int32_t track);
+
+/** Number of REM lines at sheet level (before the first TRACK). */
+VOKRA_API int32_t vokra_cue_rem_count(void);
+/** Key of sheet REM line `rem` ("GENRE", "DATE", ... as written); null when out of range or absent. */
+VOKRA_API const char *vokra_cue_rem_key(int32_t rem);
+/** Value of sheet REM line `rem`, quotes stripped as for other CUE texts; null when out of range or absent. */
+VOKRA_API const char *vokra_cue_rem_value(int32_t rem);
+/** Value of the first sheet REM line whose key matches (ASCII case-insensitive); null when none. */
+VOKRA_API const char *vokra_cue_rem(const char *key);
+/** Number of REM lines of the track; 0 when out of range. */
+VOKRA_API int32_t vokra_cue_track_rem_count(int32_t track);
+/** Key of REM line `rem` of the track; null when out of range or absent. */
+VOKRA_API const char *vokra_cue_track_rem_key(int32_t track, int32_t rem);
+/** Value of REM line `rem` of the track; null when out of range or absent. */
+VOKRA_API const char *vokra_cue_track_rem_value(int32_t track, int32_t rem);
+/** Value of the track's first REM line whose key matches; null when none or out of range. */
+VOKRA_API const char *vokra_cue_track_rem(int32_t track, const char *key);
+
+/**
+ * The whole result as one compact JSON text carrying every field some query
+ * answers, the status of the last parse, the detected format and the last
+ * error, with no repeated member names (attributes and REM lines are arrays
+ * of key/value pairs). Members are listed in the README. Lifetime and "{}"
+ * as for vokra_result_json, whose text it replaces.
+ */
+VOKRA_API const char *vokra_result_json_ext(void);
+
+/* ======================================================================== */
 /* Parser objects                                                           */
 /*                                                                          */
 /* A parser object holds one result of its own, exactly like the           */
@@ -480,6 +577,69 @@ VOKRA_API int32_t vokra_parser_cue_track_index_ms(const vokra_parser *parser, in
  * vokra_parser_result_json, clear or parse of that object.
  */
 VOKRA_API const char *vokra_parser_result_json(vokra_parser *parser);
+
+/* Twins of the functions under "More of the result" (vokra_version needs none). */
+VOKRA_API int32_t vokra_parser_item_extinf_number(const vokra_parser *parser, int32_t item);
+VOKRA_API int64_t vokra_parser_item_duration_exact_ms(const vokra_parser *parser, int32_t item);
+VOKRA_API const char *vokra_parser_item_attr_value(const vokra_parser *parser, int32_t item,
+                                                   int32_t attr);
+VOKRA_API int32_t vokra_parser_item_option_count(const vokra_parser *parser, int32_t item);
+VOKRA_API const char *vokra_parser_item_option_tag(const vokra_parser *parser, int32_t item,
+                                                   int32_t option);
+VOKRA_API const char *vokra_parser_item_option_value(const vokra_parser *parser, int32_t item,
+                                                     int32_t option);
+VOKRA_API const char *vokra_parser_item_group(const vokra_parser *parser, int32_t item);
+VOKRA_API int32_t vokra_parser_m3u_header_attr_count(const vokra_parser *parser);
+VOKRA_API const char *vokra_parser_m3u_header_attr_key(const vokra_parser *parser, int32_t attr);
+VOKRA_API const char *vokra_parser_m3u_header_attr_value(const vokra_parser *parser, int32_t attr);
+VOKRA_API const char *vokra_parser_m3u_header_attr(const vokra_parser *parser, const char *key);
+VOKRA_API int32_t vokra_parser_warning_line(const vokra_parser *parser, int32_t index);
+VOKRA_API int32_t vokra_parser_cue_track_number(const vokra_parser *parser, int32_t track);
+VOKRA_API int64_t vokra_parser_cue_track_pregap_frames(const vokra_parser *parser, int32_t track);
+VOKRA_API int64_t vokra_parser_cue_track_postgap_frames(const vokra_parser *parser, int32_t track);
+VOKRA_API int64_t vokra_parser_cue_track_length_frames(const vokra_parser *parser, int32_t track);
+VOKRA_API int32_t vokra_parser_cue_track_length_ms(const vokra_parser *parser, int32_t track);
+VOKRA_API int32_t vokra_parser_cue_rem_count(const vokra_parser *parser);
+VOKRA_API const char *vokra_parser_cue_rem_key(const vokra_parser *parser, int32_t rem);
+VOKRA_API const char *vokra_parser_cue_rem_value(const vokra_parser *parser, int32_t rem);
+VOKRA_API const char *vokra_parser_cue_rem(const vokra_parser *parser, const char *key);
+VOKRA_API int32_t vokra_parser_cue_track_rem_count(const vokra_parser *parser, int32_t track);
+VOKRA_API const char *vokra_parser_cue_track_rem_key(const vokra_parser *parser, int32_t track,
+                                                     int32_t rem);
+VOKRA_API const char *vokra_parser_cue_track_rem_value(const vokra_parser *parser, int32_t track,
+                                                       int32_t rem);
+VOKRA_API const char *vokra_parser_cue_track_rem(const vokra_parser *parser, int32_t track,
+                                                 const char *key);
+VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
+
+/* ------------------------------------------------------------------------ */
+/* Parser options (objects only)                                            */
+/*                                                                          */
+/* Options change a rule for the parses of one object; the process-wide     */
+/* functions always follow the defaults. Options survive parses and clears. */
+/*                                                                          */
+/*   name                 values (default first)                            */
+/*   "title-comma"        "last": the #EXTINF title follows the last comma  */
+/*                        outside quotes; "first": the first such comma     */
+/*   "headerless-m3u"     "refuse": M3U text without #EXTM3U is refused;    */
+/*                        "accept": read as an M3U body                     */
+/*   "streaming-schemes"  "http,https,rtsp": the URL schemes a streaming    */
+/*                        list keeps, a comma-separated list of scheme      */
+/*                        names (letters, digits, + - .), or "*" for any    */
+/*                        "scheme://" address                               */
+/*   "cue-file"           "track": a track takes the FILE pending at its    */
+/*                        TRACK line; "index": the FILE its INDEX 01        */
+/*                        follows                                           */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * Sets option `name` to `value`. Returns VOKRA_OK, or VOKRA_ERR_ARG for a
+ * null object, name or value, an unknown name ("unknown option NAME") or a
+ * value the option does not take ("bad value for option NAME"), with the
+ * message in vokra_parser_last_error; nothing else of the result changes.
+ */
+VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name,
+                                          const char *value);
 
 #ifdef __cplusplus
 }
