@@ -28,7 +28,6 @@ constexpr const char *kWarnFlagsBeforeTrack = "cue: FLAGS before TRACK ignored";
 constexpr const char *kWarnRem = "cue: REM %s";
 constexpr const char *kWarnGarbage = "cue: garbage: %s";
 
-constexpr int64_t kFramesPerSecond = 75;
 constexpr int64_t kFramesPerMinute = 60 * kFramesPerSecond;
 
 // ---------------------------------------------------------------------------
@@ -101,15 +100,9 @@ CommandLine read_command(Line raw) {
         out.rest_length = line.length - keyword_length - 1;
     }
     out.command = Command::Unknown;
-    // The keyword upper-cased (a to z only), then compared byte for byte.
-    char upper[kLongestKeyword];
     if (keyword_length > kLongestKeyword) return out;
-    for (size_t i = 0; i < keyword_length; ++i) {
-        auto c = static_cast<unsigned char>(line.text[i]);
-        upper[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-    }
     for (const KeywordRow &row : kKeywords) {
-        if (row.length == keyword_length && std::memcmp(upper, row.keyword, keyword_length) == 0) {
+        if (row.length == keyword_length && folded_equal(line.text, row.keyword, keyword_length)) {
             out.command = row.command;
             out.row = &row;
             break;
@@ -127,11 +120,6 @@ const char *find_last(const char *p, size_t n, char c) {
     while (n > 0)
         if (p[--n] == c) return p + n;
     return nullptr;
-}
-
-const char *skip_space(const char *p) {
-    while (is_space(static_cast<unsigned char>(*p))) ++p;
-    return p;
 }
 
 // The part of a value that survives quote removal, as a sub-span: between the
@@ -206,9 +194,8 @@ bool read_time(const char *p, CueTime *time) {
 
 // The value rule: a new copy of the `length` bytes at `text` without their
 // quotes (see unquoted); "" for an empty text; null when the copy fails.
-char *strip_quotes(const char *text, size_t length) {
-    Span s = unquoted(Span{text, length});
-    return store_bytes(s.text, s.length);
+char *strip_quotes(ParseResult &r, const char *text, size_t length) {
+    return store_span(r, unquoted(Span{text, length}));
 }
 
 // ---------------------------------------------------------------------------
@@ -216,7 +203,7 @@ char *strip_quotes(const char *text, size_t length) {
 // ---------------------------------------------------------------------------
 
 struct CueParse {
-    CueSheet *sheet;
+    ParseResult *r;
     // The pending FILE: spans into the working copy, set by the last FILE line.
     bool file_set;
     Span file_name;
@@ -226,8 +213,8 @@ struct CueParse {
 // The current track, or null at sheet level. Records move when the array
 // grows, so the pointer is taken afresh for every line.
 CueTrack *current_track(CueParse &st) {
-    CueSheet &s = *st.sheet;
-    return s.track_count > 0 ? &s.tracks[s.track_count - 1] : nullptr;
+    Array<CueTrack> &tracks = st.r->tracks;
+    return tracks.size > 0 ? &tracks[tracks.size - 1] : nullptr;
 }
 
 // Replaces a text; a failed copy leaves the field absent. The earlier text
@@ -240,22 +227,22 @@ void handle_value(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
     char **field = nullptr;
     if (track != nullptr && cmd.row->track_field != nullptr) field = &(track->*(cmd.row->track_field));
-    if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.sheet->*(cmd.row->sheet_field));
-    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest, cmd.rest_length));
+    if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.r->cue.*(cmd.row->sheet_field));
+    if (field != nullptr) replace_text(field, strip_quotes(*st.r, cmd.rest, cmd.rest_length));
 }
 
 void handle_title(CueParse &st, const CommandLine &cmd) {
-    if (cmd.rest[0] == '\0') warnf("%s", kWarnEmptyTitle);
+    if (cmd.rest[0] == '\0') warnf(*st.r, "%s", kWarnEmptyTitle);
     handle_value(st, cmd);
 }
 
 void handle_flags(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
-        warnf("%s", kWarnFlagsBeforeTrack);
+        warnf(*st.r, "%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, store_bytes(cmd.rest, cmd.rest_length));
+    replace_text(&track->flags, store_bytes(*st.r, cmd.rest, cmd.rest_length));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
@@ -272,19 +259,6 @@ void handle_file(CueParse &st, const char *rest, size_t n) {
     st.file_type = Span{space + 1, static_cast<size_t>(rest + n - space - 1)};
 }
 
-// Makes room for one more track: first 16, then doubling. False when the
-// count cannot grow or the array cannot be reallocated (the array is kept).
-bool grow_tracks(CueSheet &s) {
-    if (s.track_count < s.track_capacity) return true;
-    if (s.track_capacity > INT32_MAX / 2) return false;
-    int32_t wanted = s.track_capacity == 0 ? kFirstTrackCapacity : s.track_capacity * 2;
-    void *p = s.tracks;
-    if (!grow_array(&p, sizeof(CueTrack), static_cast<size_t>(wanted))) return false;
-    s.tracks = static_cast<CueTrack *>(p);
-    s.track_capacity = wanted;
-    return true;
-}
-
 // The TRACK number. A track number never makes the line malformed: a digit
 // run past INT32_MAX is clamped to INT32_MAX.
 int32_t read_track_number(const char *&p) {
@@ -297,70 +271,59 @@ int32_t read_track_number(const char *&p) {
 // absent: when either copy fails, neither is kept.
 void copy_pending_file(const CueParse &st, CueTrack &t) {
     if (!st.file_set) return;
-    t.file = store_bytes(st.file_name.text, st.file_name.length);
-    t.filetype = store_bytes(st.file_type.text, st.file_type.length);
+    t.file = store_span(*st.r, st.file_name);
+    t.filetype = store_span(*st.r, st.file_type);
     if (t.file == nullptr || t.filetype == nullptr) {
         replace_text(&t.file, nullptr);
         replace_text(&t.filetype, nullptr);
     }
 }
 
+// When the track array cannot grow the parse stops for memory.
 int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
-    CueSheet &s = *st.sheet;
-    if (!grow_tracks(s)) return VOKRA_ERR_NOMEM;
-    CueTrack &t = s.tracks[s.track_count];
-    std::memset(&t, 0, sizeof t);
-    t.index_first = s.index_used;
+    ParseResult &r = *st.r;
+    CueTrack *added = r.tracks.push(kFirstTrackCapacity, kMaxCount);
+    if (added == nullptr) return VOKRA_ERR_NOMEM;
+    CueTrack &t = *added;
+    t.index_first = r.indices.size;
     const char *p = skip_space(rest);
     if (is_digit(static_cast<unsigned char>(*p))) {
         t.number = read_track_number(p);
         p = skip_space(p);
     }
-    t.datatype = store_bytes(p, rest_length - static_cast<size_t>(p - rest));
+    t.datatype = store_bytes(r, p, rest_length - static_cast<size_t>(p - rest));
     copy_pending_file(st, t);
-    ++s.track_count;
     return VOKRA_OK;
-}
-
-// Makes room for one more INDEX entry in the sheet's array: first 64, then
-// doubling. False when it cannot grow (the array is kept).
-bool grow_indices(CueSheet &s) {
-    if (s.index_used < s.index_capacity) return true;
-    size_t wanted = s.index_capacity == 0 ? 64 : s.index_capacity * 2;
-    void *p = s.indices;
-    if (wanted < s.index_capacity || !grow_array(&p, sizeof(CueIndex), wanted)) return false;
-    s.indices = static_cast<CueIndex *>(p);
-    s.index_capacity = wanted;
-    return true;
 }
 
 // INDEX at track level: number, white space, time. An index number past
 // INT32_MAX makes the line malformed ("cue: malformed INDEX"). When the entry
 // array cannot grow the parse stops for memory, as for the track array.
-int32_t handle_index(CueSheet &sheet, CueTrack &track, const char *rest) {
+int32_t handle_index(ParseResult &r, CueTrack &track, const char *rest) {
     const char *p = skip_space(rest);
     uint64_t number = 0;
     if (!read_digits(p, &number) || number > INT32_MAX) {
-        warnf("%s", kWarnMalformedIndex);
+        warnf(r, "%s", kWarnMalformedIndex);
         return VOKRA_OK;
     }
     CueTime time{};
     if (!read_time(skip_space(p), &time)) {
-        warnf(kWarnMalformedTime, "INDEX");
+        warnf(r, kWarnMalformedTime, "INDEX");
         return VOKRA_OK;
     }
     if (track.index_count >= kMaxIndices) return VOKRA_OK;  // the 33rd and later are dropped
-    if (!grow_indices(sheet)) return VOKRA_ERR_NOMEM;
     // The track is the last one, so its entries end where the array ends.
-    sheet.indices[sheet.index_used++] = CueIndex{static_cast<int32_t>(number), time};
+    CueIndex *entry = r.indices.push(kFirstIndexCapacity);
+    if (entry == nullptr) return VOKRA_ERR_NOMEM;
+    *entry = CueIndex{static_cast<int32_t>(number), time};
     ++track.index_count;
     return VOKRA_OK;
 }
 
-void handle_gap(CueGap &gap, const char *keyword, const char *rest) {
+void handle_gap(ParseResult &r, CueGap &gap, const char *keyword, const char *rest) {
     CueTime time{};
     if (!read_time(skip_space(rest), &time)) {
-        warnf(kWarnMalformedTime, keyword);
+        warnf(r, kWarnMalformedTime, keyword);
         return;
     }
     gap.time = time;
@@ -371,13 +334,13 @@ void handle_gap(CueGap &gap, const char *keyword, const char *rest) {
 int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
-        warnf(kWarnBeforeTrack, cmd.row->keyword);
+        warnf(*st.r, kWarnBeforeTrack, cmd.row->keyword);
         return VOKRA_OK;
     }
     switch (cmd.command) {
-        case Command::Index: return handle_index(*st.sheet, *track, cmd.rest);
-        case Command::Pregap: handle_gap(track->pregap, cmd.row->keyword, cmd.rest); break;
-        default: handle_gap(track->postgap, cmd.row->keyword, cmd.rest); break;
+        case Command::Index: return handle_index(*st.r, *track, cmd.rest);
+        case Command::Pregap: handle_gap(*st.r, track->pregap, cmd.row->keyword, cmd.rest); break;
+        default: handle_gap(*st.r, track->postgap, cmd.row->keyword, cmd.rest); break;
     }
     return VOKRA_OK;
 }
@@ -385,17 +348,14 @@ int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
 // One item per track: its file (or "") and its title (or ""), no durations.
 // The record's texts never change once stored, so an item shares the track's
 // text instead of holding a second copy of it.
-int32_t append_track_items(const CueSheet &s) {
+int32_t append_track_items(ParseResult &r) {
     char *empty = nullptr;
-    for (int32_t i = 0; i < s.track_count; ++i) {
-        const CueTrack &t = s.tracks[i];
-        PlaylistItem *item = append_item();
+    for (const CueTrack &t : r.tracks) {
+        PlaylistItem *item = append_item(r);
         if (item == nullptr) return VOKRA_ERR_NOMEM;
-        if ((t.file == nullptr || t.title == nullptr) && empty == nullptr) empty = store_bytes("", 0);
+        if ((t.file == nullptr || t.title == nullptr) && empty == nullptr) empty = store_bytes(r, "", 0);
         item->location = t.file != nullptr ? t.file : empty;
         item->title = t.title != nullptr ? t.title : empty;
-        item->duration_ms = -1;
-        item->extinf_value = -1;
     }
     return VOKRA_OK;
 }
@@ -412,29 +372,23 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
         case Command::Title: handle_title(st, cmd); break;
         case Command::Text: handle_value(st, cmd); break;
         case Command::Flags: handle_flags(st, cmd); break;
-        case Command::Rem: warnf(kWarnRem, cmd.rest); break;
-        case Command::Unknown: warnf(kWarnGarbage, cmd.line); break;
+        case Command::Rem: warnf(*st.r, kWarnRem, cmd.rest); break;
+        case Command::Unknown: warnf(*st.r, kWarnGarbage, cmd.line); break;
     }
     return VOKRA_OK;
 }
 
 }  // namespace
 
-int32_t parse_cue_sheet(char *text, size_t length) noexcept {
+int32_t parse_cue_sheet(ParseResult &r, char *text, size_t length) noexcept {
     CueParse st{};
-    st.sheet = &g_result.cue;
+    st.r = &r;
     LineCursor lines(text, length);
     Line raw;
     while (lines.next(raw))
         if (int32_t status = handle_line(st, read_command(raw)); status != VOKRA_OK) return status;
-    g_result.detected_format = VOKRA_FORMAT_CUE;
-    return append_track_items(*st.sheet);
-}
-
-// The sheet's texts live in the record's text pool, released with it.
-void free_cue_sheet(CueSheet *sheet) noexcept {
-    std::free(sheet->tracks);
-    std::free(sheet->indices);
+    r.detected_format = VOKRA_FORMAT_CUE;
+    return append_track_items(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -465,59 +419,54 @@ constexpr TrackKey kTrackKeys[] = {
     {"DATATYPE", &CueTrack::datatype},
 };
 
-const CueTrack *track_at(int32_t track) {
-    const CueSheet &s = g_result.cue;
-    return track >= 0 && track < s.track_count ? &s.tracks[track] : nullptr;
+const CueTrack *track_at(const ParseResult &r, int32_t track) {
+    return track >= 0 && static_cast<size_t>(track) < r.tracks.size ? &r.tracks[static_cast<size_t>(track)] : nullptr;
 }
 
-const CueIndex *index_at(int32_t track, int32_t index) {
-    const CueTrack *t = track_at(track);
+const CueIndex *index_at(const ParseResult &r, int32_t track, int32_t index) {
+    const CueTrack *t = track_at(r, track);
     if (t == nullptr || index < 0 || index >= t->index_count) return nullptr;
-    return &g_result.cue.indices[t->index_first + static_cast<size_t>(index)];
+    return &r.indices[t->index_first + static_cast<size_t>(index)];
 }
 
 }  // namespace
 
-const char *cue_meta(const char *key) noexcept {
+const char *cue_meta(const ParseResult &r, const char *key) noexcept {
     if (key == nullptr) return nullptr;
     for (const SheetKey &k : kSheetKeys)
-        if (str_ieq(key, k.key)) return g_result.cue.*(k.field);
+        if (str_ieq(key, k.key)) return r.cue.*(k.field);
     return nullptr;
 }
 
-int32_t cue_track_count() noexcept { return g_result.cue.track_count; }
-
-const char *cue_track_field(int32_t track, const char *key) noexcept {
-    const CueTrack *t = track_at(track);
+const char *cue_track_field(const ParseResult &r, int32_t track, const char *key) noexcept {
+    const CueTrack *t = track_at(r, track);
     if (t == nullptr || key == nullptr) return nullptr;
     for (const TrackKey &k : kTrackKeys)
         if (str_ieq(key, k.key)) return t->*(k.field);
     return nullptr;
 }
 
-int32_t cue_track_index_count(int32_t track) noexcept {
-    const CueTrack *t = track_at(track);
+int32_t cue_track_index_count(const ParseResult &r, int32_t track) noexcept {
+    const CueTrack *t = track_at(r, track);
     return t != nullptr ? t->index_count : 0;
 }
 
-int32_t cue_track_index_number(int32_t track, int32_t index) noexcept {
-    const CueIndex *x = index_at(track, index);
+int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t index) noexcept {
+    const CueIndex *x = index_at(r, track, index);
     return x != nullptr ? x->number : -1;
 }
 
-int64_t cue_track_index_frames(int32_t track, int32_t index) noexcept {
-    const CueIndex *x = index_at(track, index);
+int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept {
+    const CueIndex *x = index_at(r, track, index);
     return x != nullptr ? x->time.total_frames : -1;
 }
 
 // Milliseconds, rounded down; a position of 2^31 ms or more does not fit the
-// int32 result and is clamped to INT32_MAX. The product cannot overflow: a
-// total is at most about 9.8e12 frames.
-int32_t cue_track_index_ms(int32_t track, int32_t index) noexcept {
-    const CueIndex *x = index_at(track, index);
+// int32 result and is clamped to INT32_MAX.
+int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept {
+    const CueIndex *x = index_at(r, track, index);
     if (x == nullptr || x->time.total_frames < 0) return -1;
-    int64_t ms = x->time.total_frames * 1000 / kFramesPerSecond;
-    return ms > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ms);
+    return static_cast<int32_t>(frames_to_ms(x->time.total_frames));
 }
 
 }  // namespace vokra::detail

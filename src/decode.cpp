@@ -65,17 +65,9 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
         p += run;
         // Then the sequences that follow, until the next ASCII byte.
         while (p < length && b[p] >= 0x80) {
-            unsigned char c = b[p];
-            size_t n;
-            if (c >= 0xC0 && c <= 0xDF) {
-                n = 1;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                n = 2;
-            } else if (c >= 0xF0 && c <= 0xF7) {
-                n = 3;
-            } else {
-                return false;
-            }
+            size_t n = utf8_lead_length(b[p]);
+            if (n == 0) return false;
+            --n;  // continuation bytes after the lead
             if (p + n >= length) return false;
             for (size_t i = 1; i <= n; ++i)
                 if ((b[p + i] & 0xC0) != 0x80) return false;
@@ -88,11 +80,7 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
 }
 
 // `size` is the buffer's allocated size (at least length + 1).
-void set_decoded(char *text, size_t length, size_t size) {
-    g_result.decoded_text = text;
-    g_result.decoded_length = length;
-    g_result.decoded_size = size;
-}
+void set_decoded(ParseResult &r, char *text, size_t length, size_t size) { r.decoded = Decoded{text, length, size}; }
 
 // The pass-through copy. When it cannot be allocated the decode reports
 // kDecodeNoMemory without a message (decoded_text stays absent, length 0), and
@@ -101,88 +89,88 @@ void set_decoded(char *text, size_t length, size_t size) {
 // A caller that owns the input buffer may offer it (`adoptable`: a malloc
 // buffer holding the bytes, with room for one more); the text is then moved
 // to its start and the buffer taken over instead of copied.
-int copy_through(const char *bytes, size_t length, char **adoptable = nullptr) {
+int copy_through(ParseResult &r, const char *bytes, size_t length, char **adoptable = nullptr) {
     if (adoptable != nullptr && *adoptable != nullptr) {
         char *buffer = *adoptable;
         *adoptable = nullptr;
         if (bytes != buffer) std::memmove(buffer, bytes, length);
         buffer[length] = '\0';
-        set_decoded(buffer, length, length + 1);
+        set_decoded(r, buffer, length, length + 1);
         return 0;
     }
     if (length == SIZE_MAX) return kDecodeNoMemory;
     size_t size = 0;
-    char *copy = take_text_buffer(length + 1, &size);
+    char *copy = take_text_buffer(r, length + 1, &size);
     if (copy == nullptr) return kDecodeNoMemory;
     if (length != 0) std::memcpy(copy, bytes, length);
     copy[length] = '\0';
-    set_decoded(copy, length, size);
+    set_decoded(r, copy, length, size);
     return 0;
 }
 
 // UTF-16 by mark. The converter writes the mark itself as U+FEFF; that one
 // leading character is dropped so the text reads like its UTF-8 twin.
-int utf16_route(const char *from, const char *bytes, size_t length, const char *failure) {
+int utf16_route(ParseResult &r, const char *from, const char *bytes, size_t length, const char *failure) {
     char *out = nullptr;
     size_t n = 0;
     if (iconv_to_utf8(from, bytes, length, &out, &n) != 0) {
-        set_error("%s", failure);
+        set_error(r, "%s", failure);
         return 1;
     }
     if (n >= 3 && std::memcmp(out, "\xEF\xBB\xBF", 3) == 0) {
         n -= 3;
         std::memmove(out, out + 3, n + 1);
     }
-    set_decoded(out, n, n + 1);
+    set_decoded(r, out, n, n + 1);
     return 0;
 }
 
-int named_route(const char *converter, const char *bytes, size_t length) {
+int named_route(ParseResult &r, const char *converter, const char *bytes, size_t length) {
     char *out = nullptr;
     size_t n = 0;
     if (iconv_to_utf8(converter, bytes, length, &out, &n) != 0) {
-        set_error("iconv %s fail", converter);
+        set_error(r, "iconv %s fail", converter);
         return 1;
     }
-    set_decoded(out, n, n + 1);
+    set_decoded(r, out, n, n + 1);
     return 0;
 }
 
-int fallback_chain(const char *bytes, size_t length);
+int fallback_chain(ParseResult &r, const char *bytes, size_t length);
 
 // No name, or a UTF-8 name: valid text is taken as it is (copied while it is
 // tested, or in the caller's own buffer), anything else goes to the chain.
-int utf8_route(const char *bytes, size_t length, char **adoptable) {
+int utf8_route(ParseResult &r, const char *bytes, size_t length, char **adoptable) {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     bool own = adoptable != nullptr && *adoptable != nullptr;
     size_t size = 0;
-    char *copy = own || length == SIZE_MAX ? nullptr : take_text_buffer(length + 1, &size);
+    char *copy = own || length == SIZE_MAX ? nullptr : take_text_buffer(r, length + 1, &size);
     if (copy == nullptr) {
         // Test first, then take the caller's buffer or report the memory.
-        if (!check_utf8(b, length, nullptr)) return fallback_chain(bytes, length);
-        return own ? copy_through(bytes, length, adoptable) : kDecodeNoMemory;
+        if (!check_utf8(b, length, nullptr)) return fallback_chain(r, bytes, length);
+        return own ? copy_through(r, bytes, length, adoptable) : kDecodeNoMemory;
     }
     if (!check_utf8(b, length, reinterpret_cast<unsigned char *>(copy))) {
         std::free(copy);
-        return fallback_chain(bytes, length);
+        return fallback_chain(r, bytes, length);
     }
     copy[length] = '\0';
-    set_decoded(copy, length, size);
+    set_decoded(r, copy, length, size);
     return 0;
 }
 
-int fallback_chain(const char *bytes, size_t length) {
+int fallback_chain(ParseResult &r, const char *bytes, size_t length) {
     for (const FallbackStep &step : kFallbackChain) {
         char *out = nullptr;
         size_t n = 0;
         if (iconv_to_utf8(step.converter, bytes, length, &out, &n) == 0) {
-            set_decoded(out, n, n + 1);
-            warnf("%s", step.warning);
+            set_decoded(r, out, n, n + 1);
+            warnf(r, "%s", step.warning);
             return 0;
         }
     }
-    if (int rc = copy_through(bytes, length); rc != 0) return rc;
-    warnf("%s", kWarnCopied);
+    if (int rc = copy_through(r, bytes, length); rc != 0) return rc;
+    warnf(r, "%s", kWarnCopied);
     return 0;
 }
 
@@ -222,24 +210,25 @@ int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out
     return 0;
 }
 
-int decode_to_utf8(const char *bytes, size_t length, const char *encoding, char **adoptable) noexcept {
-    std::free(g_result.decoded_text);
-    set_decoded(nullptr, 0, 0);
-    if (bytes == nullptr || length == 0) return copy_through("", 0);
+int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding,
+                   char **adoptable) noexcept {
+    std::free(r.decoded.text);
+    set_decoded(r, nullptr, 0, 0);
+    if (bytes == nullptr || length == 0) return copy_through(r, "", 0);
 
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     const char *converter = converter_name(encoding);
     if (length >= 2 && b[0] == 0xFF && b[1] == 0xFE)
-        return utf16_route("UTF-16LE", bytes, length, "utf16le fail");
+        return utf16_route(r, "UTF-16LE", bytes, length, "utf16le fail");
     if (length >= 2 && b[0] == 0xFE && b[1] == 0xFF)
-        return utf16_route("UTF-16BE", bytes, length, "utf16be fail");
+        return utf16_route(r, "UTF-16BE", bytes, length, "utf16be fail");
     if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         bytes += 3;
         length -= 3;
     }
     if (converter != nullptr && std::strcmp(converter, "UTF-8") != 0)
-        return named_route(converter, bytes, length);
-    return utf8_route(bytes, length, adoptable);
+        return named_route(r, converter, bytes, length);
+    return utf8_route(r, bytes, length, adoptable);
 }
 
 }  // namespace vokra::detail

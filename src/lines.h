@@ -12,12 +12,25 @@
 #include <cstring>
 
 #include "scan.h"
+#include "text.h"
 
 namespace vokra::detail {
 
 inline bool is_space(unsigned char c) noexcept { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 inline bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The first byte of [p, end) that is not white space, or end.
+inline const char *skip_space(const char *p, const char *end) noexcept {
+    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The same within a NUL-terminated text (the NUL is not white space).
+inline const char *skip_space(const char *p) noexcept {
+    while (is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
 
 // A line's content: `length` bytes at `text`, followed by a NUL.
 struct Line {
@@ -54,12 +67,6 @@ public:
 private:
     char *pos_;
     char *end_;
-};
-
-// A run of bytes inside the working copy (or a literal).
-struct Span {
-    const char *text;
-    size_t length;
 };
 
 // The bytes of [b, e) without white space at either end.

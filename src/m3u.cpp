@@ -59,14 +59,6 @@ Tag classify_tag(const char *line) {
     return Tag::Unknown;
 }
 
-bool span_ieq(Span s, const char *literal, size_t n) {
-    if (s.length != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (fold(static_cast<unsigned char>(s.text[i])) != fold(static_cast<unsigned char>(literal[i])))
-            return false;
-    return true;
-}
-
 // Duration from the #EXTINF number: seconds scaled to milliseconds while the
 // product fits, larger values kept as they are.
 int32_t duration_from(int32_t v) {
@@ -89,11 +81,6 @@ int32_t read_number(const char *&p, const char *end) {
         value = value * 10u + static_cast<uint32_t>(*p++ - '0');
     if (negative) value = 0u - value;
     return static_cast<int32_t>(value);
-}
-
-const char *skip_space(const char *p, const char *end) {
-    while (p < end && is_space(static_cast<unsigned char>(*p))) ++p;
-    return p;
 }
 
 const char *skip_nonspace(const char *p, const char *end) {
@@ -149,7 +136,7 @@ void apply_group(M3uState &st) {
     st.group_set = false;
 }
 
-void handle_extinf(M3uState &st, Line line) {
+void handle_extinf(ParseResult &r, M3uState &st, Line line) {
     PendingEntry &entry = st.entry;
     entry.set = true;
     entry.number = -1;
@@ -158,7 +145,7 @@ void handle_extinf(M3uState &st, Line line) {
     const char *end = line.text + line.length;
     const char *colon = static_cast<const char *>(std::memchr(line.text, ':', line.length));
     if (colon == nullptr) {
-        warnf("%s", kWarnInvalidExtinf);
+        warnf(r, "%s", kWarnInvalidExtinf);
     } else {
         const char *p = skip_space(colon + 1, end);
         entry.number = read_number(p, end);
@@ -175,45 +162,42 @@ void handle_extgrp(M3uState &st, Line line) {
     st.group = trim_span(line.text + 8, line.text + line.length);
 }
 
-void handle_tag(M3uState &st, Line line) {
+void handle_tag(ParseResult &r, M3uState &st, Line line) {
     switch (classify_tag(line.text)) {
-        case Tag::Extinf: handle_extinf(st, line); return;
+        case Tag::Extinf: handle_extinf(r, st, line); return;
         case Tag::Extgrp: handle_extgrp(st, line); return;
-        case Tag::Ignored: warnf("%s", kWarnIgnoredTag); return;
-        case Tag::Unknown: warnf("%s", kWarnUnknownTag); return;
+        case Tag::Ignored: warnf(r, "%s", kWarnIgnoredTag); return;
+        case Tag::Unknown: warnf(r, "%s", kWarnUnknownTag); return;
     }
 }
 
 // Copies the pending attributes into the item. An attribute whose key cannot
 // be copied, or that the attribute array cannot take, is left out; a value
 // that cannot be copied is absent.
-void copy_attributes(PlaylistItem *item, const PendingEntry &entry) {
+void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &entry) {
     for (int i = 0; i < entry.attr_count; ++i) {
-        char *key = store_bytes(entry.keys[i].text, entry.keys[i].length);
+        char *key = store_span(r, entry.keys[i]);
         if (key == nullptr) continue;
-        char *value = store_bytes(entry.values[i].text, entry.values[i].length);
-        append_item_attr(item, key, value);
+        append_item_attr(r, item, key, store_span(r, entry.values[i]));
     }
 }
 
-int32_t handle_location(M3uState &st, Line raw, Line location) {
+int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
     bool pending = st.entry.set;
-    if (location.length != raw.length) warnf("%s", kWarnTrimmed);
-    if (!pending) warnf("%s", kWarnBarePath);
-    PlaylistItem *item = append_item();
+    if (location.length != raw.length) warnf(r, "%s", kWarnTrimmed);
+    if (!pending) warnf(r, "%s", kWarnBarePath);
+    PlaylistItem *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = store_bytes(location.text, location.length);
-    item->duration_ms = -1;
-    item->extinf_value = -1;
+    item->location = store_bytes(r, location.text, location.length);
     if (pending) {
         const PendingEntry &entry = st.entry;
-        item->title = store_bytes(entry.title.text, entry.title.length);
+        item->title = store_span(r, entry.title);
         item->extinf_value = entry.number;
         item->duration_ms = duration_from(entry.number);
-        copy_attributes(item, entry);
+        copy_attributes(r, item, entry);
         st.entry.set = false;
     } else {
-        item->title = store_bytes("", 0);
+        item->title = store_bytes(r, "", 0);
     }
     return VOKRA_OK;
 }
@@ -222,21 +206,20 @@ bool is_imdb_title(const char *title) {
     return title != nullptr && title[0] == 't' && title[1] == 't';
 }
 
-void imdb_date_pass() {
-    ParseResult &r = g_result;
-    if (r.item_count == 0) return;
-    for (int32_t i = 0; i < r.item_count; ++i)
-        if (!is_imdb_title(r.items[i].title) || r.items[i].extinf_value < 1) {
+void imdb_date_pass(ParseResult &r) {
+    if (r.items.size == 0) return;
+    for (const PlaylistItem &item : r.items)
+        if (!is_imdb_title(item.title) || item.extinf_value < 1) {
             r.imdb_date_playlist = 0;
             return;
         }
     r.imdb_date_playlist = 1;
-    for (int32_t i = 0; i < r.item_count; ++i) r.items[i].release_date = r.items[i].extinf_value;
+    for (PlaylistItem &item : r.items) item.release_date = item.extinf_value;
 }
 
 }  // namespace
 
-int32_t parse_m3u(char *text, size_t length) noexcept {
+int32_t parse_m3u(ParseResult &r, char *text, size_t length) noexcept {
     M3uState st{};
     LineCursor lines(text, length);
     Line raw;
@@ -245,22 +228,22 @@ int32_t parse_m3u(char *text, size_t length) noexcept {
         if (line.length == 0) continue;
         if (!st.header_seen) {
             if (!str_istart(line.text, "#EXTM3U")) {
-                set_error("%s", kMsgMissingHeader);
+                set_error(r, "%s", kMsgMissingHeader);
                 return VOKRA_ERR_FORMAT;
             }
             st.header_seen = true;
         } else if (line.text[0] == '#') {
-            handle_tag(st, line);
-        } else if (int32_t status = handle_location(st, raw, line); status != VOKRA_OK) {
+            handle_tag(r, st, line);
+        } else if (int32_t status = handle_location(r, st, raw, line); status != VOKRA_OK) {
             return status;
         }
     }
     if (!st.header_seen) {
-        set_error("%s", kMsgMissingHeader);
+        set_error(r, "%s", kMsgMissingHeader);
         return VOKRA_ERR_FORMAT;
     }
-    g_result.detected_format = VOKRA_FORMAT_M3U;
-    imdb_date_pass();
+    r.detected_format = VOKRA_FORMAT_M3U;
+    imdb_date_pass(r);
     return VOKRA_OK;
 }
 

@@ -8,6 +8,7 @@
 // that could not be created simply drops out, with everything that would have
 // gone into it, and the rest of the document follows in its usual order.
 #include <cstdint>
+#include <cstdlib>
 
 #include <yyjson.h>
 
@@ -19,23 +20,6 @@ namespace {
 
 // Returned when the writer yields no text; lives as long as the library.
 constexpr const char kEmptyDocument[] = "{}";
-
-constexpr int64_t kMsPerSecond = 1000;
-constexpr int64_t kFramesPerSecond = 75;
-
-// Milliseconds of a frame total: total * 1000 / 75, truncated toward zero.
-// Positions beyond the 32-bit range are clamped to INT32_MIN / INT32_MAX,
-// which matches vokra_cue_track_index_ms for large positions. The product is
-// only formed when it cannot overflow; a total that large is far outside the
-// 32-bit range anyway.
-int64_t index_ms(int64_t total_frames) {
-    if (total_frames > INT64_MAX / kMsPerSecond) return INT32_MAX;
-    if (total_frames < INT64_MIN / kMsPerSecond) return INT32_MIN;
-    int64_t ms = total_frames * kMsPerSecond / kFramesPerSecond;
-    if (ms > INT32_MAX) return INT32_MAX;
-    if (ms < INT32_MIN) return INT32_MIN;
-    return ms;
-}
 
 // Appends the member `name` (a literal) with `value`; left out when the
 // name, the value or the object could not be created.
@@ -58,9 +42,9 @@ void add_int(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, int64_t
 
 // Attribute slots in slot order; repeated keys stay repeated members, and a
 // slot whose key or value copy failed is skipped.
-yyjson_mut_val *build_attrs(yyjson_mut_doc *doc, const PlaylistItem &item) {
+yyjson_mut_val *build_attrs(yyjson_mut_doc *doc, const ParseResult &r, const PlaylistItem &item) {
     yyjson_mut_val *attrs = yyjson_mut_obj(doc);
-    const ItemAttr *slots = g_result.attrs + item.attr_first;
+    const ItemAttr *slots = r.attrs.data + item.attr_first;
     for (int32_t i = 0; i < item.attr_count; ++i) {
         const ItemAttr &slot = slots[i];
         if (slot.key == nullptr || slot.value == nullptr) continue;
@@ -69,14 +53,14 @@ yyjson_mut_val *build_attrs(yyjson_mut_doc *doc, const PlaylistItem &item) {
     return attrs;
 }
 
-yyjson_mut_val *build_item(yyjson_mut_doc *doc, const PlaylistItem &item) {
+yyjson_mut_val *build_item(yyjson_mut_doc *doc, const ParseResult &r, const PlaylistItem &item) {
     yyjson_mut_val *obj = yyjson_mut_obj(doc);
     // An absent title or location is written as "".
     add_text(doc, obj, "title", item.title != nullptr ? item.title : "");
     add_text(doc, obj, "location", item.location != nullptr ? item.location : "");
     add_int(doc, obj, "duration_ms", item.duration_ms);
     if (item.release_date != 0) add_int(doc, obj, "release_date", item.release_date);
-    if (item.attr_count != 0) add(doc, obj, "attrs", build_attrs(doc, item));
+    if (item.attr_count != 0) add(doc, obj, "attrs", build_attrs(doc, r, item));
     return obj;
 }
 
@@ -84,57 +68,54 @@ yyjson_mut_val *build_index(yyjson_mut_doc *doc, const CueIndex &index) {
     yyjson_mut_val *obj = yyjson_mut_obj(doc);
     add_int(doc, obj, "n", index.number);
     add_int(doc, obj, "frames", index.time.total_frames);
-    add_int(doc, obj, "ms", index_ms(index.time.total_frames));
+    add_int(doc, obj, "ms", frames_to_ms(index.time.total_frames));
     return obj;
 }
 
-yyjson_mut_val *build_track(yyjson_mut_doc *doc, const CueTrack &track) {
+yyjson_mut_val *build_track(yyjson_mut_doc *doc, const ParseResult &r, const CueTrack &track) {
     yyjson_mut_val *obj = yyjson_mut_obj(doc);
     add_int(doc, obj, "number", track.number);
     add_text_if_set(doc, obj, "title", track.title);
     add_text_if_set(doc, obj, "file", track.file);
     yyjson_mut_val *indices = yyjson_mut_arr(doc);
     for (int32_t i = 0; i < track.index_count; ++i)
-        yyjson_mut_arr_append(indices, build_index(doc, g_result.cue.indices[track.index_first + static_cast<size_t>(i)]));
+        yyjson_mut_arr_append(indices, build_index(doc, r.indices[track.index_first + static_cast<size_t>(i)]));
     add(doc, obj, "indices", indices);
     return obj;
 }
 
-yyjson_mut_val *build_cue(yyjson_mut_doc *doc, const CueSheet &sheet) {
+yyjson_mut_val *build_cue(yyjson_mut_doc *doc, const ParseResult &r) {
     yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_text_if_set(doc, obj, "title", sheet.title);
-    add_text_if_set(doc, obj, "performer", sheet.performer);
+    add_text_if_set(doc, obj, "title", r.cue.title);
+    add_text_if_set(doc, obj, "performer", r.cue.performer);
     yyjson_mut_val *tracks = yyjson_mut_arr(doc);
-    for (int32_t t = 0; t < sheet.track_count; ++t)
-        yyjson_mut_arr_append(tracks, build_track(doc, sheet.tracks[t]));
+    for (const CueTrack &track : r.tracks) yyjson_mut_arr_append(tracks, build_track(doc, r, track));
     add(doc, obj, "tracks", tracks);
     return obj;
 }
 
 // Warnings from the first to the last stored; a slot whose copy failed holds
 // no text and is skipped.
-yyjson_mut_val *build_warnings(yyjson_mut_doc *doc) {
+yyjson_mut_val *build_warnings(yyjson_mut_doc *doc, const ParseResult &r) {
     yyjson_mut_val *arr = yyjson_mut_arr(doc);
-    for (int32_t i = 0; i < g_result.warning_count; ++i)
-        if (g_result.warnings[i] != nullptr)
-            yyjson_mut_arr_append(arr, yyjson_mut_str(doc, g_result.warnings[i]));
+    for (int32_t i = 0; i < r.warning_count; ++i)
+        if (r.warnings[i].text != nullptr) yyjson_mut_arr_append(arr, yyjson_mut_str(doc, r.warnings[i].text));
     return arr;
 }
 
-void build_document(yyjson_mut_doc *doc) {
-    const ParseResult &r = g_result;
+void build_document(yyjson_mut_doc *doc, const ParseResult &r) {
     yyjson_mut_val *root = yyjson_mut_obj(doc);
     yyjson_mut_doc_set_root(doc, root);
-    add_text(doc, root, "format", vokra_format_name(r.detected_format));
-    add_int(doc, root, "item_count", r.item_count);
+    add_text(doc, root, "format", format_name(r.detected_format));
+    add_int(doc, root, "item_count", static_cast<int64_t>(r.items.size));
     add(doc, root, "imdb_date_playlist", yyjson_mut_bool(doc, r.imdb_date_playlist != 0));
     // The array goes into the root before it is filled, so that "items"
     // keeps its place right after "imdb_date_playlist".
     yyjson_mut_val *items = yyjson_mut_arr(doc);
     add(doc, root, "items", items);
-    for (int32_t i = 0; i < r.item_count; ++i) yyjson_mut_arr_append(items, build_item(doc, r.items[i]));
-    if (r.detected_format == VOKRA_FORMAT_CUE) add(doc, root, "cue", build_cue(doc, r.cue));
-    if (r.warning_count != 0) add(doc, root, "warnings", build_warnings(doc));
+    for (const PlaylistItem &item : r.items) yyjson_mut_arr_append(items, build_item(doc, r, item));
+    if (r.detected_format == VOKRA_FORMAT_CUE) add(doc, root, "cue", build_cue(doc, r));
+    if (r.warning_count != 0) add(doc, root, "warnings", build_warnings(doc, r));
 }
 
 // The document and the text are built in memory of one allocator that the
@@ -142,45 +123,44 @@ void build_document(yyjson_mut_doc *doc) {
 // the last build instead of asking the system for fresh pages. Without it
 // (it could not be made) the platform allocator serves, as it does inside the
 // allocator anyway.
-yyjson_alc *json_allocator() {
-    auto *alc = static_cast<yyjson_alc *>(g_result.reserve.json_memory);
+yyjson_alc *json_allocator(ParseResult &r) {
+    auto *alc = static_cast<yyjson_alc *>(r.json_memory);
     if (alc == nullptr) {
         alc = yyjson_alc_dyn_new();
-        g_result.reserve.json_memory = alc;
+        r.json_memory = alc;
     }
     return alc;
 }
 
 }  // namespace
 
-void release_json_text() noexcept {
-    ParseResult &r = g_result;
+void release_json_text(ParseResult &r) noexcept {
     if (r.json_text != nullptr) {
-        auto *alc = static_cast<yyjson_alc *>(r.reserve.json_memory);
-        if (r.reserve.json_text_in_memory && alc != nullptr) alc->free(alc->ctx, r.json_text);
+        auto *alc = static_cast<yyjson_alc *>(r.json_memory);
+        if (r.json_text_in_memory && alc != nullptr) alc->free(alc->ctx, r.json_text);
         else std::free(r.json_text);
     }
     r.json_text = nullptr;
-    r.reserve.json_text_in_memory = false;
+    r.json_text_in_memory = false;
 }
 
-void release_json_memory() noexcept {
-    release_json_text();
-    if (auto *alc = static_cast<yyjson_alc *>(g_result.reserve.json_memory)) yyjson_alc_dyn_free(alc);
-    g_result.reserve.json_memory = nullptr;
+void release_json_memory(ParseResult &r) noexcept {
+    release_json_text(r);
+    if (auto *alc = static_cast<yyjson_alc *>(r.json_memory)) yyjson_alc_dyn_free(alc);
+    r.json_memory = nullptr;
 }
 
-const char *build_result_json() noexcept {
-    release_json_text();
-    const yyjson_alc *alc = json_allocator();
+const char *build_result_json(ParseResult &r) noexcept {
+    release_json_text(r);
+    const yyjson_alc *alc = json_allocator(r);
     // Without a document or a root object the writer yields nothing; it also
     // refuses any string that is not strict UTF-8.
     yyjson_mut_doc *doc = yyjson_mut_doc_new(alc);
-    if (doc != nullptr) build_document(doc);
-    g_result.json_text = yyjson_mut_write_opts(doc, 0, alc, nullptr, nullptr);
-    g_result.reserve.json_text_in_memory = alc != nullptr;
+    if (doc != nullptr) build_document(doc, r);
+    r.json_text = yyjson_mut_write_opts(doc, 0, alc, nullptr, nullptr);
+    r.json_text_in_memory = alc != nullptr;
     yyjson_mut_doc_free(doc);
-    return g_result.json_text != nullptr ? g_result.json_text : kEmptyDocument;
+    return r.json_text != nullptr ? r.json_text : kEmptyDocument;
 }
 
 }  // namespace vokra::detail

@@ -20,33 +20,6 @@ namespace {
 
 constexpr const char *kWarnDropped = "streaming: dropped non-http URL";
 
-// How far the separator scan steps from a byte: the length of the UTF-8
-// character that byte leads. Stray continuation bytes and bytes that lead
-// nothing are taken one at a time.
-struct StepRow {
-    unsigned char first;
-    unsigned char last;
-    unsigned char step;
-};
-
-constexpr StepRow kStepRows[] = {
-    {0x00, 0x7F, 1}, {0x80, 0xBF, 1}, {0xC0, 0xDF, 2},
-    {0xE0, 0xEF, 3}, {0xF0, 0xF7, 4}, {0xF8, 0xFF, 1},
-};
-
-struct StepTable {
-    unsigned char step[256];
-};
-
-constexpr StepTable make_step_table() {
-    StepTable table{};
-    for (const StepRow &row : kStepRows)
-        for (unsigned c = row.first; c <= row.last; ++c) table.step[c] = row.step;
-    return table;
-}
-
-constexpr StepTable kSteps = make_step_table();
-
 constexpr unsigned char kAsciiComma = 0x2C;
 constexpr unsigned char kFullWidthComma[] = {0xEF, 0xBC, 0x8C};
 
@@ -67,7 +40,8 @@ Separator stepped_scan(const unsigned char *b, size_t n) {
     while (p < n) {
         unsigned char c = b[p];
         if (c == kAsciiComma) return Separator{p, 1};
-        size_t step = kSteps.step[c];
+        // Bytes that lead nothing are taken one at a time.
+        size_t step = utf8_lead_length(c) != 0 ? utf8_lead_length(c) : 1;
         if (step > n - p) break;
         if (step == 3 && c == kFullWidthComma[0] && b[p + 1] == kFullWidthComma[1] &&
             b[p + 2] == kFullWidthComma[2])
@@ -147,13 +121,6 @@ Separator find_separator(const unsigned char *b, size_t n, size_t readable) {
     return Separator{n, 0};
 }
 
-bool folded_equal(const char *text, const char *lower, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (fold(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(lower[i]))
-            return false;
-    return true;
-}
-
 // True when the URL holds "http://", "https://" or "rtsp://" anywhere under
 // ASCII folding. All three share "://", so each ':' found by memchr is
 // checked for the slashes after it and a scheme word before it.
@@ -177,7 +144,7 @@ bool has_accepted_scheme(Span url) {
 
 // Judges one trimmed, non-blank line: appends its item or warns. The working
 // copy is readable up to `text_end` (its terminating NUL included).
-int32_t handle_line(Line line, const char *text_end) {
+int32_t handle_line(ParseResult &r, Line line, const char *text_end) {
     const auto *b = reinterpret_cast<const unsigned char *>(line.text);
     const char *end = line.text + line.length;
     Separator sep = find_separator(b, line.length, static_cast<size_t>(text_end - line.text));
@@ -188,31 +155,29 @@ int32_t handle_line(Line line, const char *text_end) {
         url = trim_span(line.text + sep.at + sep.length, end);
     }
     if (!has_accepted_scheme(url)) {  // an empty URL has no scheme either
-        warnf("%s", kWarnDropped);
+        warnf(r, "%s", kWarnDropped);
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;
-    PlaylistItem *item = append_item();
+    PlaylistItem *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = store_bytes(url.text, url.length);
-    item->title = store_bytes(title.text, title.length);
-    item->duration_ms = -1;
-    item->extinf_value = -1;
+    item->location = store_span(r, url);
+    item->title = store_span(r, title);
     return VOKRA_OK;
 }
 
 }  // namespace
 
-int32_t parse_streaming_list(char *text, size_t length) noexcept {
+int32_t parse_streaming_list(ParseResult &r, char *text, size_t length) noexcept {
     const char *text_end = text + length + 1;
     LineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {
         Line line = trim(raw);
         if (line.length == 0) continue;  // blank lines are skipped silently
-        if (int32_t status = handle_line(line, text_end); status != VOKRA_OK) return status;
+        if (int32_t status = handle_line(r, line, text_end); status != VOKRA_OK) return status;
     }
-    g_result.detected_format = VOKRA_FORMAT_STREAMING_LIST;
+    r.detected_format = VOKRA_FORMAT_STREAMING_LIST;
     return VOKRA_OK;
 }
 

@@ -1,11 +1,13 @@
 # Run by ctest as a CMake script: -DLIBRARY=<shared object> -DNM=<nm>
 # -DREADELF=<readelf>. The shared object must define exactly the functions of
-# the public interface as dynamic symbols (besides the absolute symbol of its
-# version node, VOKRA_1) and carry the soname libvokra_engine.so.1.
+# the public interface as dynamic symbols, each in the version node of the
+# release that brought it (besides the absolute symbols of the nodes), and
+# carry the soname libvokra_engine.so.1.
 cmake_minimum_required(VERSION 3.21)
 
-# The public interface, sorted. A change here is a change of the ABI.
-set(expected
+# The public interface, sorted, by version node. A change here is a change
+# of the ABI.
+set(node_VOKRA_1
   vokra_clear
   vokra_cue_meta
   vokra_cue_track_count
@@ -34,8 +36,43 @@ set(expected
   vokra_result_json
   vokra_warning
   vokra_warning_count)
+set(node_VOKRA_1.1
+  vokra_parser_clear
+  vokra_parser_cue_meta
+  vokra_parser_cue_track_count
+  vokra_parser_cue_track_field
+  vokra_parser_cue_track_index_count
+  vokra_parser_cue_track_index_frames
+  vokra_parser_cue_track_index_ms
+  vokra_parser_cue_track_index_number
+  vokra_parser_detect
+  vokra_parser_detected_format
+  vokra_parser_free
+  vokra_parser_item_attr
+  vokra_parser_item_attr_count
+  vokra_parser_item_attr_key
+  vokra_parser_item_count
+  vokra_parser_item_duration_ms
+  vokra_parser_item_location
+  vokra_parser_item_release_date
+  vokra_parser_item_title
+  vokra_parser_last_error
+  vokra_parser_m3u_is_imdb_date_playlist
+  vokra_parser_new
+  vokra_parser_parse
+  vokra_parser_parse_enc
+  vokra_parser_parse_file
+  vokra_parser_parse_file_enc
+  vokra_parser_result_json
+  vokra_parser_warning
+  vokra_parser_warning_count)
+set(version_nodes VOKRA_1 VOKRA_1.1)
+set(expected "")
+foreach(node IN LISTS version_nodes)
+  list(APPEND expected ${node_${node}})
+endforeach()
+list(SORT expected)
 set(expected_soname "libvokra_engine.so.1")
-set(version_node "VOKRA_1")
 
 function(fail)
   string(JOIN "" message ${ARGN})
@@ -69,14 +106,20 @@ foreach(line IN LISTS lines)
   set(type "${CMAKE_MATCH_1}")
   set(name "${CMAKE_MATCH_2}")
   set(version "${CMAKE_MATCH_4}")
-  if(type STREQUAL "A" AND name STREQUAL version_node)
+  if(type STREQUAL "A" AND name IN_LIST version_nodes)
     continue()
   endif()
   if(NOT type STREQUAL "T")
     fail("'${name}' is exported as a symbol of type ${type}, not as a function")
   endif()
-  if(NOT version STREQUAL "" AND NOT version STREQUAL version_node)
-    fail("'${name}' carries the version '${version}', not ${version_node}")
+  set(want "")
+  foreach(node IN LISTS version_nodes)
+    if(name IN_LIST node_${node})
+      set(want "${node}")
+    endif()
+  endforeach()
+  if(NOT want STREQUAL "" AND NOT version STREQUAL want)
+    fail("'${name}' carries the version '${version}', not ${want}")
   endif()
   list(APPEND found "${name}")
 endforeach()

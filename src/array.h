@@ -1,0 +1,73 @@
+// The one way the record owns an array: a growable run of trivially
+// copyable elements with checked growth. Emptying keeps the capacity for the
+// next parse; releasing frees it. Unused capacity is poisoned in
+// AddressSanitizer builds, so that a host reading through a stale pointer is
+// told instead of reading whatever the next parse put there.
+#ifndef VOKRA_ARRAY_H
+#define VOKRA_ARRAY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "poison.h"
+
+namespace vokra::detail {
+
+template <class T>
+struct Array {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+    T *data;
+    size_t size;
+    size_t capacity;
+
+    T &operator[](size_t i) const noexcept { return data[i]; }
+    T *begin() const noexcept { return data; }
+    T *end() const noexcept { return data + size; }
+
+    // Appends one zeroed element and returns it; null when `limit` elements
+    // are stored already or the array cannot grow (it is kept as it was).
+    // The first growth makes room for `first`, later ones double.
+    T *push(size_t first, size_t limit = SIZE_MAX) noexcept {
+        if (size >= limit) return nullptr;
+        if (size == capacity && !grow(capacity == 0 ? first : capacity * 2)) return nullptr;
+        T *slot = data + size++;
+        unpoison_memory(slot, sizeof(T));
+        std::memset(static_cast<void *>(slot), 0, sizeof(T));
+        return slot;
+    }
+
+    // Forgets the elements, keeps the memory for the next parse.
+    void empty() noexcept {
+        size = 0;
+        poison_memory(data, capacity * sizeof(T));
+    }
+
+    void release() noexcept {
+        unpoison_memory(data, capacity * sizeof(T));
+        std::free(data);
+        *this = Array{};
+    }
+
+private:
+    bool grow(size_t wanted) noexcept {
+        if (wanted <= capacity || wanted > SIZE_MAX / sizeof(T)) return false;
+        unpoison_memory(data, capacity * sizeof(T));
+        void *p = std::realloc(data, wanted * sizeof(T));
+        if (p == nullptr) {
+            poison_memory(data + size, (capacity - size) * sizeof(T));
+            return false;
+        }
+        data = static_cast<T *>(p);
+        capacity = wanted;
+        poison_memory(data + size, (capacity - size) * sizeof(T));
+        return true;
+    }
+};
+
+}  // namespace vokra::detail
+
+#endif  // VOKRA_ARRAY_H

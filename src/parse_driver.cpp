@@ -1,0 +1,131 @@
+// The parse driver in which every parse entry point ends, and the file
+// entry that reads a playlist file whole before handing it to the driver.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "internal.h"
+
+namespace vokra::detail {
+
+namespace {
+
+constexpr const char *kMsgNullText = "null text";
+constexpr const char *kMsgNullPath = "null path";
+constexpr const char *kMsgHls = "HLS manifest detected; not parsed as playlist items";
+constexpr const char *kMsgUnknownFormat = "unknown playlist format";
+
+int32_t dispatch(ParseResult &r, int32_t format, char *work, size_t length) {
+    switch (format) {
+        case VOKRA_FORMAT_M3U:
+            if (!looks_hls(work, length)) return parse_m3u(r, work, length);
+            r.detected_format = VOKRA_FORMAT_M3U8_HLS;
+            [[fallthrough]];
+        case VOKRA_FORMAT_M3U8_HLS:
+            set_error(r, "%s", kMsgHls);
+            return VOKRA_ERR_FORMAT;
+        case VOKRA_FORMAT_STREAMING_LIST:
+            return parse_streaming_list(r, work, length);
+        case VOKRA_FORMAT_CUE:
+            return parse_cue_sheet(r, work, length);
+        default:
+            set_error(r, "%s", kMsgUnknownFormat);
+            return VOKRA_ERR_FORMAT;
+    }
+}
+
+// Reads the whole file into a NUL-terminated malloc buffer. Returns a status:
+// VOKRA_OK with the buffer, or a failure with last_error set as it says.
+int32_t read_whole_file(ParseResult &r, const char *path, char **out, size_t *out_length, size_t *out_size) {
+    std::FILE *f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        set_io_error(r, errno);
+        return VOKRA_ERR_IO;
+    }
+    struct Closer {
+        std::FILE *f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    // Probe one byte first: a stream that cannot be read at all (a directory,
+    // whose size some file systems report as huge and others refuse to seek)
+    // fails here with its own error instead of as "seek" or a huge allocation.
+    errno = 0;
+    if (std::fgetc(f) == EOF && std::ferror(f)) {
+        set_io_error(r, errno);
+        return VOKRA_ERR_IO;
+    }
+    if (std::fseek(f, 0, SEEK_END) != 0) {
+        set_error(r, "seek");
+        return VOKRA_ERR_IO;
+    }
+    long position = std::ftell(f);
+    if (position < 0) {
+        set_error(r, "tell");
+        return VOKRA_ERR_IO;
+    }
+    std::rewind(f);
+    auto size = static_cast<unsigned long>(position);
+    if (size >= SIZE_MAX) return VOKRA_ERR_NOMEM;  // size + 1 would not fit
+    // The buffer the last parse left, when it is large enough.
+    size_t allocated = 0;
+    char *buffer = take_text_buffer(r, static_cast<size_t>(size) + 1, &allocated);
+    if (buffer == nullptr) return VOKRA_ERR_NOMEM;
+    errno = 0;
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(size), f);
+    // A short read is the end of a file that shrank, unless the stream failed.
+    if (std::ferror(f)) {
+        int err = errno;
+        keep_text_buffer(r, buffer, allocated);
+        set_io_error(r, err);
+        return VOKRA_ERR_IO;
+    }
+    buffer[got] = '\0';
+    *out = buffer;
+    *out_length = got;
+    *out_size = allocated;
+    return VOKRA_OK;
+}
+
+}  // namespace
+
+int32_t do_parse(ParseResult &r, const char *text, size_t length, int32_t format, const char *encoding,
+                 char **adoptable) noexcept {
+    reset_result(r);
+    if (text == nullptr && length != 0) {
+        set_error(r, "%s", kMsgNullText);
+        return VOKRA_ERR_ARG;
+    }
+    if (text == nullptr) text = "";
+    if (int rc = decode_to_utf8(r, text, length, encoding, adoptable); rc != 0)
+        return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
+    // The decoded text itself becomes the working copy: nothing reads it once
+    // the parse has begun, so it is cut in place, and its buffer is kept for
+    // the next parse. That saves a copy of the whole input.
+    Decoded work = r.decoded;
+    r.decoded = Decoded{};
+    if (format == VOKRA_FORMAT_AUTO) format = sniff(work.text, work.length);
+    r.detected_format = format;
+    int32_t status = dispatch(r, format, work.text, work.length);
+    keep_text_buffer(r, work.text, work.size);
+    return status;
+}
+
+int32_t parse_file(ParseResult &r, const char *path, const char *encoding) noexcept {
+    if (path == nullptr) {
+        set_error(r, "%s", kMsgNullPath);
+        return VOKRA_ERR_ARG;
+    }
+    char *buffer = nullptr;
+    size_t length = 0;
+    size_t size = 0;
+    int32_t status = read_whole_file(r, path, &buffer, &length, &size);
+    if (status != VOKRA_OK) return status;
+    // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
+    // over); otherwise the buffer is kept for the next parse.
+    char *owned = buffer;
+    int32_t result = do_parse(r, buffer, length, VOKRA_FORMAT_AUTO, encoding, &owned);
+    keep_text_buffer(r, owned, size);
+    return result;
+}
+
+}  // namespace vokra::detail

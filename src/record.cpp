@@ -1,0 +1,124 @@
+// The record's store: resetting and clearing, the kept text buffer, appending
+// items and attributes, and the item queries.
+#include <climits>
+#include <cstdlib>
+
+#include "internal.h"
+
+namespace vokra::detail {
+
+namespace {
+
+constexpr const char *kFormatNames[] = {"auto", "m3u", "m3u8-hls", "streaming-list", "cue"};
+
+void release_decoded(ParseResult &r) {
+    std::free(r.decoded.text);
+    r.decoded = Decoded{};
+}
+
+}  // namespace
+
+void clear_result(ParseResult &r) noexcept {
+    release_pool(r.texts);
+    for_each_array(r, [](auto &a) { a.release(); });
+    release_json_memory(r);
+    release_decoded(r);
+    unpoison_memory(r.work, r.work_size);
+    std::free(r.work);
+    r = ParseResult{};
+}
+
+void reset_result(ParseResult &r) noexcept {
+    empty_pool(r.texts);
+    for_each_array(r, [](auto &a) { a.empty(); });
+    release_json_text(r);
+    release_decoded(r);
+    static_cast<ResultFields &>(r) = ResultFields{};
+}
+
+char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept {
+    if (r.work != nullptr && r.work_size >= size) {
+        char *p = r.work;
+        *allocated = r.work_size;
+        unpoison_memory(p, r.work_size);
+        r.work = nullptr;
+        r.work_size = 0;
+        return p;
+    }
+    char *p = static_cast<char *>(std::malloc(size));
+    *allocated = p != nullptr ? size : 0;
+    return p;
+}
+
+void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept {
+    if (p == nullptr) return;
+    if (r.work != nullptr && r.work_size >= size) {
+        std::free(p);
+        return;
+    }
+    unpoison_memory(r.work, r.work_size);
+    std::free(r.work);
+    r.work = p;
+    r.work_size = size;
+    poison_memory(p, size);
+}
+
+PlaylistItem *append_item(ParseResult &r) noexcept {
+    PlaylistItem *item = r.items.push(kFirstItemCapacity, kMaxCount);
+    if (item == nullptr) return nullptr;
+    item->duration_ms = -1;
+    item->extinf_value = -1;
+    item->attr_first = r.attrs.size;
+    return item;
+}
+
+bool append_item_attr(ParseResult &r, PlaylistItem *item, char *key, char *value) noexcept {
+    if (item->attr_count >= kMaxAttrs) return false;
+    ItemAttr *slot = r.attrs.push(kFirstAttrCapacity);
+    if (slot == nullptr) return false;
+    *slot = ItemAttr{key, value};
+    ++item->attr_count;
+    return true;
+}
+
+const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept {
+    return item >= 0 && static_cast<size_t>(item) < r.items.size ? &r.items[static_cast<size_t>(item)] : nullptr;
+}
+
+const char *item_attr_key(const ParseResult &r, int32_t item, int32_t attr) noexcept {
+    const PlaylistItem *it = item_at(r, item);
+    if (it == nullptr || attr < 0 || attr >= it->attr_count) return nullptr;
+    return r.attrs[it->attr_first + static_cast<size_t>(attr)].key;
+}
+
+const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept {
+    const PlaylistItem *it = item_at(r, item);
+    if (it == nullptr || key == nullptr) return nullptr;
+    const ItemAttr *slots = r.attrs.data + it->attr_first;
+    for (int32_t i = 0; i < it->attr_count; ++i)
+        if (slots[i].key != nullptr && str_ieq(slots[i].key, key)) return slots[i].value;
+    return nullptr;
+}
+
+const char *warning_at(const ParseResult &r, int32_t index) noexcept {
+    return index >= 0 && index < r.warning_count ? r.warnings[index].text : nullptr;
+}
+
+const char *format_name(int32_t format) noexcept {
+    if (format < -1 || format > 3) return "unknown";
+    return kFormatNames[format + 1];
+}
+
+// The product is only formed when it cannot overflow; a total that large is
+// far outside the 32-bit range anyway.
+int64_t frames_to_ms(int64_t total_frames) noexcept {
+    constexpr int64_t kMsPerSecond = 1000;
+    if (total_frames > INT64_MAX / kMsPerSecond) return INT32_MAX;
+    if (total_frames < INT64_MIN / kMsPerSecond) return INT32_MIN;
+    int64_t ms = total_frames * kMsPerSecond / kFramesPerSecond;
+    if (ms > INT32_MAX) return INT32_MAX;
+    if (ms < INT32_MIN) return INT32_MIN;
+    return ms;
+}
+
+}  // namespace vokra::detail
