@@ -31,9 +31,10 @@ struct Separator {
 };
 
 // The separator scan as a plain loop: one UTF-8 character at a time, by the
-// step table. A character whose step would reach past the end of the line (a
-// lead byte cut off at the end, which only bytes copied as they are can
-// bring) ends the scan there: its remaining bytes belong to it, so no
+// length its lead byte announces (bytes that lead nothing step one). A
+// character whose step would reach past the end of the line (a lead byte cut
+// off at the end, which only bytes copied as they are can bring) ends the
+// scan there: its remaining bytes belong to it, so no
 // separator is looked for among them and nothing past the line is read.
 Separator stepped_scan(const unsigned char *b, size_t n) {
     size_t p = 0;
