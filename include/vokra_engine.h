@@ -399,7 +399,7 @@ VOKRA_API int32_t vokra_item_option_count(int32_t item);
 /** Tag of option `option` of the entry: "EXTVLCOPT", "KODIPROP" or "EXTHTTP"; null when out of range. */
 VOKRA_API const char *vokra_item_option_tag(int32_t item, int32_t option);
 
-/** Raw text after the colon of option `option` (trimmed); null when out of range or absent. */
+/** The rest of option line `option` after its colon, as written; null when out of range or absent. */
 VOKRA_API const char *vokra_item_option_value(int32_t item, int32_t option);
 
 /** The streaming-list group of the entry (the last "NAME,#genre#" heading before it); null when none or out of range. */
@@ -435,7 +435,12 @@ VOKRA_API int64_t vokra_cue_track_length_frames(int32_t track);
 /** vokra_cue_track_length_frames in milliseconds (rounded down, INT32_MAX at most); -1 as there. */
 VOKRA_API int32_t vokra_cue_track_length_ms(int32_t track);
 
-/** Number of REM lines at sheet level (before the first TRACK). */
+/**
+ * Number of REM lines at sheet level (before the first TRACK). A REM line
+ * is kept as its first word (the key) and the rest of the line without
+ * quotes (the value, "" when none); a bare "REM" is not kept. Every REM line
+ * still draws its "cue: REM ..." warning.
+ */
 VOKRA_API int32_t vokra_cue_rem_count(void);
 /** Key of sheet REM line `rem` ("GENRE", "DATE", ... as written); null when out of range or absent. */
 VOKRA_API const char *vokra_cue_rem_key(int32_t rem);
@@ -633,10 +638,12 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /* ------------------------------------------------------------------------ */
 
 /**
- * Sets option `name` to `value`. Returns VOKRA_OK, or VOKRA_ERR_ARG for a
- * null object, name or value, an unknown name ("unknown option NAME") or a
- * value the option does not take ("bad value for option NAME"), with the
- * message in vokra_parser_last_error; nothing else of the result changes.
+ * Sets option `name` to `value` (names and values as in the table above,
+ * exact bytes). Returns VOKRA_OK, or VOKRA_ERR_ARG for a null object, a
+ * null name or value ("null option"), an unknown name ("unknown option
+ * NAME") or a value the option does not take ("bad value for option NAME"),
+ * with the message in vokra_parser_last_error; nothing else of the result
+ * changes.
  */
 VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name,
                                           const char *value);

@@ -204,10 +204,12 @@ char *strip_quotes(ParseResult &r, const char *text, size_t length) {
 
 struct CueParse {
     ParseResult *r;
+    const ParseOptions *options;
     // The pending FILE: spans into the working copy, set by the last FILE line.
     bool file_set;
     Span file_name;
     Span file_type;
+    int32_t file_serial;  // FILE lines read so far
 };
 
 // The current track, or null at sheet level. Records move when the array
@@ -250,6 +252,7 @@ void handle_flags(CueParse &st, const CommandLine &cmd) {
 void handle_file(CueParse &st, const char *rest, size_t n) {
     const char *space = find_last(rest, n, ' ');
     st.file_set = true;
+    if (st.file_serial < INT32_MAX) ++st.file_serial;
     if (space == nullptr || space == rest) {
         st.file_name = unquoted(Span{rest, n});
         st.file_type = Span{"", 0};
@@ -271,6 +274,7 @@ int32_t read_track_number(const char *&p) {
 // absent: when either copy fails, neither is kept.
 void copy_pending_file(const CueParse &st, CueTrack &t) {
     if (!st.file_set) return;
+    t.file_serial = st.file_serial;
     t.file = store_span(*st.r, st.file_name);
     t.filetype = store_span(*st.r, st.file_type);
     if (t.file == nullptr || t.filetype == nullptr) {
@@ -286,6 +290,7 @@ int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     if (added == nullptr) return VOKRA_ERR_NOMEM;
     CueTrack &t = *added;
     t.index_first = r.indices.size;
+    t.rem_first = r.rems.size;
     const char *p = skip_space(rest);
     if (is_digit(static_cast<unsigned char>(*p))) {
         t.number = read_track_number(p);
@@ -296,10 +301,21 @@ int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     return VOKRA_OK;
 }
 
+// With "cue-file" = "index", a track whose INDEX 01 follows a FILE line
+// written after its TRACK line takes that FILE instead.
+void take_file_of_index(const CueParse &st, CueTrack &track, uint64_t number) {
+    if (number != 1 || !st.options->cue_file_at_index || !st.file_set || track.file_serial == st.file_serial)
+        return;
+    track.file = nullptr;
+    track.filetype = nullptr;
+    copy_pending_file(st, track);
+}
+
 // INDEX at track level: number, white space, time. An index number past
 // INT32_MAX makes the line malformed ("cue: malformed INDEX"). When the entry
 // array cannot grow the parse stops for memory, as for the track array.
-int32_t handle_index(ParseResult &r, CueTrack &track, const char *rest) {
+int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
+    ParseResult &r = *st.r;
     const char *p = skip_space(rest);
     uint64_t number = 0;
     if (!read_digits(p, &number) || number > INT32_MAX) {
@@ -311,6 +327,7 @@ int32_t handle_index(ParseResult &r, CueTrack &track, const char *rest) {
         warnf(r, kWarnMalformedTime, "INDEX");
         return VOKRA_OK;
     }
+    take_file_of_index(st, track, number);
     if (track.index_count >= kMaxIndices) return VOKRA_OK;  // the 33rd and later are dropped
     // The track is the last one, so its entries end where the array ends.
     CueIndex *entry = r.indices.push(kFirstIndexCapacity);
@@ -338,7 +355,7 @@ int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
         return VOKRA_OK;
     }
     switch (cmd.command) {
-        case Command::Index: return handle_index(*st.r, *track, cmd.rest);
+        case Command::Index: return handle_index(st, *track, cmd.rest);
         case Command::Pregap: handle_gap(*st.r, track->pregap, cmd.row->keyword, cmd.rest); break;
         default: handle_gap(*st.r, track->postgap, cmd.row->keyword, cmd.rest); break;
     }
@@ -360,6 +377,26 @@ int32_t append_track_items(ParseResult &r) {
     return VOKRA_OK;
 }
 
+// REM KEY value: warned about as before, and kept as a key and a value
+// without quotes, at sheet level before the first TRACK, else for the
+// current track. A line without a key, or one the array cannot take, is not
+// kept.
+void handle_rem(CueParse &st, const CommandLine &cmd) {
+    ParseResult &r = *st.r;
+    warnf(r, kWarnRem, cmd.rest);
+    const char *key = skip_space(cmd.rest);
+    const char *stop = key;
+    while (*stop != '\0' && !is_space(static_cast<unsigned char>(*stop))) ++stop;
+    if (stop == key) return;
+    const char *value = skip_space(stop);
+    size_t value_length = cmd.rest_length - static_cast<size_t>(value - cmd.rest);
+    CueRem *slot = r.rems.push(kFirstSmallCapacity);
+    if (slot == nullptr) return;
+    *slot = CueRem{store_bytes(r, key, static_cast<size_t>(stop - key)), strip_quotes(r, value, value_length)};
+    if (CueTrack *track = current_track(st)) ++track->rem_count;
+    else ++r.cue.rem_count;
+}
+
 // Handles one classified line; VOKRA_ERR_NOMEM stops the parse.
 int32_t handle_line(CueParse &st, const CommandLine &cmd) {
     switch (cmd.command) {
@@ -372,7 +409,7 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
         case Command::Title: handle_title(st, cmd); break;
         case Command::Text: handle_value(st, cmd); break;
         case Command::Flags: handle_flags(st, cmd); break;
-        case Command::Rem: warnf(*st.r, kWarnRem, cmd.rest); break;
+        case Command::Rem: handle_rem(st, cmd); break;
         case Command::Unknown: warnf(*st.r, kWarnGarbage, cmd.line); break;
     }
     return VOKRA_OK;
@@ -380,13 +417,17 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
 
 }  // namespace
 
-int32_t parse_cue_sheet(ParseResult &r, char *text, size_t length) noexcept {
+int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     CueParse st{};
     st.r = &r;
+    st.options = &options;
     LineCursor lines(text, length);
     Line raw;
-    while (lines.next(raw))
+    while (lines.next(raw)) {
+        r.current_line = lines.number();
         if (int32_t status = handle_line(st, read_command(raw)); status != VOKRA_OK) return status;
+    }
+    r.current_line = 0;
     r.detected_format = VOKRA_FORMAT_CUE;
     return append_track_items(r);
 }
@@ -419,17 +460,60 @@ constexpr TrackKey kTrackKeys[] = {
     {"DATATYPE", &CueTrack::datatype},
 };
 
-const CueTrack *track_at(const ParseResult &r, int32_t track) {
-    return track >= 0 && static_cast<size_t>(track) < r.tracks.size ? &r.tracks[static_cast<size_t>(track)] : nullptr;
-}
-
 const CueIndex *index_at(const ParseResult &r, int32_t track, int32_t index) {
-    const CueTrack *t = track_at(r, track);
+    const CueTrack *t = cue_track_at(r, track);
     if (t == nullptr || index < 0 || index >= t->index_count) return nullptr;
     return &r.indices[t->index_first + static_cast<size_t>(index)];
 }
 
+// The position of the track's first INDEX 01, or -1.
+int64_t index01_frames(const ParseResult &r, const CueTrack &t) {
+    for (int32_t i = 0; i < t.index_count; ++i) {
+        const CueIndex &x = r.indices[t.index_first + static_cast<size_t>(i)];
+        if (x.number == 1) return x.time.total_frames;
+    }
+    return -1;
+}
+
 }  // namespace
+
+const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept {
+    return track >= 0 && static_cast<size_t>(track) < r.tracks.size ? &r.tracks[static_cast<size_t>(track)] : nullptr;
+}
+
+int64_t cue_gap_frames(const CueGap &gap) noexcept { return gap.present != 0 ? gap.time.total_frames : -1; }
+
+// From INDEX 01 to the next track's INDEX 01 when both tracks come from the
+// same FILE line; -1 otherwise (and for a next INDEX 01 that lies before).
+int64_t cue_track_length_frames(const ParseResult &r, int32_t track) noexcept {
+    const CueTrack *t = cue_track_at(r, track);
+    const CueTrack *next = track < INT32_MAX ? cue_track_at(r, track + 1) : nullptr;
+    if (t == nullptr || next == nullptr || next->file_serial != t->file_serial) return -1;
+    int64_t from = index01_frames(r, *t), to = index01_frames(r, *next);
+    if (from < 0 || to < from) return -1;
+    return to - from;
+}
+
+const CueRem *cue_rem_at(const ParseResult &r, int32_t track, int32_t rem) noexcept {
+    if (rem < 0 || rem >= cue_rem_count(r, track)) return nullptr;
+    size_t first = track < 0 ? 0 : cue_track_at(r, track)->rem_first;
+    return &r.rems[first + static_cast<size_t>(rem)];
+}
+
+int32_t cue_rem_count(const ParseResult &r, int32_t track) noexcept {
+    if (track < 0) return r.cue.rem_count;
+    const CueTrack *t = cue_track_at(r, track);
+    return t != nullptr ? t->rem_count : 0;
+}
+
+const char *cue_rem_find(const ParseResult &r, int32_t track, const char *key) noexcept {
+    if (key == nullptr) return nullptr;
+    for (int32_t i = 0, n = cue_rem_count(r, track); i < n; ++i) {
+        const CueRem *rem = cue_rem_at(r, track, i);
+        if (rem->key != nullptr && str_ieq(rem->key, key)) return rem->value;
+    }
+    return nullptr;
+}
 
 const char *cue_meta(const ParseResult &r, const char *key) noexcept {
     if (key == nullptr) return nullptr;
@@ -439,7 +523,7 @@ const char *cue_meta(const ParseResult &r, const char *key) noexcept {
 }
 
 const char *cue_track_field(const ParseResult &r, int32_t track, const char *key) noexcept {
-    const CueTrack *t = track_at(r, track);
+    const CueTrack *t = cue_track_at(r, track);
     if (t == nullptr || key == nullptr) return nullptr;
     for (const TrackKey &k : kTrackKeys)
         if (str_ieq(key, k.key)) return t->*(k.field);
@@ -447,7 +531,7 @@ const char *cue_track_field(const ParseResult &r, int32_t track, const char *key
 }
 
 int32_t cue_track_index_count(const ParseResult &r, int32_t track) noexcept {
-    const CueTrack *t = track_at(r, track);
+    const CueTrack *t = cue_track_at(r, track);
     return t != nullptr ? t->index_count : 0;
 }
 

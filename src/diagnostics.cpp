@@ -75,7 +75,7 @@ void warnf(ParseResult &r, const char *format, ...) noexcept {
     size_t n = format_message(message, format, args);
     va_end(args);
     // A failed copy still takes its slot: the slot reads as null.
-    r.warnings[r.warning_count++] = Warning{store_bytes(r, message, n)};
+    r.warnings[r.warning_count++] = Warning{store_bytes(r, message, n), r.current_line};
 }
 
 }  // namespace vokra::detail

@@ -17,7 +17,8 @@ namespace vokra::detail {
 // Limits
 // ---------------------------------------------------------------------------
 
-inline constexpr int kMaxAttrs = 64;        // attributes per item
+inline constexpr int kMaxAttrs = 64;        // attributes per item (and on the header)
+inline constexpr int kMaxOptions = 64;      // option lines per item
 inline constexpr int kMaxIndices = 32;      // INDEX entries per CUE track
 inline constexpr int kMaxWarnings = 512;    // warnings stored per parse
 inline constexpr int kMessageSize = 512;    // error buffer and warning scratch
@@ -25,6 +26,7 @@ inline constexpr size_t kFirstItemCapacity = 64;
 inline constexpr size_t kFirstAttrCapacity = 256;
 inline constexpr size_t kFirstTrackCapacity = 16;
 inline constexpr size_t kFirstIndexCapacity = 64;
+inline constexpr size_t kFirstSmallCapacity = 16;  // options, REM lines, header attributes
 inline constexpr size_t kMaxCount = INT32_MAX;  // items and tracks are counted in int32_t
 
 inline constexpr int64_t kFramesPerSecond = 75;
@@ -38,16 +40,32 @@ struct ItemAttr {
     char *value;  // "" when empty; null when its copy failed
 };
 
-// One playlist entry. Its attributes live out of line in
-// ParseResult::attrs, slots [attr_first, attr_first + attr_count).
+// An option line of an M3U entry: its tag (a literal) and its raw text.
+struct ItemOption {
+    const char *tag;
+    char *value;  // null when its copy failed
+};
+
+// One playlist entry. Its attributes and options live out of line in
+// ParseResult::attrs and ::options, slots [first, first + count).
 struct PlaylistItem {
     char *location;
     char *title;
+    char *group;          // the streaming-list heading above it, or null
     int32_t duration_ms;
     int32_t extinf_value;
     int32_t release_date;
     int32_t attr_count;   // 0..64
     size_t attr_first;    // first slot in ParseResult::attrs
+    int64_t exact_ms;     // the #EXTINF number with its fraction, -1 when none
+    size_t option_first;  // first slot in ParseResult::options
+    int32_t option_count; // 0..64
+};
+
+// A REM line of a CUE sheet: its key and its value without quotes.
+struct CueRem {
+    char *key;
+    char *value;
 };
 
 struct CueTime {
@@ -83,6 +101,10 @@ struct CueTrack {
     int32_t index_count;  // 0..32
     CueGap pregap;
     CueGap postgap;
+    // REM lines after the TRACK line, in ParseResult::rems.
+    size_t rem_first;
+    int32_t rem_count;
+    int32_t file_serial;  // which FILE line the file came from (1 = first), 0 for none
 };
 
 // The sheet-level texts; the tracks are ParseResult::tracks.
@@ -92,10 +114,12 @@ struct CueSheet {
     char *songwriter;
     char *catalog;
     char *cdtextfile;
+    int32_t rem_count;  // the sheet's REM lines: the first slots of ParseResult::rems
 };
 
 struct Warning {
-    char *text;  // in the text pool; null when its copy failed
+    char *text;    // in the text pool; null when its copy failed
+    int32_t line;  // the input line that caused it, 0 for none
 };
 
 // The outcome of decoding: a NUL-terminated malloc buffer of `size` bytes
@@ -116,6 +140,8 @@ struct ResultFields {
     int32_t warning_count;
     char last_error[kMessageSize];
     int32_t detected_format;
+    int32_t status;        // of the last parse call
+    int32_t current_line;  // the line a parser is reading (1-based), 0 outside
 };
 
 // The record: the fields of the last result, and the storage it owns. The
@@ -128,6 +154,9 @@ struct ParseResult : ResultFields {
     Array<ItemAttr> attrs;   // attribute slots of all items, in item order
     Array<CueTrack> tracks;
     Array<CueIndex> indices; // INDEX entries of all tracks, in track order
+    Array<ItemOption> options;  // option lines of all items, in item order
+    Array<ItemAttr> header_attrs;  // the attributes of the #EXTM3U line
+    Array<CueRem> rems;      // REM lines: the sheet's, then each track's
     Decoded decoded;         // the decoder's output, until the parse takes it
     char *work;              // a kept buffer for the next decoded text, or null
     size_t work_size;
@@ -143,7 +172,26 @@ void for_each_array(ParseResult &r, F f) {
     f(r.attrs);
     f(r.tracks);
     f(r.indices);
+    f(r.options);
+    f(r.header_attrs);
+    f(r.rems);
 }
+
+// How a parser object reads what the default rules would read otherwise.
+// All zero is the default of every option.
+struct ParseOptions {
+    bool title_first_comma;  // "title-comma" = "first"
+    bool accept_headerless;  // "headerless-m3u" = "accept"
+    bool cue_file_at_index;  // "cue-file" = "index"
+    bool any_scheme;         // "streaming-schemes" = "*"
+    // The kept schemes, NUL-separated, ending with an empty name; all zero
+    // means the default list (http, https, rtsp).
+    char schemes[256];
+};
+
+// The option rules: sets one option; VOKRA_OK or VOKRA_ERR_ARG (message in
+// the record's last error).
+int32_t set_option(ParseResult &r, ParseOptions &options, const char *name, const char *value) noexcept;
 
 // ---------------------------------------------------------------------------
 // The record's store (record.cpp)
@@ -177,11 +225,20 @@ PlaylistItem *append_item(ParseResult &r) noexcept;
 // nothing) when the item is full or the attribute array cannot grow.
 bool append_item_attr(ParseResult &r, PlaylistItem *item, char *key, char *value) noexcept;
 
+// Adds one option line to the item appended last; false (nothing stored)
+// when the item is full or the array cannot grow.
+bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, char *value) noexcept;
+
 // Item queries with the out-of-range answers of the public header.
 const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept;
-const char *item_attr_key(const ParseResult &r, int32_t item, int32_t attr) noexcept;
+const ItemAttr *item_attr_slot(const ParseResult &r, int32_t item, int32_t attr) noexcept;
+const ItemOption *item_option_slot(const ParseResult &r, int32_t item, int32_t option) noexcept;
 const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept;
-const char *warning_at(const ParseResult &r, int32_t index) noexcept;
+const Warning *warning_at(const ParseResult &r, int32_t index) noexcept;
+
+// The value of the first of `count` attribute slots whose key matches `key`
+// (ASCII case-insensitive, whole key); null when none.
+const char *find_attr(const ItemAttr *slots, size_t count, const char *key) noexcept;
 
 // "auto", "m3u", ... for -1..3, "unknown" otherwise.
 const char *format_name(int32_t format) noexcept;
@@ -209,11 +266,11 @@ void warnf(ParseResult &r, const char *format, ...) noexcept __attribute__((form
 
 // The parse driver in which every parse entry point ends. `adoptable` as
 // for decode_to_utf8.
-int32_t do_parse(ParseResult &r, const char *text, size_t length, int32_t format, const char *encoding,
-                 char **adoptable = nullptr) noexcept;
+int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
+                 const char *encoding, char **adoptable = nullptr) noexcept;
 
 // Reads the file whole and parses it with detection.
-int32_t parse_file(ParseResult &r, const char *path, const char *encoding) noexcept;
+int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept;
 
 // ---------------------------------------------------------------------------
 // Decoding (decode.cpp) and sniffing (sniff.cpp)
@@ -249,9 +306,13 @@ int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept
 // Parsers: each takes the writable working copy (length bytes + NUL)
 // ---------------------------------------------------------------------------
 
-int32_t parse_m3u(ParseResult &r, char *text, size_t length) noexcept;
-int32_t parse_streaming_list(ParseResult &r, char *text, size_t length) noexcept;
-int32_t parse_cue_sheet(ParseResult &r, char *text, size_t length) noexcept;
+int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;
+int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;
+int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;
+
+// Reads key=value attributes (at most `limit`) from [p, end) into spans;
+// returns how many. The one attribute rule of #EXTINF and #EXTM3U lines.
+int read_attributes(const char *p, const char *end, Span *keys, Span *values, int limit) noexcept;
 
 // The CUE queries, with the out-of-range answers of the public header.
 const char *cue_meta(const ParseResult &r, const char *key) noexcept;
@@ -260,12 +321,22 @@ int32_t cue_track_index_count(const ParseResult &r, int32_t track) noexcept;
 int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t index) noexcept;
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept;
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept;
+const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept;
+int64_t cue_gap_frames(const CueGap &gap) noexcept;
+int64_t cue_track_length_frames(const ParseResult &r, int32_t track) noexcept;
+// REM slots: of the sheet for track -1, else of that track; null when out of range.
+const CueRem *cue_rem_at(const ParseResult &r, int32_t track, int32_t rem) noexcept;
+int32_t cue_rem_count(const ParseResult &r, int32_t track) noexcept;
+const char *cue_rem_find(const ParseResult &r, int32_t track, const char *key) noexcept;
 
 // ---------------------------------------------------------------------------
 // JSON (result_json.cpp)
 // ---------------------------------------------------------------------------
 
 const char *build_result_json(ParseResult &r) noexcept;
+
+// The extended document: every field some query answers, no repeated names.
+const char *build_result_json_ext(ParseResult &r) noexcept;
 
 // Releases json_text (to the allocator it came from) and sets it null.
 void release_json_text(ParseResult &r) noexcept;
@@ -275,9 +346,10 @@ void release_json_memory(ParseResult &r) noexcept;
 
 }  // namespace vokra::detail
 
-// A parser object: one record of its own.
+// A parser object: one record of its own and the options of its parses.
 struct vokra_parser {
     vokra::detail::ParseResult result;
+    vokra::detail::ParseOptions options;
 };
 
 #endif  // VOKRA_INTERNAL_H

@@ -49,6 +49,7 @@ public:
     // Cuts the next line and returns true, or returns false at the end.
     bool next(Line &line) noexcept {
         if (pos_ >= end_) return false;
+        if (number_ < INT32_MAX) ++number_;
         char *stop = find_first_of3(pos_, end_, '\n', '\r', '\0');
         line.text = pos_;
         line.length = static_cast<size_t>(stop - pos_);
@@ -64,9 +65,13 @@ public:
         return true;
     }
 
+    // The 1-based number of the line cut last (INT32_MAX at most).
+    int32_t number() const noexcept { return number_; }
+
 private:
     char *pos_;
     char *end_;
+    int32_t number_ = 0;
 };
 
 // The bytes of [b, e) without white space at either end.

@@ -25,17 +25,41 @@ constexpr const char kGroupTitle[] = "group-title";
 struct PendingEntry {
     bool set;
     int32_t number;
+    int64_t exact_ms;
     Span title;
     Span keys[kMaxAttrs];
     Span values[kMaxAttrs];
     int attr_count;
 };
 
+// Option lines wait for the next location line.
+struct PendingOptions {
+    const char *tags[kMaxOptions];
+    Span values[kMaxOptions];
+    int count;
+};
+
 struct M3uState {
+    const ParseOptions *options;
     bool header_seen;
     PendingEntry entry;
     bool group_set;
     Span group;
+    PendingOptions pending_options;
+};
+
+// The option lines an entry keeps, tag as written after '#'. They still draw
+// the tag table's warnings.
+struct OptionTagRow {
+    const char *prefix;  // compared under ASCII folding
+    size_t length;
+    const char *tag;
+};
+
+constexpr OptionTagRow kOptionTags[] = {
+    {"#EXTVLCOPT:", 11, "EXTVLCOPT"},
+    {"#KODIPROP:", 10, "KODIPROP"},
+    {"#EXTHTTP:", 9, "EXTHTTP"},
 };
 
 enum class Tag { Ignored, Extinf, Extgrp, Unknown };
@@ -83,16 +107,34 @@ int32_t read_number(const char *&p, const char *end) {
     return static_cast<int32_t>(value);
 }
 
+// The exact duration: the #EXTINF number with up to three decimals, in
+// milliseconds; -1 for none or a negative number. Digits past the third
+// decimal are dropped; the whole part saturates instead of wrapping.
+int64_t read_exact_ms(const char *p, const char *end) {
+    if (p >= end || !is_digit(static_cast<unsigned char>(*p))) return -1;
+    constexpr uint64_t kMaxSeconds = static_cast<uint64_t>(INT64_MAX / 1000 - 1);
+    uint64_t seconds = 0;
+    for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p)
+        seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + static_cast<uint64_t>(*p - '0');
+    uint64_t ms = 0, scale = 100;
+    if (p < end && *p == '.')
+        for (++p; p < end && is_digit(static_cast<unsigned char>(*p)); ++p, scale /= 10)
+            ms += scale * static_cast<uint64_t>(*p - '0');
+    return static_cast<int64_t>((seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000u + ms);
+}
+
 const char *skip_nonspace(const char *p, const char *end) {
     while (p < end && !is_space(static_cast<unsigned char>(*p))) ++p;
     return p;
 }
 
-// Reads key=value attributes from [p, end) into the pending entry, at most 64.
-void read_attributes(PendingEntry &entry, const char *p, const char *end) {
-    while (entry.attr_count < kMaxAttrs) {
+}  // namespace
+
+int read_attributes(const char *p, const char *end, Span *keys, Span *values, int limit) noexcept {
+    int count = 0;
+    while (count < limit) {
         p = skip_space(p, end);
-        if (p >= end) return;
+        if (p >= end) return count;
         const char *q = p;
         while (q < end && *q != '=' && !is_space(static_cast<unsigned char>(*q))) ++q;
         if (q >= end || *q != '=' || q == p) {  // no key: skip this token
@@ -112,11 +154,14 @@ void read_attributes(PendingEntry &entry, const char *p, const char *end) {
             value = Span{v, static_cast<size_t>(stop - v)};
             p = stop;
         }
-        entry.keys[entry.attr_count] = key;
-        entry.values[entry.attr_count] = value;
-        ++entry.attr_count;
+        keys[count] = key;
+        values[count] = value;
+        ++count;
     }
+    return count;
 }
+
+namespace {
 
 bool has_group_title(const PendingEntry &entry) {
     for (int i = 0; i < entry.attr_count; ++i)
@@ -136,10 +181,17 @@ void apply_group(M3uState &st) {
     st.group_set = false;
 }
 
+// The title comma: the last one outside quotes, or the first with the
+// "title-comma" option.
+const char *title_comma(const M3uState &st, const char *p, const char *end) {
+    return st.options->title_first_comma ? first_comma_outside_quotes(p, end) : last_comma_outside_quotes(p, end);
+}
+
 void handle_extinf(ParseResult &r, M3uState &st, Line line) {
     PendingEntry &entry = st.entry;
     entry.set = true;
     entry.number = -1;
+    entry.exact_ms = -1;
     entry.title = Span{"", 0};
     entry.attr_count = 0;
     const char *end = line.text + line.length;
@@ -148,10 +200,11 @@ void handle_extinf(ParseResult &r, M3uState &st, Line line) {
         warnf(r, "%s", kWarnInvalidExtinf);
     } else {
         const char *p = skip_space(colon + 1, end);
+        entry.exact_ms = read_exact_ms(p, end);
         entry.number = read_number(p, end);
         p = skip_space(p, end);
-        const char *comma = last_comma_outside_quotes(p, end);  // the title comma
-        read_attributes(entry, p, comma != nullptr ? comma : end);
+        const char *comma = title_comma(st, p, end);
+        entry.attr_count = read_attributes(p, comma != nullptr ? comma : end, entry.keys, entry.values, kMaxAttrs);
         if (comma != nullptr) entry.title = trim_span(comma + 1, end);
     }
     apply_group(st);
@@ -162,12 +215,41 @@ void handle_extgrp(M3uState &st, Line line) {
     st.group = trim_span(line.text + 8, line.text + line.length);
 }
 
+// An option line waits for the next location; past 64 the rest are dropped.
+void keep_option(M3uState &st, Line line) {
+    PendingOptions &pending = st.pending_options;
+    for (const OptionTagRow &row : kOptionTags) {
+        if (!str_istart(line.text, row.prefix)) continue;
+        if (pending.count < kMaxOptions) {
+            pending.tags[pending.count] = row.tag;
+            pending.values[pending.count] = Span{line.text + row.length, line.length - row.length};
+            ++pending.count;
+        }
+        return;
+    }
+}
+
 void handle_tag(ParseResult &r, M3uState &st, Line line) {
     switch (classify_tag(line.text)) {
         case Tag::Extinf: handle_extinf(r, st, line); return;
         case Tag::Extgrp: handle_extgrp(st, line); return;
-        case Tag::Ignored: warnf(r, "%s", kWarnIgnoredTag); return;
-        case Tag::Unknown: warnf(r, "%s", kWarnUnknownTag); return;
+        case Tag::Ignored: warnf(r, "%s", kWarnIgnoredTag); break;
+        case Tag::Unknown: warnf(r, "%s", kWarnUnknownTag); break;
+    }
+    keep_option(st, line);
+}
+
+// The attributes of the #EXTM3U line, after its seven bytes. One that cannot
+// be stored is left out.
+void read_header_attributes(ParseResult &r, Line line) {
+    Span keys[kMaxAttrs], values[kMaxAttrs];
+    int n = read_attributes(line.text + 7, line.text + line.length, keys, values, kMaxAttrs);
+    for (int i = 0; i < n; ++i) {
+        char *key = store_span(r, keys[i]);
+        if (key == nullptr) continue;
+        char *value = store_span(r, values[i]);
+        ItemAttr *slot = r.header_attrs.push(kFirstSmallCapacity);
+        if (slot != nullptr) *slot = ItemAttr{key, value};
     }
 }
 
@@ -182,6 +264,14 @@ void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &ent
     }
 }
 
+// The waiting option lines go to the item; a value that cannot be copied is
+// absent, a line the array cannot take is left out.
+void copy_options(ParseResult &r, PlaylistItem *item, PendingOptions &pending) {
+    for (int i = 0; i < pending.count; ++i)
+        append_item_option(r, item, pending.tags[i], store_span(r, pending.values[i]));
+    pending.count = 0;
+}
+
 int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
     bool pending = st.entry.set;
     if (location.length != raw.length) warnf(r, "%s", kWarnTrimmed);
@@ -194,11 +284,13 @@ int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
         item->title = store_span(r, entry.title);
         item->extinf_value = entry.number;
         item->duration_ms = duration_from(entry.number);
+        item->exact_ms = entry.exact_ms;
         copy_attributes(r, item, entry);
         st.entry.set = false;
     } else {
         item->title = store_bytes(r, "", 0);
     }
+    copy_options(r, item, st.pending_options);
     return VOKRA_OK;
 }
 
@@ -219,26 +311,35 @@ void imdb_date_pass(ParseResult &r) {
 
 }  // namespace
 
-int32_t parse_m3u(ParseResult &r, char *text, size_t length) noexcept {
+int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     M3uState st{};
+    st.options = &options;
+    // With "headerless-m3u" = "accept" a text without the header is read as
+    // an M3U body from its first line on.
+    bool headerless = options.accept_headerless;
     LineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {
+        r.current_line = lines.number();
         Line line = trim(raw);
         if (line.length == 0) continue;
-        if (!st.header_seen) {
-            if (!str_istart(line.text, "#EXTM3U")) {
-                set_error(r, "%s", kMsgMissingHeader);
-                return VOKRA_ERR_FORMAT;
-            }
+        if (!st.header_seen && str_istart(line.text, "#EXTM3U")) {
             st.header_seen = true;
-        } else if (line.text[0] == '#') {
+            read_header_attributes(r, line);
+            continue;
+        }
+        if (!st.header_seen && !headerless) {
+            set_error(r, "%s", kMsgMissingHeader);
+            return VOKRA_ERR_FORMAT;
+        }
+        st.header_seen = true;
+        if (line.text[0] == '#') {
             handle_tag(r, st, line);
         } else if (int32_t status = handle_location(r, st, raw, line); status != VOKRA_OK) {
             return status;
         }
     }
-    if (!st.header_seen) {
+    if (!st.header_seen && !headerless) {
         set_error(r, "%s", kMsgMissingHeader);
         return VOKRA_ERR_FORMAT;
     }

@@ -15,19 +15,19 @@ constexpr const char *kMsgNullPath = "null path";
 constexpr const char *kMsgHls = "HLS manifest detected; not parsed as playlist items";
 constexpr const char *kMsgUnknownFormat = "unknown playlist format";
 
-int32_t dispatch(ParseResult &r, int32_t format, char *work, size_t length) {
+int32_t dispatch(ParseResult &r, const ParseOptions &o, int32_t format, char *work, size_t length) {
     switch (format) {
         case VOKRA_FORMAT_M3U:
-            if (!looks_hls(work, length)) return parse_m3u(r, work, length);
+            if (!looks_hls(work, length)) return parse_m3u(r, o, work, length);
             r.detected_format = VOKRA_FORMAT_M3U8_HLS;
             [[fallthrough]];
         case VOKRA_FORMAT_M3U8_HLS:
             set_error(r, "%s", kMsgHls);
             return VOKRA_ERR_FORMAT;
         case VOKRA_FORMAT_STREAMING_LIST:
-            return parse_streaming_list(r, work, length);
+            return parse_streaming_list(r, o, work, length);
         case VOKRA_FORMAT_CUE:
-            return parse_cue_sheet(r, work, length);
+            return parse_cue_sheet(r, o, work, length);
         default:
             set_error(r, "%s", kMsgUnknownFormat);
             return VOKRA_ERR_FORMAT;
@@ -86,10 +86,9 @@ int32_t read_whole_file(ParseResult &r, const char *path, char **out, size_t *ou
     return VOKRA_OK;
 }
 
-}  // namespace
-
-int32_t do_parse(ParseResult &r, const char *text, size_t length, int32_t format, const char *encoding,
-                 char **adoptable) noexcept {
+// The parse proper; do_parse records its status.
+int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
+                  const char *encoding, char **adoptable) {
     reset_result(r);
     if (text == nullptr && length != 0) {
         set_error(r, "%s", kMsgNullText);
@@ -105,25 +104,34 @@ int32_t do_parse(ParseResult &r, const char *text, size_t length, int32_t format
     r.decoded = Decoded{};
     if (format == VOKRA_FORMAT_AUTO) format = sniff(work.text, work.length);
     r.detected_format = format;
-    int32_t status = dispatch(r, format, work.text, work.length);
+    int32_t status = dispatch(r, options, format, work.text, work.length);
+    r.current_line = 0;
     keep_text_buffer(r, work.text, work.size);
     return status;
 }
 
-int32_t parse_file(ParseResult &r, const char *path, const char *encoding) noexcept {
+}  // namespace
+
+int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
+                 const char *encoding, char **adoptable) noexcept {
+    r.status = run_parse(r, options, text, length, format, encoding, adoptable);
+    return r.status;
+}
+
+int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept {
     if (path == nullptr) {
         set_error(r, "%s", kMsgNullPath);
-        return VOKRA_ERR_ARG;
+        return r.status = VOKRA_ERR_ARG;
     }
     char *buffer = nullptr;
     size_t length = 0;
     size_t size = 0;
     int32_t status = read_whole_file(r, path, &buffer, &length, &size);
-    if (status != VOKRA_OK) return status;
+    if (status != VOKRA_OK) return r.status = status;
     // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
     // over); otherwise the buffer is kept for the next parse.
     char *owned = buffer;
-    int32_t result = do_parse(r, buffer, length, VOKRA_FORMAT_AUTO, encoding, &owned);
+    int32_t result = do_parse(r, options, buffer, length, VOKRA_FORMAT_AUTO, encoding, &owned);
     keep_text_buffer(r, owned, size);
     return result;
 }

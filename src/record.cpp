@@ -68,7 +68,9 @@ PlaylistItem *append_item(ParseResult &r) noexcept {
     if (item == nullptr) return nullptr;
     item->duration_ms = -1;
     item->extinf_value = -1;
+    item->exact_ms = -1;
     item->attr_first = r.attrs.size;
+    item->option_first = r.options.size;
     return item;
 }
 
@@ -81,27 +83,46 @@ bool append_item_attr(ParseResult &r, PlaylistItem *item, char *key, char *value
     return true;
 }
 
+bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, char *value) noexcept {
+    if (item->option_count >= kMaxOptions) return false;
+    ItemOption *slot = r.options.push(kFirstSmallCapacity);
+    if (slot == nullptr) return false;
+    *slot = ItemOption{tag, value};
+    ++item->option_count;
+    return true;
+}
+
 const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept {
     return item >= 0 && static_cast<size_t>(item) < r.items.size ? &r.items[static_cast<size_t>(item)] : nullptr;
 }
 
-const char *item_attr_key(const ParseResult &r, int32_t item, int32_t attr) noexcept {
+const ItemAttr *item_attr_slot(const ParseResult &r, int32_t item, int32_t attr) noexcept {
     const PlaylistItem *it = item_at(r, item);
     if (it == nullptr || attr < 0 || attr >= it->attr_count) return nullptr;
-    return r.attrs[it->attr_first + static_cast<size_t>(attr)].key;
+    return &r.attrs[it->attr_first + static_cast<size_t>(attr)];
 }
 
-const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept {
+const ItemOption *item_option_slot(const ParseResult &r, int32_t item, int32_t option) noexcept {
     const PlaylistItem *it = item_at(r, item);
-    if (it == nullptr || key == nullptr) return nullptr;
-    const ItemAttr *slots = r.attrs.data + it->attr_first;
-    for (int32_t i = 0; i < it->attr_count; ++i)
+    if (it == nullptr || option < 0 || option >= it->option_count) return nullptr;
+    return &r.options[it->option_first + static_cast<size_t>(option)];
+}
+
+const char *find_attr(const ItemAttr *slots, size_t count, const char *key) noexcept {
+    if (key == nullptr) return nullptr;
+    for (size_t i = 0; i < count; ++i)
         if (slots[i].key != nullptr && str_ieq(slots[i].key, key)) return slots[i].value;
     return nullptr;
 }
 
-const char *warning_at(const ParseResult &r, int32_t index) noexcept {
-    return index >= 0 && index < r.warning_count ? r.warnings[index].text : nullptr;
+const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept {
+    const PlaylistItem *it = item_at(r, item);
+    if (it == nullptr) return nullptr;
+    return find_attr(r.attrs.data + it->attr_first, static_cast<size_t>(it->attr_count), key);
+}
+
+const Warning *warning_at(const ParseResult &r, int32_t index) noexcept {
+    return index >= 0 && index < r.warning_count ? &r.warnings[index] : nullptr;
 }
 
 const char *format_name(int32_t format) noexcept {

@@ -9,6 +9,7 @@
 // gone into it, and the rest of the document follows in its usual order.
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include <yyjson.h>
 
@@ -118,6 +119,124 @@ void build_document(yyjson_mut_doc *doc, const ParseResult &r) {
     if (r.warning_count != 0) add(doc, root, "warnings", build_warnings(doc, r));
 }
 
+// ---------------------------------------------------------------------------
+// The extended document: every field a query answers. Texts that are absent
+// are null; lists of pairs are arrays of objects, so that no member name
+// repeats and repeated keys survive any JSON reader.
+// ---------------------------------------------------------------------------
+
+void add_text_or_null(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, const char *text) {
+    add(doc, obj, name, text != nullptr ? yyjson_mut_str(doc, text) : yyjson_mut_null(doc));
+}
+
+// [{"<first>": ..., "<second>": ...}, ...] of `count` records of type T.
+template <class T, class F>
+yyjson_mut_val *build_pairs(yyjson_mut_doc *doc, const T *rows, size_t count, const char *first, const char *second,
+                            F fields) {
+    yyjson_mut_val *arr = yyjson_mut_arr(doc);
+    for (size_t i = 0; i < count; ++i) {
+        auto [a, b] = fields(rows[i]);
+        yyjson_mut_val *obj = yyjson_mut_obj(doc);
+        add_text_or_null(doc, obj, first, a);
+        add_text_or_null(doc, obj, second, b);
+        yyjson_mut_arr_append(arr, obj);
+    }
+    return arr;
+}
+
+std::pair<const char *, const char *> attr_fields(const ItemAttr &a) { return {a.key, a.value}; }
+std::pair<const char *, const char *> option_fields(const ItemOption &o) { return {o.tag, o.value}; }
+std::pair<const char *, const char *> rem_fields(const CueRem &rem) { return {rem.key, rem.value}; }
+
+yyjson_mut_val *build_item_ext(yyjson_mut_doc *doc, const ParseResult &r, const PlaylistItem &item) {
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    add_text_or_null(doc, obj, "title", item.title);
+    add_text_or_null(doc, obj, "location", item.location);
+    add_int(doc, obj, "duration_ms", item.duration_ms);
+    add_int(doc, obj, "duration_exact_ms", item.exact_ms);
+    add_int(doc, obj, "extinf_number", item.extinf_value);
+    add_int(doc, obj, "release_date", item.release_date);
+    add_text_or_null(doc, obj, "group", item.group);
+    add(doc, obj, "attrs",
+        build_pairs(doc, r.attrs.data + item.attr_first, static_cast<size_t>(item.attr_count), "key", "value",
+                    attr_fields));
+    add(doc, obj, "options",
+        build_pairs(doc, r.options.data + item.option_first, static_cast<size_t>(item.option_count), "tag", "value",
+                    option_fields));
+    return obj;
+}
+
+yyjson_mut_val *build_track_ext(yyjson_mut_doc *doc, const ParseResult &r, int32_t number) {
+    const CueTrack &track = r.tracks[static_cast<size_t>(number)];
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    add_int(doc, obj, "number", track.number);
+    add_text_or_null(doc, obj, "title", track.title);
+    add_text_or_null(doc, obj, "performer", track.performer);
+    add_text_or_null(doc, obj, "songwriter", track.songwriter);
+    add_text_or_null(doc, obj, "isrc", track.isrc);
+    add_text_or_null(doc, obj, "file", track.file);
+    add_text_or_null(doc, obj, "flags", track.flags);
+    add_text_or_null(doc, obj, "datatype", track.datatype);
+    add_int(doc, obj, "pregap_frames", cue_gap_frames(track.pregap));
+    add_int(doc, obj, "postgap_frames", cue_gap_frames(track.postgap));
+    int64_t length = cue_track_length_frames(r, number);
+    add_int(doc, obj, "length_frames", length);
+    add_int(doc, obj, "length_ms", length < 0 ? -1 : frames_to_ms(length));
+    add(doc, obj, "rems",
+        build_pairs(doc, r.rems.data + track.rem_first, static_cast<size_t>(track.rem_count), "key", "value",
+                    rem_fields));
+    yyjson_mut_val *indices = yyjson_mut_arr(doc);
+    for (int32_t i = 0; i < track.index_count; ++i) {
+        const CueIndex &index = r.indices[track.index_first + static_cast<size_t>(i)];
+        yyjson_mut_val *x = yyjson_mut_obj(doc);
+        add_int(doc, x, "number", index.number);
+        add_int(doc, x, "frames", index.time.total_frames);
+        add_int(doc, x, "ms", frames_to_ms(index.time.total_frames));
+        yyjson_mut_arr_append(indices, x);
+    }
+    add(doc, obj, "indices", indices);
+    return obj;
+}
+
+yyjson_mut_val *build_cue_ext(yyjson_mut_doc *doc, const ParseResult &r) {
+    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+    add_text_or_null(doc, obj, "title", r.cue.title);
+    add_text_or_null(doc, obj, "performer", r.cue.performer);
+    add_text_or_null(doc, obj, "songwriter", r.cue.songwriter);
+    add_text_or_null(doc, obj, "catalog", r.cue.catalog);
+    add_text_or_null(doc, obj, "cdtextfile", r.cue.cdtextfile);
+    add(doc, obj, "rems", build_pairs(doc, r.rems.data, static_cast<size_t>(r.cue.rem_count), "key", "value", rem_fields));
+    yyjson_mut_val *tracks = yyjson_mut_arr(doc);
+    for (size_t t = 0; t < r.tracks.size; ++t) yyjson_mut_arr_append(tracks, build_track_ext(doc, r, static_cast<int32_t>(t)));
+    add(doc, obj, "tracks", tracks);
+    return obj;
+}
+
+void build_document_ext(yyjson_mut_doc *doc, const ParseResult &r) {
+    yyjson_mut_val *root = yyjson_mut_obj(doc);
+    yyjson_mut_doc_set_root(doc, root);
+    add_int(doc, root, "status", r.status);
+    add_text(doc, root, "format", format_name(r.detected_format));
+    add_int(doc, root, "detected_format", r.detected_format);
+    add_text(doc, root, "last_error", r.last_error);
+    add_int(doc, root, "item_count", static_cast<int64_t>(r.items.size));
+    add(doc, root, "imdb_date_playlist", yyjson_mut_bool(doc, r.imdb_date_playlist != 0));
+    add(doc, root, "header_attrs",
+        build_pairs(doc, r.header_attrs.data, r.header_attrs.size, "key", "value", attr_fields));
+    yyjson_mut_val *items = yyjson_mut_arr(doc);
+    add(doc, root, "items", items);
+    for (const PlaylistItem &item : r.items) yyjson_mut_arr_append(items, build_item_ext(doc, r, item));
+    if (r.detected_format == VOKRA_FORMAT_CUE) add(doc, root, "cue", build_cue_ext(doc, r));
+    yyjson_mut_val *warnings = yyjson_mut_arr(doc);
+    for (int32_t i = 0; i < r.warning_count; ++i) {
+        yyjson_mut_val *w = yyjson_mut_obj(doc);
+        add_text_or_null(doc, w, "text", r.warnings[i].text);
+        add_int(doc, w, "line", r.warnings[i].line);
+        yyjson_mut_arr_append(warnings, w);
+    }
+    add(doc, root, "warnings", warnings);
+}
+
 // The document and the text are built in memory of one allocator that the
 // record keeps until vokra_clear, so that building again reuses the memory of
 // the last build instead of asking the system for fresh pages. Without it
@@ -150,17 +269,26 @@ void release_json_memory(ParseResult &r) noexcept {
     r.json_memory = nullptr;
 }
 
-const char *build_result_json(ParseResult &r) noexcept {
+namespace {
+
+// Builds a document with `build` and writes it as the record's JSON text.
+const char *write_json(ParseResult &r, void (*build)(yyjson_mut_doc *, const ParseResult &)) {
     release_json_text(r);
     const yyjson_alc *alc = json_allocator(r);
     // Without a document or a root object the writer yields nothing; it also
     // refuses any string that is not strict UTF-8.
     yyjson_mut_doc *doc = yyjson_mut_doc_new(alc);
-    if (doc != nullptr) build_document(doc, r);
+    if (doc != nullptr) build(doc, r);
     r.json_text = yyjson_mut_write_opts(doc, 0, alc, nullptr, nullptr);
     r.json_text_in_memory = alc != nullptr;
     yyjson_mut_doc_free(doc);
     return r.json_text != nullptr ? r.json_text : kEmptyDocument;
 }
+
+}  // namespace
+
+const char *build_result_json(ParseResult &r) noexcept { return write_json(r, build_document); }
+
+const char *build_result_json_ext(ParseResult &r) noexcept { return write_json(r, build_document_ext); }
 
 }  // namespace vokra::detail

@@ -51,6 +51,17 @@ inline const char *last_comma_outside_quotes(const char *p, const char *end) noe
     return comma;
 }
 
+// The first ',' in [p, end) that lies outside double quotes (quotes counted
+// from p on, as above); null when there is none.
+inline const char *first_comma_outside_quotes(const char *p, const char *end) noexcept {
+    bool quoted = false;
+    for (; p < end; ++p) {
+        if (*p == '"') quoted = !quoted;
+        else if (*p == ',' && !quoted) return p;
+    }
+    return nullptr;
+}
+
 // The first byte of [p, end) that is a, b or c, or end when there is none.
 inline char *find_first_of3(char *p, char *end, char a, char b, char c) noexcept {
 #ifdef VOKRA_SCAN_SSE2

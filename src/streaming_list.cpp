@@ -122,41 +122,71 @@ Separator find_separator(const unsigned char *b, size_t n, size_t readable) {
     return Separator{n, 0};
 }
 
-// True when the URL holds "http://", "https://" or "rtsp://" anywhere under
-// ASCII folding. All three share "://", so each ':' found by memchr is
-// checked for the slashes after it and a scheme word before it.
-bool has_accepted_scheme(Span url) {
+// The kept schemes when no option names others: NUL-separated names ending
+// with an empty one, as ParseOptions::schemes holds them.
+constexpr char kDefaultSchemes[] = "http\0https\0rtsp\0";
+
+// The group headings of real lists: "NAME,#genre#" and "NAME,#group#".
+constexpr const char *kHeadingMarks[] = {"#genre#", "#group#"};
+
+// Whether the `before` bytes ending at `colon` end with a kept scheme name
+// (ASCII folding), or, with any scheme kept, with a scheme byte.
+bool kept_scheme_before(const ParseOptions &o, const char *colon, size_t before) {
+    if (o.any_scheme) return before >= 1 && is_scheme_char(static_cast<unsigned char>(colon[-1]));
+    const char *names = o.schemes[0] != '\0' ? o.schemes : kDefaultSchemes;
+    for (const char *name = names; *name != '\0'; name += std::strlen(name) + 1) {
+        size_t n = std::strlen(name);
+        if (before >= n && folded_equal(colon - n, name, n)) return true;
+    }
+    return false;
+}
+
+// True when the URL holds "SCHEME://" anywhere for a kept scheme (by
+// default http, https and rtsp) under ASCII folding. Each ':' found by
+// memchr is checked for the slashes after it and a scheme name before it.
+bool has_accepted_scheme(const ParseOptions &o, Span url) {
     const char *p = url.text;
     const char *end = url.text + url.length;
     while (p < end) {
         const void *hit = std::memchr(p, ':', static_cast<size_t>(end - p));
         if (hit == nullptr) return false;
         const char *colon = static_cast<const char *>(hit);
-        size_t before = static_cast<size_t>(colon - url.text);
-        if (end - colon >= 3 && colon[1] == '/' && colon[2] == '/') {
-            if (before >= 4 && (folded_equal(colon - 4, "http", 4) || folded_equal(colon - 4, "rtsp", 4)))
-                return true;
-            if (before >= 5 && folded_equal(colon - 5, "https", 5)) return true;
-        }
+        if (end - colon >= 3 && colon[1] == '/' && colon[2] == '/' &&
+            kept_scheme_before(o, colon, static_cast<size_t>(colon - url.text)))
+            return true;
         p = colon + 1;
     }
     return false;
 }
 
-// Judges one trimmed, non-blank line: appends its item or warns. The working
-// copy is readable up to `text_end` (its terminating NUL included).
-int32_t handle_line(ParseResult &r, Line line, const char *text_end) {
+bool is_heading(Span url) {
+    for (const char *mark : kHeadingMarks)
+        if (span_ieq(url, mark, std::strlen(mark))) return true;
+    return false;
+}
+
+struct StreamingState {
+    const ParseOptions *options;
+    const char *text_end;  // the working copy is readable up to here (its NUL included)
+    char *group;           // the last heading's name, or null
+};
+
+// Judges one trimmed, non-blank line: appends its item or warns. A heading
+// is dropped like any line without a kept address, and its name becomes the
+// group of the items below it (absent when it cannot be copied).
+int32_t handle_line(ParseResult &r, StreamingState &st, Line line) {
     const auto *b = reinterpret_cast<const unsigned char *>(line.text);
     const char *end = line.text + line.length;
-    Separator sep = find_separator(b, line.length, static_cast<size_t>(text_end - line.text));
+    Separator sep = find_separator(b, line.length, static_cast<size_t>(st.text_end - line.text));
     Span name{line.text, line.length};
     Span url = name;
     if (sep.length != 0) {
         name = trim_span(line.text, line.text + sep.at);
         url = trim_span(line.text + sep.at + sep.length, end);
     }
-    if (!has_accepted_scheme(url)) {  // an empty URL has no scheme either
+    if (!has_accepted_scheme(*st.options, url)) {  // an empty URL has no scheme either
         warnf(r, "%s", kWarnDropped);
+        if (sep.length != 0 && is_heading(url)) st.group = store_span(r, name);
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;
@@ -164,19 +194,21 @@ int32_t handle_line(ParseResult &r, Line line, const char *text_end) {
     if (item == nullptr) return VOKRA_ERR_NOMEM;
     item->location = store_span(r, url);
     item->title = store_span(r, title);
+    item->group = st.group;
     return VOKRA_OK;
 }
 
 }  // namespace
 
-int32_t parse_streaming_list(ParseResult &r, char *text, size_t length) noexcept {
-    const char *text_end = text + length + 1;
+int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
+    StreamingState st{&options, text + length + 1, nullptr};
     LineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {
+        r.current_line = lines.number();
         Line line = trim(raw);
         if (line.length == 0) continue;  // blank lines are skipped silently
-        if (int32_t status = handle_line(r, line, text_end); status != VOKRA_OK) return status;
+        if (int32_t status = handle_line(r, st, line); status != VOKRA_OK) return status;
     }
     r.detected_format = VOKRA_FORMAT_STREAMING_LIST;
     return VOKRA_OK;

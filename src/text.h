@@ -51,6 +51,12 @@ inline bool str_istart(const char *text, const char *prefix) noexcept {
     return true;
 }
 
+// A byte of a URL scheme name: letters, digits, '+', '-' and '.'.
+inline bool is_scheme_char(unsigned char c) noexcept {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
 // First occurrence of the n bytes of `needle` in the `length` bytes at `hay`,
 // or null.
 inline const char *find_bytes(const char *hay, size_t length, const char *needle, size_t n) noexcept {

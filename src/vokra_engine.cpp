@@ -23,6 +23,11 @@ const PlaylistItem *item_of(const vokra_parser *p, int32_t item) { return item_a
 
 int32_t count(size_t n) { return static_cast<int32_t>(n); }  // counts never pass INT32_MAX
 
+const ItemAttr *header_attr(const vokra_parser *p, int32_t attr) {
+    const Array<ItemAttr> &attrs = record(p).header_attrs;
+    return attr >= 0 && static_cast<size_t>(attr) < attrs.size ? &attrs[static_cast<size_t>(attr)] : nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -42,20 +47,20 @@ VOKRA_API void vokra_parser_free(vokra_parser *p) {
 }
 
 VOKRA_API int32_t vokra_parser_parse(vokra_parser *p, const char *text, size_t length, int32_t format) {
-    return p != nullptr ? do_parse(p->result, text, length, format, nullptr) : VOKRA_ERR_ARG;
+    return p != nullptr ? do_parse(p->result, p->options, text, length, format, nullptr) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API int32_t vokra_parser_parse_enc(vokra_parser *p, const char *text, size_t length, int32_t format,
                                          const char *encoding) {
-    return p != nullptr ? do_parse(p->result, text, length, format, encoding) : VOKRA_ERR_ARG;
+    return p != nullptr ? do_parse(p->result, p->options, text, length, format, encoding) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *p, const char *path) {
-    return p != nullptr ? parse_file(p->result, path, nullptr) : VOKRA_ERR_ARG;
+    return p != nullptr ? parse_file(p->result, p->options, path, nullptr) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API int32_t vokra_parser_parse_file_enc(vokra_parser *p, const char *path, const char *encoding) {
-    return p != nullptr ? parse_file(p->result, path, encoding) : VOKRA_ERR_ARG;
+    return p != nullptr ? parse_file(p->result, p->options, path, encoding) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API void vokra_parser_clear(vokra_parser *p) {
@@ -90,7 +95,8 @@ VOKRA_API int32_t vokra_parser_item_attr_count(const vokra_parser *p, int32_t it
 }
 
 VOKRA_API const char *vokra_parser_item_attr_key(const vokra_parser *p, int32_t item, int32_t attr) {
-    return item_attr_key(record(p), item, attr);
+    const ItemAttr *slot = item_attr_slot(record(p), item, attr);
+    return slot != nullptr ? slot->key : nullptr;
 }
 
 VOKRA_API const char *vokra_parser_item_attr(const vokra_parser *p, int32_t item, const char *key) {
@@ -104,7 +110,8 @@ VOKRA_API int32_t vokra_parser_m3u_is_imdb_date_playlist(const vokra_parser *p) 
 VOKRA_API int32_t vokra_parser_warning_count(const vokra_parser *p) { return record(p).warning_count; }
 
 VOKRA_API const char *vokra_parser_warning(const vokra_parser *p, int32_t index) {
-    return warning_at(record(p), index);
+    const Warning *w = warning_at(record(p), index);
+    return w != nullptr ? w->text : nullptr;
 }
 
 VOKRA_API const char *vokra_parser_last_error(const vokra_parser *p) { return record(p).last_error; }
@@ -143,6 +150,132 @@ VOKRA_API int32_t vokra_parser_cue_track_index_ms(const vokra_parser *p, int32_t
 
 VOKRA_API const char *vokra_parser_result_json(vokra_parser *p) {
     return p != nullptr ? build_result_json(p->result) : "{}";
+}
+
+VOKRA_API int32_t vokra_parser_item_extinf_number(const vokra_parser *p, int32_t item) {
+    const PlaylistItem *it = item_of(p, item);
+    return it != nullptr ? it->extinf_value : 0;
+}
+
+VOKRA_API int64_t vokra_parser_item_duration_exact_ms(const vokra_parser *p, int32_t item) {
+    const PlaylistItem *it = item_of(p, item);
+    return it != nullptr ? it->exact_ms : 0;
+}
+
+VOKRA_API const char *vokra_parser_item_attr_value(const vokra_parser *p, int32_t item, int32_t attr) {
+    const ItemAttr *slot = item_attr_slot(record(p), item, attr);
+    return slot != nullptr ? slot->value : nullptr;
+}
+
+VOKRA_API int32_t vokra_parser_item_option_count(const vokra_parser *p, int32_t item) {
+    const PlaylistItem *it = item_of(p, item);
+    return it != nullptr ? it->option_count : 0;
+}
+
+VOKRA_API const char *vokra_parser_item_option_tag(const vokra_parser *p, int32_t item, int32_t option) {
+    const ItemOption *slot = item_option_slot(record(p), item, option);
+    return slot != nullptr ? slot->tag : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_item_option_value(const vokra_parser *p, int32_t item, int32_t option) {
+    const ItemOption *slot = item_option_slot(record(p), item, option);
+    return slot != nullptr ? slot->value : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_item_group(const vokra_parser *p, int32_t item) {
+    const PlaylistItem *it = item_of(p, item);
+    return it != nullptr ? it->group : nullptr;
+}
+
+VOKRA_API int32_t vokra_parser_m3u_header_attr_count(const vokra_parser *p) {
+    return count(record(p).header_attrs.size);
+}
+
+VOKRA_API const char *vokra_parser_m3u_header_attr_key(const vokra_parser *p, int32_t attr) {
+    const ItemAttr *slot = header_attr(p, attr);
+    return slot != nullptr ? slot->key : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_m3u_header_attr_value(const vokra_parser *p, int32_t attr) {
+    const ItemAttr *slot = header_attr(p, attr);
+    return slot != nullptr ? slot->value : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_m3u_header_attr(const vokra_parser *p, const char *key) {
+    const Array<ItemAttr> &attrs = record(p).header_attrs;
+    return find_attr(attrs.data, attrs.size, key);
+}
+
+VOKRA_API int32_t vokra_parser_warning_line(const vokra_parser *p, int32_t index) {
+    const Warning *w = warning_at(record(p), index);
+    return w != nullptr ? w->line : -1;
+}
+
+VOKRA_API int32_t vokra_parser_cue_track_number(const vokra_parser *p, int32_t track) {
+    const CueTrack *t = cue_track_at(record(p), track);
+    return t != nullptr ? t->number : -1;
+}
+
+VOKRA_API int64_t vokra_parser_cue_track_pregap_frames(const vokra_parser *p, int32_t track) {
+    const CueTrack *t = cue_track_at(record(p), track);
+    return t != nullptr ? cue_gap_frames(t->pregap) : -1;
+}
+
+VOKRA_API int64_t vokra_parser_cue_track_postgap_frames(const vokra_parser *p, int32_t track) {
+    const CueTrack *t = cue_track_at(record(p), track);
+    return t != nullptr ? cue_gap_frames(t->postgap) : -1;
+}
+
+VOKRA_API int64_t vokra_parser_cue_track_length_frames(const vokra_parser *p, int32_t track) {
+    return cue_track_length_frames(record(p), track);
+}
+
+VOKRA_API int32_t vokra_parser_cue_track_length_ms(const vokra_parser *p, int32_t track) {
+    int64_t frames = cue_track_length_frames(record(p), track);
+    return frames < 0 ? -1 : static_cast<int32_t>(frames_to_ms(frames));
+}
+
+VOKRA_API int32_t vokra_parser_cue_rem_count(const vokra_parser *p) { return cue_rem_count(record(p), -1); }
+
+VOKRA_API const char *vokra_parser_cue_rem_key(const vokra_parser *p, int32_t rem) {
+    const CueRem *slot = cue_rem_at(record(p), -1, rem);
+    return slot != nullptr ? slot->key : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_cue_rem_value(const vokra_parser *p, int32_t rem) {
+    const CueRem *slot = cue_rem_at(record(p), -1, rem);
+    return slot != nullptr ? slot->value : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_cue_rem(const vokra_parser *p, const char *key) {
+    return cue_rem_find(record(p), -1, key);
+}
+
+// A track index below 0 would name the sheet's REM lines; it is out of range.
+VOKRA_API int32_t vokra_parser_cue_track_rem_count(const vokra_parser *p, int32_t track) {
+    return track >= 0 ? cue_rem_count(record(p), track) : 0;
+}
+
+VOKRA_API const char *vokra_parser_cue_track_rem_key(const vokra_parser *p, int32_t track, int32_t rem) {
+    const CueRem *slot = track >= 0 ? cue_rem_at(record(p), track, rem) : nullptr;
+    return slot != nullptr ? slot->key : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_cue_track_rem_value(const vokra_parser *p, int32_t track, int32_t rem) {
+    const CueRem *slot = track >= 0 ? cue_rem_at(record(p), track, rem) : nullptr;
+    return slot != nullptr ? slot->value : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_cue_track_rem(const vokra_parser *p, int32_t track, const char *key) {
+    return track >= 0 ? cue_rem_find(record(p), track, key) : nullptr;
+}
+
+VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *p) {
+    return p != nullptr ? build_result_json_ext(p->result) : "{}";
+}
+
+VOKRA_API int32_t vokra_parser_set_option(vokra_parser *p, const char *name, const char *value) {
+    return p != nullptr ? set_option(p->result, p->options, name, value) : VOKRA_ERR_ARG;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,5 +363,87 @@ VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index) {
 }
 
 VOKRA_API const char *vokra_result_json(void) { return vokra_parser_result_json(&g_builtin); }
+
+VOKRA_API const char *vokra_version(void) { return VOKRA_VERSION_STRING; }
+
+VOKRA_API int32_t vokra_item_extinf_number(int32_t item) { return vokra_parser_item_extinf_number(&g_builtin, item); }
+
+VOKRA_API int64_t vokra_item_duration_exact_ms(int32_t item) {
+    return vokra_parser_item_duration_exact_ms(&g_builtin, item);
+}
+
+VOKRA_API const char *vokra_item_attr_value(int32_t item, int32_t attr) {
+    return vokra_parser_item_attr_value(&g_builtin, item, attr);
+}
+
+VOKRA_API int32_t vokra_item_option_count(int32_t item) { return vokra_parser_item_option_count(&g_builtin, item); }
+
+VOKRA_API const char *vokra_item_option_tag(int32_t item, int32_t option) {
+    return vokra_parser_item_option_tag(&g_builtin, item, option);
+}
+
+VOKRA_API const char *vokra_item_option_value(int32_t item, int32_t option) {
+    return vokra_parser_item_option_value(&g_builtin, item, option);
+}
+
+VOKRA_API const char *vokra_item_group(int32_t item) { return vokra_parser_item_group(&g_builtin, item); }
+
+VOKRA_API int32_t vokra_m3u_header_attr_count(void) { return vokra_parser_m3u_header_attr_count(&g_builtin); }
+
+VOKRA_API const char *vokra_m3u_header_attr_key(int32_t attr) {
+    return vokra_parser_m3u_header_attr_key(&g_builtin, attr);
+}
+
+VOKRA_API const char *vokra_m3u_header_attr_value(int32_t attr) {
+    return vokra_parser_m3u_header_attr_value(&g_builtin, attr);
+}
+
+VOKRA_API const char *vokra_m3u_header_attr(const char *key) { return vokra_parser_m3u_header_attr(&g_builtin, key); }
+
+VOKRA_API int32_t vokra_warning_line(int32_t index) { return vokra_parser_warning_line(&g_builtin, index); }
+
+VOKRA_API int32_t vokra_cue_track_number(int32_t track) { return vokra_parser_cue_track_number(&g_builtin, track); }
+
+VOKRA_API int64_t vokra_cue_track_pregap_frames(int32_t track) {
+    return vokra_parser_cue_track_pregap_frames(&g_builtin, track);
+}
+
+VOKRA_API int64_t vokra_cue_track_postgap_frames(int32_t track) {
+    return vokra_parser_cue_track_postgap_frames(&g_builtin, track);
+}
+
+VOKRA_API int64_t vokra_cue_track_length_frames(int32_t track) {
+    return vokra_parser_cue_track_length_frames(&g_builtin, track);
+}
+
+VOKRA_API int32_t vokra_cue_track_length_ms(int32_t track) {
+    return vokra_parser_cue_track_length_ms(&g_builtin, track);
+}
+
+VOKRA_API int32_t vokra_cue_rem_count(void) { return vokra_parser_cue_rem_count(&g_builtin); }
+
+VOKRA_API const char *vokra_cue_rem_key(int32_t rem) { return vokra_parser_cue_rem_key(&g_builtin, rem); }
+
+VOKRA_API const char *vokra_cue_rem_value(int32_t rem) { return vokra_parser_cue_rem_value(&g_builtin, rem); }
+
+VOKRA_API const char *vokra_cue_rem(const char *key) { return vokra_parser_cue_rem(&g_builtin, key); }
+
+VOKRA_API int32_t vokra_cue_track_rem_count(int32_t track) {
+    return vokra_parser_cue_track_rem_count(&g_builtin, track);
+}
+
+VOKRA_API const char *vokra_cue_track_rem_key(int32_t track, int32_t rem) {
+    return vokra_parser_cue_track_rem_key(&g_builtin, track, rem);
+}
+
+VOKRA_API const char *vokra_cue_track_rem_value(int32_t track, int32_t rem) {
+    return vokra_parser_cue_track_rem_value(&g_builtin, track, rem);
+}
+
+VOKRA_API const char *vokra_cue_track_rem(int32_t track, const char *key) {
+    return vokra_parser_cue_track_rem(&g_builtin, track, key);
+}
+
+VOKRA_API const char *vokra_result_json_ext(void) { return vokra_parser_result_json_ext(&g_builtin); }
 
 }  // extern "C"

@@ -37,26 +37,74 @@ set(node_VOKRA_1
   vokra_warning
   vokra_warning_count)
 set(node_VOKRA_1.1
+  vokra_cue_rem
+  vokra_cue_rem_count
+  vokra_cue_rem_key
+  vokra_cue_rem_value
+  vokra_cue_track_length_frames
+  vokra_cue_track_length_ms
+  vokra_cue_track_number
+  vokra_cue_track_postgap_frames
+  vokra_cue_track_pregap_frames
+  vokra_cue_track_rem
+  vokra_cue_track_rem_count
+  vokra_cue_track_rem_key
+  vokra_cue_track_rem_value
+  vokra_item_attr_value
+  vokra_item_duration_exact_ms
+  vokra_item_extinf_number
+  vokra_item_group
+  vokra_item_option_count
+  vokra_item_option_tag
+  vokra_item_option_value
+  vokra_m3u_header_attr
+  vokra_m3u_header_attr_count
+  vokra_m3u_header_attr_key
+  vokra_m3u_header_attr_value
   vokra_parser_clear
   vokra_parser_cue_meta
+  vokra_parser_cue_rem
+  vokra_parser_cue_rem_count
+  vokra_parser_cue_rem_key
+  vokra_parser_cue_rem_value
   vokra_parser_cue_track_count
   vokra_parser_cue_track_field
   vokra_parser_cue_track_index_count
   vokra_parser_cue_track_index_frames
   vokra_parser_cue_track_index_ms
   vokra_parser_cue_track_index_number
+  vokra_parser_cue_track_length_frames
+  vokra_parser_cue_track_length_ms
+  vokra_parser_cue_track_number
+  vokra_parser_cue_track_postgap_frames
+  vokra_parser_cue_track_pregap_frames
+  vokra_parser_cue_track_rem
+  vokra_parser_cue_track_rem_count
+  vokra_parser_cue_track_rem_key
+  vokra_parser_cue_track_rem_value
   vokra_parser_detect
   vokra_parser_detected_format
   vokra_parser_free
   vokra_parser_item_attr
   vokra_parser_item_attr_count
   vokra_parser_item_attr_key
+  vokra_parser_item_attr_value
   vokra_parser_item_count
+  vokra_parser_item_duration_exact_ms
   vokra_parser_item_duration_ms
+  vokra_parser_item_extinf_number
+  vokra_parser_item_group
   vokra_parser_item_location
+  vokra_parser_item_option_count
+  vokra_parser_item_option_tag
+  vokra_parser_item_option_value
   vokra_parser_item_release_date
   vokra_parser_item_title
   vokra_parser_last_error
+  vokra_parser_m3u_header_attr
+  vokra_parser_m3u_header_attr_count
+  vokra_parser_m3u_header_attr_key
+  vokra_parser_m3u_header_attr_value
   vokra_parser_m3u_is_imdb_date_playlist
   vokra_parser_new
   vokra_parser_parse
@@ -64,8 +112,14 @@ set(node_VOKRA_1.1
   vokra_parser_parse_file
   vokra_parser_parse_file_enc
   vokra_parser_result_json
+  vokra_parser_result_json_ext
+  vokra_parser_set_option
   vokra_parser_warning
-  vokra_parser_warning_count)
+  vokra_parser_warning_count
+  vokra_parser_warning_line
+  vokra_result_json_ext
+  vokra_version
+  vokra_warning_line)
 set(version_nodes VOKRA_1 VOKRA_1.1)
 set(expected "")
 foreach(node IN LISTS version_nodes)
