@@ -1,0 +1,517 @@
+// vokra._native: vokra_engine's parser objects as Python objects.
+//
+// A parse runs without the GIL on a parser object taken from its Pool. The
+// Result it returns owns that object until the Result is gone; the Python
+// objects of the result (items, tracks, texts) are made from it when asked
+// for, so a parse costs the library's parse and one Python object, and
+// threads parse in parallel. The rules a host of the library must follow
+// (one writer per object, texts valid until the next clear) hold because no
+// object is shared between Results and every call into it holds the GIL.
+#include <nanobind/nanobind.h>
+#include <nanobind/stl/pair.h>
+#include <nanobind/stl/string.h>
+#include <nanobind/stl/vector.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vokra_engine.h"
+
+namespace nb = nanobind;
+
+namespace {
+
+// --- the Python types of vokra._types, looked up once ----------------------
+
+struct PyTypes {
+    nb::object format;     // vokra.Format
+    nb::object status;     // vokra.Status
+    nb::object attr_view;  // vokra.AttrView
+    nb::object to_dict;    // vokra._types.result_to_dict
+};
+
+PyTypes &py_types() {
+    // Kept until the interpreter ends; never destroyed, so that no reference
+    // is dropped after the interpreter is gone.
+    static PyTypes *types = [] {
+        nb::module_ m = nb::module_::import_("vokra._types");
+        return new PyTypes{m.attr("Format"), m.attr("Status"), m.attr("AttrView"),
+                           m.attr("result_to_dict")};
+    }();
+    return *types;
+}
+
+// A library text as str, None for a null text. Texts that are not valid
+// UTF-8 keep their bytes as surrogate escapes.
+nb::object text(const char *s) {
+    if (s == nullptr) return nb::none();
+    PyObject *str = PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(std::strlen(s)), "surrogateescape");
+    if (str == nullptr) throw nb::python_error();
+    return nb::steal(str);
+}
+
+// A library number where -1 means "none": None then.
+nb::object optional(int64_t value) { return value == -1 ? nb::none() : nb::int_(value); }
+
+// A key handed to a library lookup. A key holding NUL matches nothing, so it
+// gives none.
+bool key_bytes(const nb::str &key, std::string *out) {
+    Py_ssize_t size = 0;
+    const char *utf8 = PyUnicode_AsUTF8AndSize(key.ptr(), &size);
+    if (utf8 == nullptr) {
+        PyErr_Clear();
+        return false;  // a lone surrogate: no library text can equal it
+    }
+    out->assign(utf8, static_cast<size_t>(size));
+    return out->find('\0') == std::string::npos;
+}
+
+template <class Query>
+nb::object lookup(const nb::str &key, Query query) {
+    std::string k;
+    if (!key_bytes(key, &k)) return nb::none();
+    return text(query(k.c_str()));
+}
+
+// --- Pool: parser objects waiting for their next parse ----------------------
+
+// One Parser's supply of library objects: the spare one, kept with its
+// buffers for the next parse, and the options every new one gets. An object
+// comes back when its Result is gone and is kept when no other is and the
+// options have not changed since it was taken. Used with and without the GIL,
+// so it locks for itself.
+class Pool {
+public:
+    struct Lease {
+        vokra_parser *parser = nullptr;
+        uint64_t generation = 0;
+    };
+
+    Pool() = default;
+    Pool(const Pool &) = delete;
+    Pool &operator=(const Pool &) = delete;
+    ~Pool() { vokra_parser_free(spare_); }
+
+    // The spare object or a new one with the options set; null parser when
+    // memory runs out.
+    Lease take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Lease lease{spare_, generation_};
+        spare_ = nullptr;
+        if (lease.parser == nullptr) lease.parser = fresh();
+        return lease;
+    }
+
+    void give(Lease lease) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_ == nullptr && lease.generation == generation_) spare_ = lease.parser;
+        else vokra_parser_free(lease.parser);
+    }
+
+    // Sets an option for every later parse. Returns the library's status and
+    // its message.
+    std::pair<int32_t, std::string> set_option(const std::string &name, const std::string &value) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_ == nullptr) spare_ = fresh();
+        if (spare_ == nullptr) return {VOKRA_ERR_NOMEM, ""};
+        int32_t status = vokra_parser_set_option(spare_, name.c_str(), value.c_str());
+        if (status != VOKRA_OK) return {status, vokra_parser_last_error(spare_)};
+        bool known = false;
+        for (auto &option : options_)
+            if (option.first == name) {
+                option.second = value;
+                known = true;
+            }
+        if (!known) options_.emplace_back(name, value);
+        ++generation_;  // objects taken before go when they come back
+        return {VOKRA_OK, ""};
+    }
+
+    std::vector<std::pair<std::string, std::string>> options() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return options_;
+    }
+
+private:
+    vokra_parser *fresh() const {
+        vokra_parser *p = vokra_parser_new();
+        if (p == nullptr) return nullptr;
+        // Each option was accepted by the library before it was recorded.
+        for (const auto &option : options_) vokra_parser_set_option(p, option.first.c_str(), option.second.c_str());
+        return p;
+    }
+
+    std::mutex mutex_;
+    vokra_parser *spare_ = nullptr;
+    std::vector<std::pair<std::string, std::string>> options_;
+    uint64_t generation_ = 0;
+};
+
+// --- Result and the views of it ---------------------------------------------
+
+struct Result {
+    std::shared_ptr<Pool> pool;
+    Pool::Lease lease;
+    int32_t status;
+
+    Result(std::shared_ptr<Pool> p, Pool::Lease l, int32_t s) : pool(std::move(p)), lease(l), status(s) {}
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    ~Result() {
+        if (lease.parser != nullptr) pool->give(lease);
+    }
+
+    const vokra_parser *p() const { return lease.parser; }
+};
+
+// Everything below a Result keeps the Result alive through `owner`.
+struct Part {
+    nb::object owner;
+    Result *result;
+    int32_t index;
+
+    const vokra_parser *p() const { return result->p(); }
+};
+
+// Key/value pairs counted by `count` and read slot by slot, as a list of tuples.
+template <class Count, class Key, class Value>
+nb::list pairs(Count count, Key key, Value value) {
+    nb::list out;
+    int32_t n = count();
+    for (int32_t i = 0; i < n; ++i) out.append(nb::make_tuple(text(key(i)), text(value(i))));
+    return out;
+}
+
+struct Item : Part {};
+struct Track : Part {};
+
+struct Index {
+    int32_t number;
+    int64_t frames;
+    int32_t ms;
+};
+
+struct CueSheet {
+    nb::object owner;
+    Result *result;
+    const vokra_parser *p() const { return result->p(); }
+};
+
+// A read-only sequence of the items or tracks of a Result, made on access.
+template <class Element>
+struct Seq {
+    nb::object owner;
+    Result *result;
+
+    int32_t size() const;
+    Element at(Py_ssize_t i) const {
+        Py_ssize_t n = size();
+        if (i < 0) i += n;
+        if (i < 0 || i >= n) throw nb::index_error();
+        return Element{{owner, result, static_cast<int32_t>(i)}};
+    }
+};
+
+template <>
+int32_t Seq<Item>::size() const {
+    return vokra_parser_item_count(result->p());
+}
+template <>
+int32_t Seq<Track>::size() const {
+    return vokra_parser_cue_track_count(result->p());
+}
+
+template <class Element>
+void bind_seq(nb::module_ &m, const char *name) {
+    using S = Seq<Element>;
+    nb::class_<S>(m, name)
+        .def("__len__", &S::size)
+        .def("__getitem__", &S::at)
+        .def("__getitem__",
+             [](const S &s, const nb::slice &slice) {
+                 auto [start, stop, step, length] = slice.compute(static_cast<size_t>(s.size()));
+                 nb::list out;
+                 for (size_t k = 0; k < length; ++k, start += step) out.append(nb::cast(s.at(static_cast<Py_ssize_t>(start))));
+                 return out;
+             })
+        .def("__iter__", [](nb::handle self) {
+            // A list iterator over the elements made now: iteration needs no
+            // iterator type of its own.
+            const S &s = nb::cast<const S &>(self);
+            nb::list all;
+            for (int32_t i = 0, n = s.size(); i < n; ++i) all.append(nb::cast(s.at(i)));
+            return nb::iter(all);
+        });
+}
+
+// --- parsing -----------------------------------------------------------------
+
+// A bytes-like object's bytes, held (and so kept from resizing) for the call.
+class Bytes {
+public:
+    explicit Bytes(nb::handle data) {
+        if (PyUnicode_Check(data.ptr())) throw nb::type_error("data must be bytes-like, not str; encode the text first");
+        if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+            PyErr_Clear();
+            throw nb::type_error(("data must be bytes-like, not " + std::string(Py_TYPE(data.ptr())->tp_name)).c_str());
+        }
+    }
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    ~Bytes() { PyBuffer_Release(&view_); }
+
+    const char *data() const { return static_cast<const char *>(view_.buf); }
+    size_t size() const { return static_cast<size_t>(view_.len); }
+
+private:
+    Py_buffer view_{};
+};
+
+// An optional text argument (encoding, path) as a C text: null for None.
+class CText {
+public:
+    explicit CText(const nb::object &value) : set_(!value.is_none()) {
+        if (set_) value_ = nb::cast<std::string>(value);
+    }
+    const char *get() const { return set_ ? value_.c_str() : nullptr; }
+
+private:
+    bool set_;
+    std::string value_;
+};
+
+// Runs `parse` on a parser object of the pool without the GIL and wraps the
+// outcome. The Result exists also for a failed parse; NOMEM without an object.
+template <class Parse>
+nb::object run(const std::shared_ptr<Pool> &pool, Parse parse) {
+    Pool::Lease lease;
+    int32_t status;
+    {
+        nb::gil_scoped_release unlocked;
+        lease = pool->take();
+        status = lease.parser != nullptr ? parse(lease.parser) : VOKRA_ERR_NOMEM;
+    }
+    auto result = std::make_unique<Result>(pool, lease, status);
+    nb::object out = nb::cast(result.get(), nb::rv_policy::take_ownership);
+    result.release();  // owned by `out` now
+    return out;
+}
+
+struct Parser {
+    std::shared_ptr<Pool> pool = std::make_shared<Pool>();
+};
+
+nb::object item_attrs(const Item &it) {
+    return pairs([&] { return vokra_parser_item_attr_count(it.p(), it.index); },
+                 [&](int32_t a) { return vokra_parser_item_attr_key(it.p(), it.index, a); },
+                 [&](int32_t a) { return vokra_parser_item_attr_value(it.p(), it.index, a); });
+}
+
+// The texts a CUE sheet or track answers by key, each also a property.
+struct KeyedText {
+    const char *property;
+    const char *key;
+};
+
+constexpr KeyedText kSheetMeta[] = {
+    {"title", "TITLE"},     {"performer", "PERFORMER"},   {"songwriter", "SONGWRITER"},
+    {"catalog", "CATALOG"}, {"cdtextfile", "CDTEXTFILE"},
+};
+constexpr KeyedText kTrackFields[] = {
+    {"title", "TITLE"}, {"performer", "PERFORMER"}, {"songwriter", "SONGWRITER"}, {"isrc", "ISRC"},
+    {"file", "FILE"},   {"flags", "FLAGS"},         {"datatype", "DATATYPE"},
+};
+
+template <class Cls, size_t N, class Query>
+void text_properties(Cls &cls, const KeyedText (&table)[N], Query query) {
+    for (const KeyedText &entry : table) {
+        const char *key = entry.key;
+        cls.def_prop_ro(entry.property, [key, query](const typename Cls::Type &self) { return text(query(self, key)); });
+    }
+}
+
+nb::object detected_format(const Result &r) { return py_types().format(vokra_parser_detected_format(r.p())); }
+
+}  // namespace
+
+NB_MODULE(_native, m) {
+    m.doc() = "vokra_engine's parser objects; use the vokra package, not this module";
+
+    m.def("format_name", [](int32_t format) { return text(vokra_format_name(format)); });
+    m.def("version", [] { return text(vokra_version()); });
+
+    nb::class_<Result>(m, "Result")
+        .def_prop_ro("status", [](const Result &r) { return py_types().status(r.status); })
+        .def_prop_ro("format", &detected_format)
+        .def_prop_ro("detected_format", &detected_format)
+        .def_prop_ro("last_error", [](const Result &r) { return text(vokra_parser_last_error(r.p())); })
+        .def_prop_ro("imdb_date_playlist", [](const Result &r) { return vokra_parser_m3u_is_imdb_date_playlist(r.p()) != 0; })
+        .def_prop_ro("items", [](nb::handle self) { return Seq<Item>{nb::borrow(self), nb::inst_ptr<Result>(self)}; })
+        .def_prop_ro("warnings",
+                     [](const Result &r) {
+                         nb::list out;
+                         for (int32_t i = 0, n = vokra_parser_warning_count(r.p()); i < n; ++i)
+                             if (const char *w = vokra_parser_warning(r.p(), i)) out.append(text(w));
+                         return out;
+                     })
+        .def_prop_ro("warning_lines",
+                     [](const Result &r) {
+                         nb::list out;
+                         for (int32_t i = 0, n = vokra_parser_warning_count(r.p()); i < n; ++i)
+                             if (vokra_parser_warning(r.p(), i) != nullptr) out.append(vokra_parser_warning_line(r.p(), i));
+                         return out;
+                     })
+        .def_prop_ro("header_attributes",
+                     [](const Result &r) {
+                         return pairs([&] { return vokra_parser_m3u_header_attr_count(r.p()); },
+                                      [&](int32_t a) { return vokra_parser_m3u_header_attr_key(r.p(), a); },
+                                      [&](int32_t a) { return vokra_parser_m3u_header_attr_value(r.p(), a); });
+                     })
+        .def("header_attr",
+             [](const Result &r, const nb::str &key) {
+                 return lookup(key, [&](const char *k) { return vokra_parser_m3u_header_attr(r.p(), k); });
+             })
+        .def_prop_ro("cue",
+                     [](nb::handle self) -> nb::object {
+                         Result *r = nb::inst_ptr<Result>(self);
+                         if (vokra_parser_detected_format(r->p()) != VOKRA_FORMAT_CUE) return nb::none();
+                         return nb::cast(CueSheet{nb::borrow(self), r});
+                     })
+        .def("json",
+             [](Result &r, bool extended) {
+                 return text(extended ? vokra_parser_result_json_ext(r.lease.parser)
+                                      : vokra_parser_result_json(r.lease.parser));
+             },
+             nb::arg("extended") = false)
+        .def("to_dict", [](nb::handle self) { return py_types().to_dict(self); });
+
+    bind_seq<Item>(m, "Items");
+    bind_seq<Track>(m, "Tracks");
+
+    nb::class_<Item>(m, "Item")
+        .def_prop_ro("index", [](const Item &it) { return it.index; })
+        .def_prop_ro("location", [](const Item &it) { return text(vokra_parser_item_location(it.p(), it.index)); })
+        .def_prop_ro("title", [](const Item &it) { return text(vokra_parser_item_title(it.p(), it.index)); })
+        .def_prop_ro("duration_ms", [](const Item &it) { return vokra_parser_item_duration_ms(it.p(), it.index); })
+        .def_prop_ro("duration_exact_ms",
+                     [](const Item &it) { return optional(vokra_parser_item_duration_exact_ms(it.p(), it.index)); })
+        .def_prop_ro("extinf_number",
+                     [](const Item &it) { return optional(vokra_parser_item_extinf_number(it.p(), it.index)); })
+        .def_prop_ro("release_date", [](const Item &it) { return vokra_parser_item_release_date(it.p(), it.index); })
+        .def_prop_ro("group", [](const Item &it) { return text(vokra_parser_item_group(it.p(), it.index)); })
+        .def_prop_ro("attributes", &item_attrs)
+        .def_prop_ro("attrs", [](const Item &it) { return py_types().attr_view(item_attrs(it)); })
+        .def("attr",
+             [](const Item &it, const nb::str &key, nb::object fallback) {
+                 nb::object v = lookup(key, [&](const char *k) { return vokra_parser_item_attr(it.p(), it.index, k); });
+                 return v.is_none() ? fallback : v;
+             },
+             nb::arg("key"), nb::arg("default") = nb::none())
+        .def_prop_ro("options", [](const Item &it) {
+            return pairs([&] { return vokra_parser_item_option_count(it.p(), it.index); },
+                         [&](int32_t o) { return vokra_parser_item_option_tag(it.p(), it.index, o); },
+                         [&](int32_t o) { return vokra_parser_item_option_value(it.p(), it.index, o); });
+        });
+
+    nb::class_<Index>(m, "Index")
+        .def_ro("number", &Index::number)
+        .def_ro("frames", &Index::frames)
+        .def_ro("ms", &Index::ms)
+        .def("__repr__", [](const Index &x) {
+            return "Index(number=" + std::to_string(x.number) + ", frames=" + std::to_string(x.frames) +
+                   ", ms=" + std::to_string(x.ms) + ")";
+        });
+
+    auto track = nb::class_<Track>(m, "Track");
+    text_properties(track, kTrackFields, [](const Track &t, const char *key) {
+        return vokra_parser_cue_track_field(t.p(), t.index, key);
+    });
+    track.def_prop_ro("index", [](const Track &t) { return t.index; })
+        .def_prop_ro("number", [](const Track &t) { return vokra_parser_cue_track_number(t.p(), t.index); })
+        .def("field",
+             [](const Track &t, const nb::str &key) {
+                 return lookup(key, [&](const char *k) { return vokra_parser_cue_track_field(t.p(), t.index, k); });
+             })
+        .def_prop_ro("indices",
+                     [](const Track &t) {
+                         nb::list out;
+                         for (int32_t x = 0, n = vokra_parser_cue_track_index_count(t.p(), t.index); x < n; ++x)
+                             out.append(nb::cast(Index{vokra_parser_cue_track_index_number(t.p(), t.index, x),
+                                                       vokra_parser_cue_track_index_frames(t.p(), t.index, x),
+                                                       vokra_parser_cue_track_index_ms(t.p(), t.index, x)}));
+                         return out;
+                     })
+        .def_prop_ro("pregap_frames", [](const Track &t) { return optional(vokra_parser_cue_track_pregap_frames(t.p(), t.index)); })
+        .def_prop_ro("postgap_frames", [](const Track &t) { return optional(vokra_parser_cue_track_postgap_frames(t.p(), t.index)); })
+        .def_prop_ro("length_frames", [](const Track &t) { return optional(vokra_parser_cue_track_length_frames(t.p(), t.index)); })
+        .def_prop_ro("length_ms", [](const Track &t) { return optional(vokra_parser_cue_track_length_ms(t.p(), t.index)); })
+        .def_prop_ro("rems",
+                     [](const Track &t) {
+                         return pairs([&] { return vokra_parser_cue_track_rem_count(t.p(), t.index); },
+                                      [&](int32_t i) { return vokra_parser_cue_track_rem_key(t.p(), t.index, i); },
+                                      [&](int32_t i) { return vokra_parser_cue_track_rem_value(t.p(), t.index, i); });
+                     })
+        .def("rem", [](const Track &t, const nb::str &key) {
+            return lookup(key, [&](const char *k) { return vokra_parser_cue_track_rem(t.p(), t.index, k); });
+        });
+
+    auto sheet = nb::class_<CueSheet>(m, "CueSheet");
+    text_properties(sheet, kSheetMeta, [](const CueSheet &s, const char *key) { return vokra_parser_cue_meta(s.p(), key); });
+    sheet.def("meta",
+              [](const CueSheet &s, const nb::str &key) {
+                  return lookup(key, [&](const char *k) { return vokra_parser_cue_meta(s.p(), k); });
+              })
+        .def_prop_ro("tracks", [](const CueSheet &s) { return Seq<Track>{s.owner, s.result}; })
+        .def_prop_ro("rems",
+                     [](const CueSheet &s) {
+                         return pairs([&] { return vokra_parser_cue_rem_count(s.p()); },
+                                      [&](int32_t i) { return vokra_parser_cue_rem_key(s.p(), i); },
+                                      [&](int32_t i) { return vokra_parser_cue_rem_value(s.p(), i); });
+                     })
+        .def("rem", [](const CueSheet &s, const nb::str &key) {
+            return lookup(key, [&](const char *k) { return vokra_parser_cue_rem(s.p(), k); });
+        });
+
+    nb::class_<Parser>(m, "Parser")
+        .def(nb::init<>())
+        .def("parse",
+             [](Parser &self, nb::handle data, int32_t format, const nb::object &encoding) {
+                 Bytes bytes(data);
+                 CText enc(encoding);
+                 return run(self.pool, [&](vokra_parser *p) {
+                     return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), format, enc.get());
+                 });
+             },
+             nb::arg("data"), nb::arg("format"), nb::arg("encoding").none())
+        .def("parse_file",
+             [](Parser &self, const nb::bytes &path, const nb::object &encoding) {
+                 std::string p(path.c_str(), path.size());
+                 CText enc(encoding);
+                 return run(self.pool, [&](vokra_parser *parser) {
+                     return vokra_parser_parse_file_enc(parser, p.c_str(), enc.get());
+                 });
+             },
+             nb::arg("path"), nb::arg("encoding").none())
+        .def("detect",
+             [](Parser &self, nb::handle data) {
+                 Bytes bytes(data);
+                 int32_t format = VOKRA_FORMAT_UNKNOWN;
+                 {
+                     nb::gil_scoped_release unlocked;
+                     Pool::Lease lease = self.pool->take();
+                     if (lease.parser == nullptr) return std::make_pair(VOKRA_ERR_NOMEM, format);
+                     format = vokra_parser_detect(lease.parser, bytes.data(), bytes.size());
+                     self.pool->give(lease);
+                 }
+                 return std::make_pair(VOKRA_OK, format);
+             })
+        .def("set_option", [](Parser &self, const std::string &name, const std::string &value) {
+            return self.pool->set_option(name, value);
+        })
+        .def_prop_ro("options", [](Parser &self) { return self.pool->options(); });
+}

@@ -1,0 +1,157 @@
+"""Playlist parsing with vokra_engine: M3U and extended M3U, "name,URL"
+streaming lists and CUE sheets; HLS media manifests are refused.
+
+    import vokra
+    result = vokra.parse(data)              # bytes-like
+    result = vokra.parse_file("list.m3u")   # str, bytes or os.PathLike
+    for item in result.items:
+        print(item.title, item.location, item.attrs.get("tvg-id"))
+
+A parse that fails raises a vokra.Error (see the subclasses); warnings never
+raise and are in Result.warnings. Parser keeps library objects and options
+for many parses in a row and may be used from several threads at once; the
+parse itself runs without the GIL.
+"""
+
+import os as _os
+
+from . import _native
+from ._errors import (
+    DecodeError,
+    Error,
+    FileError,
+    FormatError,
+    HLSManifestError,
+    NoMemoryError,
+    error_for as _error_for,
+)
+from ._types import AttrView, Format, Status
+
+Result = _native.Result
+Item = _native.Item
+Items = _native.Items
+CueSheet = _native.CueSheet
+Track = _native.Track
+Tracks = _native.Tracks
+Index = _native.Index
+
+__all__ = [
+    "AttrView", "CueSheet", "DecodeError", "Error", "FileError", "Format", "FormatError",
+    "HLSManifestError", "Index", "Item", "Items", "NoMemoryError", "Parser", "Result", "Status",
+    "Track", "Tracks", "detect", "parse", "parse_file", "version",
+]
+
+
+def version():
+    """The library's version text ("1.1.0")."""
+    return _native.version()
+
+
+def _format_code(format):
+    if isinstance(format, bool) or not isinstance(format, (int, str)):
+        raise TypeError(f"format must be a Format, its name or its number, not {type(format).__name__}")
+    try:
+        return int(Format(format))
+    except ValueError:
+        raise ValueError(f"unknown format {format!r}") from None
+
+
+def _text_arg(value, what):
+    if value is None:
+        return None
+    if not isinstance(value, str):
+        raise TypeError(f"{what} must be str or None, not {type(value).__name__}")
+    if "\0" in value:
+        raise ValueError(f"embedded null character in {what}")
+    return value
+
+
+def _checked(result, filename=None):
+    if result.status != Status.OK:
+        raise _error_for(result, filename)
+    return result
+
+
+# Option keyword -> the library's option name.
+_OPTIONS = {
+    "title_comma": "title-comma",
+    "headerless_m3u": "headerless-m3u",
+    "streaming_schemes": "streaming-schemes",
+    "cue_file": "cue-file",
+}
+
+
+class Parser:
+    """Parses many inputs in a row with the same options.
+
+    Options (keyword arguments or set_option; defaults first):
+      title_comma="last"|"first", headerless_m3u="refuse"|"accept",
+      streaming_schemes="http,https,rtsp" (comma-separated, or "*"),
+      cue_file="track"|"index".
+    A bad name or value raises ValueError. A Parser may be used from several
+    threads at once: each parse gets a library object of its own, and the
+    object of a Result that is gone serves the next parse.
+    """
+
+    __slots__ = ("_native",)
+
+    def __init__(self, **options):
+        self._native = _native.Parser()
+        for name, value in options.items():
+            self.set_option(name, value)
+
+    def set_option(self, name, value):
+        """Sets option `name` ("title-comma" or title_comma) for later parses."""
+        if not isinstance(name, str) or not isinstance(value, str):
+            raise TypeError("option name and value must be str")
+        library_name = _OPTIONS.get(name, name)
+        status, message = self._native.set_option(_text_arg(library_name, "option name"),
+                                                  _text_arg(value, "option value"))
+        if status == Status.NOMEM:
+            raise NoMemoryError("out of memory")
+        if status != Status.OK:
+            raise ValueError(message)
+
+    @property
+    def options(self):
+        """The options set so far, by library name."""
+        return dict(self._native.options)
+
+    def parse(self, data, format=Format.AUTO, encoding=None):
+        """Parses bytes-like `data` as `format` (a Format, its name or number;
+        detected by default), converted from `encoding` (None: detected)."""
+        return _checked(self._native.parse(data, _format_code(format), _text_arg(encoding, "encoding")))
+
+    def parse_file(self, path, encoding=None):
+        """Reads the file at `path` (str, bytes or os.PathLike) and parses it,
+        its format detected."""
+        filename = _os.fspath(path)
+        raw = _os.fsencode(filename)
+        if b"\0" in raw:
+            raise ValueError("embedded null byte in path")
+        return _checked(self._native.parse_file(raw, _text_arg(encoding, "encoding")), filename)
+
+    def detect(self, data):
+        """The Format of bytes-like `data`, without parsing it."""
+        status, format = self._native.detect(data)
+        if status == Status.NOMEM:
+            raise NoMemoryError("out of memory")
+        return Format(format)
+
+
+_default = Parser()
+
+
+def parse(data, format=Format.AUTO, encoding=None):
+    """Parser().parse(data, format, encoding) with default options."""
+    return _default.parse(data, format, encoding)
+
+
+def parse_file(path, encoding=None):
+    """Parser().parse_file(path, encoding) with default options."""
+    return _default.parse_file(path, encoding)
+
+
+def detect(data):
+    """Parser().detect(data)."""
+    return _default.detect(data)

@@ -1,0 +1,27 @@
+"""python3 -m vokra [--encoding NAME] FILE: prints the result JSON of FILE as
+the vokra tool does (the library's compact text and a newline). A failed
+parse also prints the library's message on standard error, and the exit
+status is the parse status."""
+
+import argparse
+import sys
+
+from . import _native, _text_arg
+
+
+def main(argv=None):
+    args = argparse.ArgumentParser(prog="python3 -m vokra", description=__doc__.split(":")[0])
+    args.add_argument("--encoding", help="the encoding of FILE (default: detected)")
+    args.add_argument("file", help="the playlist file")
+    ns = args.parse_args(argv)
+    # The native parser reports every status without raising, as the tool does.
+    import os
+    result = _native.Parser().parse_file(os.fsencode(ns.file), _text_arg(ns.encoding, "encoding"))
+    sys.stdout.write(result.json() + "\n")
+    if result.status != 0 and result.last_error:
+        sys.stderr.write(f"vokra: {result.last_error}\n")
+    return int(result.status)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,139 @@
+"""The plain Python types of a result: format and status codes, the
+attribute mapping, and the dictionary form of a result."""
+
+import enum
+from collections.abc import Mapping
+
+
+class Format(enum.IntEnum):
+    """A format code of the library; str() gives the library's name."""
+
+    AUTO = -1
+    M3U = 0
+    M3U8_HLS = 1
+    STREAMING_LIST = 2
+    CUE = 3
+    UNKNOWN = 4
+
+    @property
+    def label(self):
+        """The library's name of the format ("m3u8-hls", ...)."""
+        return _FORMAT_LABELS[self]
+
+    def __str__(self):
+        return self.label
+
+    @classmethod
+    def _missing_(cls, value):
+        # Format("cue") and Format("m3u8-hls") name a member by its label.
+        if isinstance(value, str):
+            for member in cls:
+                if _FORMAT_LABELS[member] == value:
+                    return member
+        return None
+
+
+_FORMAT_LABELS = {
+    Format.AUTO: "auto",
+    Format.M3U: "m3u",
+    Format.M3U8_HLS: "m3u8-hls",
+    Format.STREAMING_LIST: "streaming-list",
+    Format.CUE: "cue",
+    Format.UNKNOWN: "unknown",
+}
+
+
+class Status(enum.IntEnum):
+    """The status of a parse, as the library returns it."""
+
+    OK = 0
+    DECODE = 1
+    FORMAT = 3
+    ARG = 4
+    IO = 5
+    NOMEM = 6
+
+
+def _fold(key):
+    # ASCII letters only, as the library compares keys: bytes.lower()
+    # changes A-Z and nothing else.
+    return key.encode("utf-8", "surrogateescape").lower()
+
+
+class AttrView(Mapping):
+    """The attributes of an entry as a read-only mapping.
+
+    A key finds the first attribute whose key equals it with ASCII letters
+    compared without regard to case, as the library's lookup does; iteration
+    gives each such key once, as first written. The pairs in input order,
+    repeated keys included, are in `pairs`.
+    """
+
+    __slots__ = ("pairs",)
+
+    def __init__(self, pairs):
+        self.pairs = list(pairs)
+
+    def __getitem__(self, key):
+        if isinstance(key, str):
+            folded = _fold(key)
+            for k, v in self.pairs:
+                if _fold(k) == folded:
+                    return v
+        raise KeyError(key)
+
+    def __iter__(self):
+        seen = set()
+        for k, _ in self.pairs:
+            folded = _fold(k)
+            if folded not in seen:
+                seen.add(folded)
+                yield k
+
+    def __len__(self):
+        return len({_fold(k) for k, _ in self.pairs})
+
+    def __repr__(self):
+        return f"AttrView({self.pairs!r})"
+
+
+def _item_dict(item):
+    # An absent title or location is written as "".
+    d = {"title": item.title or "", "location": item.location or "", "duration_ms": item.duration_ms}
+    if item.release_date != 0:
+        d["release_date"] = item.release_date
+    attributes = item.attributes
+    if attributes:
+        # Repeated keys: the value of the last, at the place of the first,
+        # as a JSON reader makes of repeated members.
+        d["attrs"] = dict(attributes)
+    return d
+
+
+def _track_dict(track):
+    d = {"number": track.number}
+    for name in ("title", "file"):
+        value = getattr(track, name)
+        if value is not None:
+            d[name] = value
+    d["indices"] = [{"n": x.number, "frames": x.frames, "ms": x.ms} for x in track.indices]
+    return d
+
+
+def result_to_dict(result):
+    """The result as the library's JSON text describes it (Result.to_dict)."""
+    d = {
+        "format": result.format.label,
+        "item_count": len(result.items),
+        "imdb_date_playlist": result.imdb_date_playlist,
+        "items": [_item_dict(item) for item in result.items],
+    }
+    sheet = result.cue
+    if sheet is not None:
+        cue = {name: getattr(sheet, name) for name in ("title", "performer") if getattr(sheet, name) is not None}
+        cue["tracks"] = [_track_dict(t) for t in sheet.tracks]
+        d["cue"] = cue
+    warnings = result.warnings
+    if warnings:
+        d["warnings"] = warnings
+    return d
