@@ -136,6 +136,39 @@ if [ -n "$(missing "$yyjson_package")" ]; then
     fi
 fi
 
+# --- the Python binding (bindings/python) ----------------------------------
+# Debian's own interpreter with pytest, pip and venv from the machine's suite.
+# nanobind (and the robin-map it needs, newer than Debian 12's) and
+# scikit-build-core are architecture-independent packages that Debian 12
+# lacks: they come by name from the suite added for yyjson, and only when
+# apt's plan upgrades nothing installed (python3 above all); otherwise setup
+# stops and says so.
+python_packages=(python3-dev python3-pytest python3-pip python3-venv)
+python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core)
+
+setup_python() {
+    local need plan p wanted=()
+    need=$(missing "${python_packages[@]}")
+    if [ -n "$need" ]; then
+        apt_update
+        # shellcheck disable=SC2086
+        apt_install $need
+    fi
+    [ -n "$(missing "${python_suite_packages[@]}")" ] || return 0
+    apt_update
+    for p in "${python_suite_packages[@]}"; do
+        if [ -f "$yyjson_list" ]; then wanted+=("$p/$yyjson_suite"); else wanted+=("$p"); fi
+    done
+    if ! plan=$(apt-get install -s --no-install-recommends "${wanted[@]}" 2>&1) ||
+       grep -q '^Inst [^ ]* \[' <<<"$plan"; then
+        echo "setup: ${wanted[*]} cannot be installed without upgrading installed packages" >&2
+        exit 1
+    fi
+    apt_install "${wanted[@]}"
+}
+
+setup_python
+
 # --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only --
 # The multilib compilers and the i386 packages of the libraries. Every 32-bit
 # package that must match an installed one (the C library above all) is asked

@@ -231,13 +231,21 @@ void bind_seq(nb::module_ &m, const char *name) {
     using S = Seq<Element>;
     nb::class_<S>(m, name)
         .def("__len__", &S::size)
-        .def("__getitem__", &S::at)
         .def("__getitem__",
-             [](const S &s, const nb::slice &slice) {
-                 auto [start, stop, step, length] = slice.compute(static_cast<size_t>(s.size()));
-                 nb::list out;
-                 for (size_t k = 0; k < length; ++k, start += step) out.append(nb::cast(s.at(static_cast<Py_ssize_t>(start))));
-                 return out;
+             [](const S &s, nb::handle key) -> nb::object {
+                 if (PySlice_Check(key.ptr())) {
+                     auto [start, stop, step, length] =
+                         nb::borrow<nb::slice>(key).compute(static_cast<size_t>(s.size()));
+                     nb::list out;
+                     for (size_t k = 0; k < length; ++k, start += step)
+                         out.append(nb::cast(s.at(static_cast<Py_ssize_t>(start))));
+                     return out;
+                 }
+                 // Integers and whatever has __index__, as for a list.
+                 if (!PyIndex_Check(key.ptr())) throw nb::type_error("indices must be integers or slices");
+                 Py_ssize_t i = PyNumber_AsSsize_t(key.ptr(), PyExc_IndexError);
+                 if (i == -1 && PyErr_Occurred()) throw nb::python_error();
+                 return nb::cast(s.at(i));
              })
         .def("__iter__", [](nb::handle self) {
             // A list iterator over the elements made now: iteration needs no

@@ -125,11 +125,11 @@ class Parser:
     def parse_file(self, path, encoding=None):
         """Reads the file at `path` (str, bytes or os.PathLike) and parses it,
         its format detected."""
-        filename = _os.fspath(path)
-        raw = _os.fsencode(filename)
+        raw = _os.fsencode(path)
         if b"\0" in raw:
             raise ValueError("embedded null byte in path")
-        return _checked(self._native.parse_file(raw, _text_arg(encoding, "encoding")), filename)
+        # A file error names the path as given, as open() does.
+        return _checked(self._native.parse_file(raw, _text_arg(encoding, "encoding")), path)
 
     def detect(self, data):
         """The Format of bytes-like `data`, without parsing it."""

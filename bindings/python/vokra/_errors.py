@@ -91,7 +91,8 @@ def _made(cls, args, status, message, result):
 
 
 def error_for(result, filename=None):
-    """The exception for a Result whose status is not OK."""
+    """The exception for a Result whose status is not OK; `filename` is the
+    path of a file parse as the caller gave it."""
     status = result.status
     message = result.last_error or ""
     if status == Status.IO:

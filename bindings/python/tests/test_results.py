@@ -1,0 +1,186 @@
+"""Every field of a result, for each format, through the package."""
+import json
+
+import pytest
+
+import vokra
+from vokra import _native
+from conftest import ALBUM, DATA, REPO, SAMPLE
+
+
+def test_format_names_are_the_librarys():
+    for member in vokra.Format:
+        assert str(member) == member.label == _native.format_name(int(member))
+        assert vokra.Format(member.label) is member
+    assert [m.label for m in vokra.Format] == ["auto", "m3u", "m3u8-hls", "streaming-list", "cue", "unknown"]
+
+
+def test_sample_items():
+    r = vokra.parse_file(SAMPLE)
+    assert (r.status, r.format, r.detected_format) == (vokra.Status.OK, vokra.Format.M3U, vokra.Format.M3U)
+    assert r.last_error == "" and r.warnings == [] and r.cue is None and r.imdb_date_playlist is False
+    rows = [(i.index, i.location, i.title, i.duration_ms, i.extinf_number, i.release_date) for i in r.items]
+    assert rows == [
+        (0, "https://example.com/live/news.m3u8", "Example News", -1, -1, 0),
+        (1, "music/first-song.mp3", "Artist - First Song", 215000, 215, 0),
+        (2, "http://radio.example.net:8000/stream", "Café Radio", 187000, 187, 0),
+    ]
+    news = r.items[0]
+    assert news.attributes == [("tvg-id", "news.example"), ("tvg-logo", "https://example.com/logos/news.png"),
+                               ("group-title", "News")]
+    assert news.attrs["GROUP-title"] == "News" and news.attr("Tvg-Logo").endswith("news.png")
+    # An #EXTGRP: line gives the entry its group-title.
+    assert r.items[1].attr("group-title") == "Music"
+    assert r.items[-1].attrs == {"tvg-name": "Radio"}
+
+
+def test_repeated_and_cased_keys_options_header_exact_duration():
+    r = vokra.parse_file(DATA / "rich.m3u")
+    first, second = r.items
+    assert first.attributes == [("tvg-id", "one"), ("TVG-ID", "shadowed"), ("tvg-id", "again"),
+                                ("group-title", "Films")]
+    # The mapping answers the first key that matches, ASCII case folded.
+    assert first.attr("TVG-ID") == first.attrs["tvg-ID"] == "one"
+    assert list(first.attrs) == ["tvg-id", "group-title"] and len(first.attrs) == 2
+    assert "tvg-idx" not in first.attrs and first.attr("tvg-id\0") is None and first.attr("nope", "-") == "-"
+    with pytest.raises(KeyError):
+        first.attrs["group"]
+    assert (first.duration_ms, first.duration_exact_ms, first.extinf_number) == (10000, 10500, 10)
+    assert (second.duration_ms, second.duration_exact_ms, second.extinf_number) == (-1, None, None)
+    assert first.options == [("EXTVLCOPT", "http-user-agent=Player/1.0"), ("KODIPROP", "inputstream=adaptive")]
+    assert second.options == [] and first.group is None
+    assert r.header_attributes == [("url-tvg", "http://guide.example/epg.xml"), ("tvg-shift", "2")]
+    assert r.header_attr("URL-TVG") == "http://guide.example/epg.xml" and r.header_attr("url") is None
+    # Warnings never raise; each has the line that caused it.
+    assert r.warnings and all(w.startswith("m3u: ") for w in r.warnings)
+    assert len(r.warning_lines) == len(r.warnings) and all(n > 0 for n in r.warning_lines)
+
+
+def test_imdb_playlist():
+    r = vokra.parse_file(DATA / "imdb.m3u")
+    assert r.imdb_date_playlist is True
+    assert [(i.title, i.release_date) for i in r.items] == [("tt0000001", 20010101), ("tt0000002", 19991231)]
+
+
+def test_streaming_list_groups_and_warnings():
+    r = vokra.parse_file(DATA / "groups.txt")
+    assert r.format == vokra.Format.STREAMING_LIST
+    assert [(i.title, i.location, i.group, i.duration_ms) for i in r.items] == [
+        ("News One", "http://news.example/one", "News", -1),
+        ("Tune", "https://music.example/tune", "Music", -1),
+    ]
+    assert "streaming: dropped non-http URL" in r.warnings
+    assert 3 in r.warning_lines  # "plain line"
+
+
+def test_album_cue():
+    r = vokra.parse_file(ALBUM)
+    sheet = r.cue
+    assert r.format == vokra.Format.CUE and (sheet.title, sheet.performer) == ("Album", "Band")
+    assert sheet.meta("performer") == "Band" and sheet.catalog is None
+    first, second = sheet.tracks
+    assert (first.number, first.title, first.file, first.performer) == (1, "First", "album.wav", None)
+    assert (second.number, second.title, second.performer) == (2, "Second", "Band")
+    assert [(x.number, x.frames, x.ms) for x in second.indices] == [(0, 22495, 299933), (1, 22577, 301026)]
+    assert [(x.number, x.frames, x.ms) for x in first.indices] == [(1, 0, 0)]
+    # Track 1 runs to track 2's INDEX 01; the last track has no length.
+    assert (first.length_frames, first.length_ms, second.length_frames) == (22577, 301026, None)
+    assert [(i.title, i.location) for i in r.items] == [("First", "album.wav"), ("Second", "album.wav")]
+
+
+def test_cue_gaps_rems_and_fields():
+    sheet = vokra.parse_file(DATA / "gaps.cue").cue
+    assert sheet.rems == [("GENRE", "Jazz"), ("DATE", "1999")] and sheet.rem("genre") == "Jazz"
+    assert sheet.catalog == "1234567890123" and sheet.rem("COMPOSER") is None
+    intro, theme, outro = sheet.tracks
+    assert intro.rems == [("COMPOSER", "Someone")] and intro.rem("composer") == "Someone"
+    assert (theme.isrc, theme.flags, theme.datatype, theme.field("Isrc")) == ("ABCDE1234567", "DCP", "AUDIO", "ABCDE1234567")
+    assert (theme.pregap_frames, theme.postgap_frames) == (150, 105)
+    assert (intro.pregap_frames, intro.postgap_frames) == (None, None)
+    assert [(t.length_frames, t.length_ms) for t in sheet.tracks] == [(4500, 60000), (13500, 180000), (None, None)]
+
+
+def test_sequences():
+    r = vokra.parse_file(SAMPLE)
+    items = r.items
+    assert len(items) == 3 and [i.index for i in items[::2]] == [0, 2] and items[-3].index == 0
+    with pytest.raises(IndexError):
+        items[3]
+    assert len(vokra.parse_file(ALBUM).cue.tracks[1:]) == 1
+
+
+def test_result_outlives_its_parser_and_items_outlive_the_result():
+    item = vokra.Parser().parse(SAMPLE.read_bytes()).items[2]
+    assert item.title == "Café Radio"
+
+
+@pytest.mark.parametrize("path", [SAMPLE, ALBUM, *sorted(DATA.iterdir())], ids=lambda p: p.name)
+def test_to_dict_is_the_json(path):
+    r = vokra.parse_file(path)
+    assert r.json() != "{}"
+    assert r.to_dict() == json.loads(r.json())
+    assert json.loads(r.json(extended=True))["format"] == r.format.label
+
+
+def test_to_dict_is_the_json_on_the_corpus(corpus_files):
+    p = vokra.Parser()
+    for path in corpus_files:
+        try:
+            r = p.parse_file(path)
+        except vokra.Error as e:
+            r = e.result
+        if r is not None and r.json() != "{}":
+            assert r.to_dict() == json.loads(r.json()), path
+
+
+@pytest.mark.parametrize("option, value, title", [
+    ({}, None, "the first"),
+    ({"title_comma": "first"}, None, "Film, the first"),
+    ({}, ("title-comma", "first"), "Film, the first"),
+])
+def test_options(option, value, title):
+    p = vokra.Parser(**option)
+    if value:
+        p.set_option(*value)
+    assert p.parse_file(DATA / "rich.m3u").items[0].title == title
+    assert p.options == ({"title-comma": "first"} if option or value else {})
+
+
+def test_options_change_later_parses_only():
+    p = vokra.Parser()
+    before = p.parse(b"#EXTM3U\n#EXTINF:1,a,b\nu\n")
+    p.set_option("title_comma", "first")
+    after = p.parse(b"#EXTM3U\n#EXTINF:1,a,b\nu\n")
+    assert (before.items[0].title, after.items[0].title) == ("b", "a,b")
+    headerless = vokra.Parser(headerless_m3u="accept").parse(b"#EXTINF:1,t\nu\n", format="m3u")
+    assert headerless.items[0].location == "u"
+
+
+@pytest.mark.parametrize("name, value", [("no-such", "x"), ("title_comma", "middle"), ("cue-file", "")])
+def test_bad_option(name, value):
+    with pytest.raises(ValueError):
+        vokra.Parser(**{name.replace("-", "_"): value})
+    with pytest.raises(ValueError):
+        vokra.Parser().set_option(name, value)
+
+
+def test_detect():
+    assert vokra.detect(SAMPLE.read_bytes()) is vokra.Format.M3U
+    assert vokra.detect(ALBUM.read_bytes()) is vokra.Format.CUE
+    assert vokra.detect(b"#EXTM3U\n#EXT-X-TARGETDURATION:10\n") is vokra.Format.M3U8_HLS
+    assert vokra.detect(bytearray(b"x,http://a.example/\n")) is vokra.Format.STREAMING_LIST
+    assert vokra.detect(memoryview(b"nothing")) is vokra.Format.UNKNOWN
+
+
+def test_formats_and_encodings():
+    text = "Café,http://x.example/y\n"
+    for data, kwargs in [(text.encode("latin-1"), {"encoding": "latin1"}), (text.encode("utf-16"), {}),
+                         (text.encode(), {"format": vokra.Format.STREAMING_LIST}),
+                         (text.encode(), {"format": "streaming-list"}), (text.encode(), {"format": 2})]:
+        r = vokra.parse(data, **kwargs)
+        assert (r.format, r.items[0].title) == (vokra.Format.STREAMING_LIST, "Café"), kwargs
+
+
+def test_version_is_the_headers():
+    header = (REPO / "include" / "vokra_engine.h").read_text()
+    assert f'#define VOKRA_VERSION_STRING "{vokra.version()}"' in header
