@@ -138,24 +138,20 @@ fi
 
 # --- the Python binding (bindings/python) ----------------------------------
 # Debian's own interpreter with pytest, pip and venv from the machine's suite.
-# nanobind (and the robin-map it needs, newer than Debian 12's) and
-# scikit-build-core are architecture-independent packages that Debian 12
-# lacks: they come by name from the suite added for yyjson, and only when
-# apt's plan upgrades nothing installed (python3 above all); otherwise setup
-# stops and says so.
+# nanobind (with the robin-map it needs, newer than Debian 12's) and
+# scikit-build-core (with the packaging module it needs, newer than Debian
+# 12's) are architecture-independent packages that Debian 12 lacks: they come
+# by name from the suite added for yyjson. All go in one install, so that
+# pytest takes the newer packaging too, and only when apt's plan upgrades
+# nothing installed (python3 above all); otherwise setup stops and says so.
 python_packages=(python3-dev python3-pytest python3-pip python3-venv)
-python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core)
+python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core python3-packaging)
 
 setup_python() {
-    local need plan p wanted=()
-    need=$(missing "${python_packages[@]}")
-    if [ -n "$need" ]; then
-        apt_update
-        # shellcheck disable=SC2086
-        apt_install $need
-    fi
-    [ -n "$(missing "${python_suite_packages[@]}")" ] || return 0
+    local plan p wanted=()
+    [ -n "$(missing "${python_packages[@]}" "${python_suite_packages[@]}")" ] || return 0
     apt_update
+    wanted=("${python_packages[@]}")
     for p in "${python_suite_packages[@]}"; do
         if [ -f "$yyjson_list" ]; then wanted+=("$p/$yyjson_suite"); else wanted+=("$p"); fi
     done

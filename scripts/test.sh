@@ -23,9 +23,10 @@ run_suite() {
     ctest --test-dir "build/$1" --output-on-failure -j "$jobs"
 }
 
-# The plain stage also runs the allocation-failure sweeps under memcheck.
+# The plain stage also runs the allocation-failure sweeps under memcheck and
+# the Python package's tests.
 stage_plain() {
-    configure_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_ALLOC_VALGRIND=ON
+    configure_build plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_ALLOC_VALGRIND=ON -DVOKRA_BUILD_PYTHON=ON
     run_suite plain
 }
 
@@ -98,6 +99,21 @@ stage_valgrind() {
     rm -rf "$logs"
 }
 
+# The Python package as a user installs it: Debian's pip, offline, in a venv
+# that sees Debian's nanobind and scikit-build-core, builds and installs
+# bindings/python; python -m vokra then prints what the vokra tool prints.
+stage_python_package() {
+    echo "=== python package: pip install ./bindings/python"
+    local venv root=$PWD
+    venv=$(mktemp -d "${TMPDIR:-/tmp}/vokra-venv.XXXXXX")
+    /usr/bin/python3 -m venv --system-site-packages "$venv"
+    "$venv/bin/python" -m pip install -q --no-build-isolation --no-index ./bindings/python
+    (cd "$venv" && bin/python -m vokra "$root/examples/sample.m3u") >"$venv/package.json"
+    build/plain/tools/vokra examples/sample.m3u >"$venv/tool.json"
+    cmp "$venv/package.json" "$venv/tool.json"
+    rm -rf "$venv"
+}
+
 # The libFuzzer targets (clang 14, ASan and UBSan), each for a short bounded
 # time, all at once, seeded from the saved regressions and the corpus; any
 # finding fails the stage. Long runs: scripts/fuzz-long.sh.
@@ -123,6 +139,7 @@ stage_fuzz() {
 }
 
 stage_plain
+stage_python_package
 stage_sanitizers
 stage_clang
 stage_unsigned_char
