@@ -48,12 +48,47 @@ PyTypes &py_types() {
 
 // A library text as str, None for a null text. Texts that are not valid
 // UTF-8 keep their bytes as surrogate escapes.
-nb::object text(const char *s) {
-    if (s == nullptr) return nb::none();
-    PyObject *str = PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(std::strlen(s)), "surrogateescape");
+nb::object text_n(const char *s, size_t n) {
+    PyObject *str = PyUnicode_DecodeUTF8(s, static_cast<Py_ssize_t>(n), "surrogateescape");
     if (str == nullptr) throw nb::python_error();
     return nb::steal(str);
 }
+
+nb::object text(const char *s) { return s == nullptr ? nb::none() : text_n(s, std::strlen(s)); }
+
+// Keys repeat from entry to entry (tvg-id, group-title, ...): one str per
+// recent distinct key serves them all, which saves making and freeing most
+// of them. Only ASCII keys are kept, so that comparing is a memcmp.
+class KeyCache {
+public:
+    KeyCache() = default;
+    KeyCache(const KeyCache &) = delete;
+    KeyCache &operator=(const KeyCache &) = delete;
+    ~KeyCache() {
+        for (PyObject *slot : slots_) Py_XDECREF(slot);
+    }
+
+    nb::object get(const char *key) {
+        if (key == nullptr) return nb::none();
+        size_t n = std::strlen(key);
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(key[i])) * 16777619u;
+        PyObject *&slot = slots_[h % kSlots];
+        if (slot != nullptr && static_cast<size_t>(PyUnicode_GET_LENGTH(slot)) == n &&
+            std::memcmp(PyUnicode_DATA(slot), key, n) == 0)
+            return nb::borrow(slot);
+        nb::object fresh = text_n(key, n);
+        if (PyUnicode_IS_ASCII(fresh.ptr())) {
+            Py_XDECREF(slot);
+            slot = fresh.inc_ref().ptr();
+        }
+        return fresh;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    PyObject *slots_[kSlots] = {};
+};
 
 // A library number where -1 means "none": None then.
 nb::object optional(int64_t value) { return value == -1 ? nb::none() : nb::int_(value); }
@@ -158,6 +193,7 @@ struct Result {
     std::shared_ptr<Pool> pool;
     Pool::Lease lease;
     int32_t status;
+    mutable KeyCache keys;  // used with the GIL held, as every query is
 
     Result(std::shared_ptr<Pool> p, Pool::Lease l, int32_t s) : pool(std::move(p)), lease(l), status(s) {}
     Result(const Result &) = delete;
@@ -178,12 +214,16 @@ struct Part {
     const vokra_parser *p() const { return result->p(); }
 };
 
-// Key/value pairs counted by `count` and read slot by slot, as a list of tuples.
-template <class Count, class Key, class Value>
-nb::list pairs(Count count, Key key, Value value) {
-    nb::list out;
-    int32_t n = count();
-    for (int32_t i = 0; i < n; ++i) out.append(nb::make_tuple(text(key(i)), text(value(i))));
+// Key/value slots 0..count-1 as a tuple of (key, value) tuples.
+template <class Key, class Value>
+nb::object pairs(const Result &r, int32_t count, Key key, Value value) {
+    nb::object out = nb::steal(PyTuple_New(count));
+    if (!out.is_valid()) throw nb::python_error();
+    for (int32_t i = 0; i < count; ++i) {
+        PyObject *pair = PyTuple_Pack(2, r.keys.get(key(i)).ptr(), text(value(i)).ptr());
+        if (pair == nullptr) throw nb::python_error();
+        PyTuple_SET_ITEM(out.ptr(), i, pair);
+    }
     return out;
 }
 
@@ -315,7 +355,7 @@ struct Parser {
 };
 
 nb::object item_attrs(const Item &it) {
-    return pairs([&] { return vokra_parser_item_attr_count(it.p(), it.index); },
+    return pairs(*it.result, vokra_parser_item_attr_count(it.p(), it.index),
                  [&](int32_t a) { return vokra_parser_item_attr_key(it.p(), it.index, a); },
                  [&](int32_t a) { return vokra_parser_item_attr_value(it.p(), it.index, a); });
 }
@@ -376,7 +416,7 @@ NB_MODULE(_native, m) {
                      })
         .def_prop_ro("header_attributes",
                      [](const Result &r) {
-                         return pairs([&] { return vokra_parser_m3u_header_attr_count(r.p()); },
+                         return pairs(r, vokra_parser_m3u_header_attr_count(r.p()),
                                       [&](int32_t a) { return vokra_parser_m3u_header_attr_key(r.p(), a); },
                                       [&](int32_t a) { return vokra_parser_m3u_header_attr_value(r.p(), a); });
                      })
@@ -421,7 +461,7 @@ NB_MODULE(_native, m) {
              },
              nb::arg("key"), nb::arg("default") = nb::none())
         .def_prop_ro("options", [](const Item &it) {
-            return pairs([&] { return vokra_parser_item_option_count(it.p(), it.index); },
+            return pairs(*it.result, vokra_parser_item_option_count(it.p(), it.index),
                          [&](int32_t o) { return vokra_parser_item_option_tag(it.p(), it.index, o); },
                          [&](int32_t o) { return vokra_parser_item_option_value(it.p(), it.index, o); });
         });
@@ -460,7 +500,7 @@ NB_MODULE(_native, m) {
         .def_prop_ro("length_ms", [](const Track &t) { return optional(vokra_parser_cue_track_length_ms(t.p(), t.index)); })
         .def_prop_ro("rems",
                      [](const Track &t) {
-                         return pairs([&] { return vokra_parser_cue_track_rem_count(t.p(), t.index); },
+                         return pairs(*t.result, vokra_parser_cue_track_rem_count(t.p(), t.index),
                                       [&](int32_t i) { return vokra_parser_cue_track_rem_key(t.p(), t.index, i); },
                                       [&](int32_t i) { return vokra_parser_cue_track_rem_value(t.p(), t.index, i); });
                      })
@@ -477,7 +517,7 @@ NB_MODULE(_native, m) {
         .def_prop_ro("tracks", [](const CueSheet &s) { return Seq<Track>{s.owner, s.result}; })
         .def_prop_ro("rems",
                      [](const CueSheet &s) {
-                         return pairs([&] { return vokra_parser_cue_rem_count(s.p()); },
+                         return pairs(*s.result, vokra_parser_cue_rem_count(s.p()),
                                       [&](int32_t i) { return vokra_parser_cue_rem_key(s.p(), i); },
                                       [&](int32_t i) { return vokra_parser_cue_rem_value(s.p(), i); });
                      })

@@ -1,0 +1,159 @@
+"""Timings of the vokra package (run by bench/python/run.sh).
+
+    bench.py [--runs N] IPTV_FILE PLAIN_FILE CUE_FILE
+    bench.py --peak MODE FILE        (one run in this process; prints peak RSS in kB)
+
+Modes, each from the file's bytes already in memory:
+  parse    Parser.parse: the library's parse and the Result object
+  items    parse, then every item's location, title, duration_ms and
+           attribute pairs as Python objects ("bytes to Python objects")
+  to_dict  parse, then Result.to_dict(): the whole result as dicts and lists
+  m3u8     Debian's python3-m3u8: decode, m3u8.loads, then every segment's
+           title and duration (the same #EXTINF facts); its row says so when
+           it cannot read the input
+MB/s is the median of the samples; a sample repeats the work until it has run
+0.2 s. Threads: 4 threads, each with its own Parser, doing the same work as
+one thread does alone, timed as a whole.
+"""
+
+import argparse
+import concurrent.futures as cf
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+import vokra
+
+
+def run_parse(parser, data):
+    return parser.parse(data)
+
+
+def run_items(parser, data):
+    r = parser.parse(data)
+    return [(i.location, i.title, i.duration_ms, i.attributes) for i in r.items]
+
+
+def run_to_dict(parser, data):
+    return parser.parse(data).to_dict()
+
+
+def run_m3u8(_parser, data):
+    import m3u8
+
+    playlist = m3u8.loads(data.decode("utf-8"))
+    return [(s.title, s.duration) for s in playlist.segments]
+
+
+MODES = {"parse": run_parse, "items": run_items, "to_dict": run_to_dict, "m3u8": run_m3u8}
+
+
+def count(mode, data):
+    out = MODES[mode](vokra.Parser(), data)
+    if mode == "parse":
+        return len(out.items)
+    if mode == "to_dict":
+        return out["item_count"]
+    return len(out)
+
+
+def sample(work, nbytes, min_time=0.2):
+    reps, start = 0, time.perf_counter()
+    while True:
+        work()
+        reps += 1
+        elapsed = time.perf_counter() - start
+        if elapsed >= min_time:
+            return nbytes * reps / elapsed / 1e6
+
+
+def rate(mode, data, runs):
+    parser, fn = vokra.Parser(), MODES[mode]
+    fn(parser, data)  # one untimed run: the parser's buffers, imports
+    return statistics.median(sample(lambda: fn(parser, data), len(data)) for _ in range(runs))
+
+
+def threaded_rate(mode, data, runs, threads=4, reps=8):
+    fn = MODES[mode]
+    parsers = [vokra.Parser() for _ in range(threads)]
+    for p in parsers:
+        fn(p, data)
+
+    def work(p):
+        for _ in range(reps):
+            fn(p, data)
+
+    samples = []
+    with cf.ThreadPoolExecutor(max_workers=threads) as pool:
+        for _ in range(runs):
+            start = time.perf_counter()
+            list(pool.map(work, parsers))
+            samples.append(threads * reps * len(data) / (time.perf_counter() - start) / 1e6)
+    return statistics.median(samples)
+
+
+def peak_kb(mode, path):
+    out = subprocess.run([sys.executable, __file__, "--peak", mode, path], capture_output=True, text=True, check=True)
+    return int(out.stdout)
+
+
+def main():
+    args = argparse.ArgumentParser()
+    args.add_argument("--runs", type=int, default=5)
+    args.add_argument("--peak", nargs=2, metavar=("MODE", "FILE"))
+    args.add_argument("files", nargs="*")
+    ns = args.parse_args()
+    if ns.peak:
+        mode, path = ns.peak
+        with open(path, "rb") as f:
+            data = f.read()
+        result = MODES[mode](vokra.Parser(), data)
+        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+        del result
+        return
+
+    iptv, plain, cue = ns.files
+    rows = []
+    for path, modes in ((iptv, ("parse", "items", "to_dict", "m3u8")), (plain, ("parse", "items", "to_dict", "m3u8")),
+                        (cue, ("parse", "items", "to_dict"))):
+        with open(path, "rb") as f:
+            data = f.read()
+        label = f"{os.path.basename(path)} {len(data) / 1e6:.1f} MB" if len(data) > 1e5 else \
+            f"{os.path.basename(path)} {len(data) / 1e3:.1f} kB"
+        for mode in modes:
+            try:
+                n = count(mode, data)
+            except ValueError as e:  # python3-m3u8 on a line it cannot read
+                rows.append((label, mode, f"fails: {type(e).__name__}: {str(e)[:40]}...", None, None))
+                continue
+            runs = ns.runs if mode != "m3u8" else max(1, min(ns.runs, 3))
+            rows.append((label, mode, n, rate(mode, data, runs), peak_kb(mode, path) / 1024))
+    print("| input | run | items | MB/s | peak RSS MB |")
+    print("|---|---|---:|---:|---:|")
+    for label, mode, n, mbs, peak in rows:
+        if mbs is None:
+            print(f"| {label} | {mode} | {n} | - | - |")
+        else:
+            print(f"| {label} | {mode} | {n} | {mbs:,.1f} | {peak:.0f} |")
+    by = {(r[0], r[1]): r[3] for r in rows}
+    print()
+    for label in dict.fromkeys(r[0] for r in rows):
+        if by.get((label, "m3u8")):
+            print(f"vokra items / python3-m3u8 on {label}: {by[(label, 'items')] / by[(label, 'm3u8')]:.1f}x")
+    iptv_label = rows[0][0]
+    print()
+    print("| input | run | 1 thread MB/s | 4 threads MB/s | ratio |")
+    print("|---|---|---:|---:|---:|")
+    with open(iptv, "rb") as f:
+        data = f.read()
+    for mode in ("parse", "items"):
+        one = threaded_rate(mode, data, ns.runs, threads=1)
+        four = threaded_rate(mode, data, ns.runs, threads=4)
+        print(f"| {iptv_label} | {mode} | {one:,.1f} | {four:,.1f} | {four / one:.2f}x |")
+
+
+if __name__ == "__main__":
+    main()
