@@ -436,7 +436,8 @@ NB_MODULE(_native, m) {
                                       : vokra_parser_result_json(r.lease.parser));
              },
              nb::arg("extended") = false)
-        .def("to_dict", [](nb::handle self) { return py_types().to_dict(self); });
+        .def("to_dict", [](nb::handle self, bool extended) { return py_types().to_dict(self, extended); },
+             nb::arg("extended") = false);
 
     bind_seq<Item>(m, "Items");
     bind_seq<Track>(m, "Tracks");
@@ -448,8 +449,8 @@ NB_MODULE(_native, m) {
         .def_prop_ro("duration_ms", [](const Item &it) { return vokra_parser_item_duration_ms(it.p(), it.index); })
         .def_prop_ro("duration_exact_ms",
                      [](const Item &it) { return optional(vokra_parser_item_duration_exact_ms(it.p(), it.index)); })
-        .def_prop_ro("extinf_number",
-                     [](const Item &it) { return optional(vokra_parser_item_extinf_number(it.p(), it.index)); })
+        // -1 both for none and for a written -1, as the library answers.
+        .def_prop_ro("extinf_number", [](const Item &it) { return vokra_parser_item_extinf_number(it.p(), it.index); })
         .def_prop_ro("release_date", [](const Item &it) { return vokra_parser_item_release_date(it.p(), it.index); })
         .def_prop_ro("group", [](const Item &it) { return text(vokra_parser_item_group(it.p(), it.index)); })
         .def_prop_ro("attributes", &item_attrs)

@@ -26,8 +26,8 @@ def test_sample_items():
         (2, "http://radio.example.net:8000/stream", "Café Radio", 187000, 187, 0),
     ]
     news = r.items[0]
-    assert news.attributes == [("tvg-id", "news.example"), ("tvg-logo", "https://example.com/logos/news.png"),
-                               ("group-title", "News")]
+    assert news.attributes == (("tvg-id", "news.example"), ("tvg-logo", "https://example.com/logos/news.png"),
+                               ("group-title", "News"))
     assert news.attrs["GROUP-title"] == "News" and news.attr("Tvg-Logo").endswith("news.png")
     # An #EXTGRP: line gives the entry its group-title.
     assert r.items[1].attr("group-title") == "Music"
@@ -37,8 +37,8 @@ def test_sample_items():
 def test_repeated_and_cased_keys_options_header_exact_duration():
     r = vokra.parse_file(DATA / "rich.m3u")
     first, second = r.items
-    assert first.attributes == [("tvg-id", "one"), ("TVG-ID", "shadowed"), ("tvg-id", "again"),
-                                ("group-title", "Films")]
+    assert first.attributes == (("tvg-id", "one"), ("TVG-ID", "shadowed"), ("tvg-id", "again"),
+                                ("group-title", "Films"))
     # The mapping answers the first key that matches, ASCII case folded.
     assert first.attr("TVG-ID") == first.attrs["tvg-ID"] == "one"
     assert list(first.attrs) == ["tvg-id", "group-title"] and len(first.attrs) == 2
@@ -46,10 +46,10 @@ def test_repeated_and_cased_keys_options_header_exact_duration():
     with pytest.raises(KeyError):
         first.attrs["group"]
     assert (first.duration_ms, first.duration_exact_ms, first.extinf_number) == (10000, 10500, 10)
-    assert (second.duration_ms, second.duration_exact_ms, second.extinf_number) == (-1, None, None)
-    assert first.options == [("EXTVLCOPT", "http-user-agent=Player/1.0"), ("KODIPROP", "inputstream=adaptive")]
-    assert second.options == [] and first.group is None
-    assert r.header_attributes == [("url-tvg", "http://guide.example/epg.xml"), ("tvg-shift", "2")]
+    assert (second.duration_ms, second.duration_exact_ms, second.extinf_number) == (-1, None, -1)
+    assert first.options == (("EXTVLCOPT", "http-user-agent=Player/1.0"), ("KODIPROP", "inputstream=adaptive"))
+    assert second.options == () and first.group is None
+    assert r.header_attributes == (("url-tvg", "http://guide.example/epg.xml"), ("tvg-shift", "2"))
     assert r.header_attr("URL-TVG") == "http://guide.example/epg.xml" and r.header_attr("url") is None
     # Warnings never raise; each has the line that caused it.
     assert r.warnings and all(w.startswith("m3u: ") for w in r.warnings)
@@ -90,10 +90,10 @@ def test_album_cue():
 
 def test_cue_gaps_rems_and_fields():
     sheet = vokra.parse_file(DATA / "gaps.cue").cue
-    assert sheet.rems == [("GENRE", "Jazz"), ("DATE", "1999")] and sheet.rem("genre") == "Jazz"
+    assert sheet.rems == (("GENRE", "Jazz"), ("DATE", "1999")) and sheet.rem("genre") == "Jazz"
     assert sheet.catalog == "1234567890123" and sheet.rem("COMPOSER") is None
     intro, theme, outro = sheet.tracks
-    assert intro.rems == [("COMPOSER", "Someone")] and intro.rem("composer") == "Someone"
+    assert intro.rems == (("COMPOSER", "Someone"),) and intro.rem("composer") == "Someone"
     assert (theme.isrc, theme.flags, theme.datatype, theme.field("Isrc")) == ("ABCDE1234567", "DCP", "AUDIO", "ABCDE1234567")
     assert (theme.pregap_frames, theme.postgap_frames) == (150, 105)
     assert (intro.pregap_frames, intro.postgap_frames) == (None, None)
@@ -117,9 +117,9 @@ def test_result_outlives_its_parser_and_items_outlive_the_result():
 @pytest.mark.parametrize("path", [SAMPLE, ALBUM, *sorted(DATA.iterdir())], ids=lambda p: p.name)
 def test_to_dict_is_the_json(path):
     r = vokra.parse_file(path)
-    assert r.json() != "{}"
-    assert r.to_dict() == json.loads(r.json())
-    assert json.loads(r.json(extended=True))["format"] == r.format.label
+    for extended in (False, True):
+        assert r.json(extended) != "{}"
+        assert r.to_dict(extended) == json.loads(r.json(extended))
 
 
 def test_to_dict_is_the_json_on_the_corpus(corpus_files):
@@ -129,8 +129,9 @@ def test_to_dict_is_the_json_on_the_corpus(corpus_files):
             r = p.parse_file(path)
         except vokra.Error as e:
             r = e.result
-        if r is not None and r.json() != "{}":
-            assert r.to_dict() == json.loads(r.json()), path
+        for extended in (False, True):
+            if r is not None and r.json(extended) != "{}":
+                assert r.to_dict(extended) == json.loads(r.json(extended)), path
 
 
 @pytest.mark.parametrize("option, value, title", [

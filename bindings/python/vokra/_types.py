@@ -105,8 +105,9 @@ def _item_dict(item):
     attributes = item.attributes
     if attributes:
         # Repeated keys: the value of the last, at the place of the first,
-        # as a JSON reader makes of repeated members.
-        d["attrs"] = dict(attributes)
+        # as a JSON reader makes of repeated members. A slot without its
+        # key or value (no memory for the copy) is left out, as there.
+        d["attrs"] = {k: v for k, v in attributes if k is not None and v is not None}
     return d
 
 
@@ -120,8 +121,7 @@ def _track_dict(track):
     return d
 
 
-def result_to_dict(result):
-    """The result as the library's JSON text describes it (Result.to_dict)."""
+def _basic(result):
     d = {
         "format": result.format.label,
         "item_count": len(result.items),
@@ -137,3 +137,64 @@ def result_to_dict(result):
     if warnings:
         d["warnings"] = warnings
     return d
+
+
+# The extended form: every field, absent texts null, numbers the library
+# writes as -1 for "none" where Python has None.
+def _number(value):
+    return -1 if value is None else value
+
+
+def _kv(pairs, name="key"):
+    return [{name: k, "value": v} for k, v in pairs]
+
+
+_ITEM_FIELDS = ("title", "location", "duration_ms")
+_TRACK_TEXTS = ("title", "performer", "songwriter", "isrc", "file", "flags", "datatype")
+_TRACK_NUMBERS = ("pregap_frames", "postgap_frames", "length_frames", "length_ms")
+_SHEET_TEXTS = ("title", "performer", "songwriter", "catalog", "cdtextfile")
+
+
+def _item_ext(item):
+    d = {name: getattr(item, name) for name in _ITEM_FIELDS}
+    d["duration_exact_ms"] = _number(item.duration_exact_ms)
+    d.update(extinf_number=item.extinf_number, release_date=item.release_date, group=item.group,
+             attrs=_kv(item.attributes), options=_kv(item.options, "tag"))
+    return d
+
+
+def _track_ext(track):
+    d = {"number": track.number}
+    d.update((name, getattr(track, name)) for name in _TRACK_TEXTS)
+    d.update((name, _number(getattr(track, name))) for name in _TRACK_NUMBERS)
+    d["rems"] = _kv(track.rems)
+    d["indices"] = [{"number": x.number, "frames": x.frames, "ms": x.ms} for x in track.indices]
+    return d
+
+
+def _extended(result):
+    d = {
+        "status": int(result.status),
+        "format": result.format.label,
+        "detected_format": int(result.format),
+        "last_error": result.last_error,
+        "item_count": len(result.items),
+        "imdb_date_playlist": result.imdb_date_playlist,
+        "header_attrs": _kv(result.header_attributes),
+        "items": [_item_ext(item) for item in result.items],
+    }
+    sheet = result.cue
+    if sheet is not None:
+        cue = {name: getattr(sheet, name) for name in _SHEET_TEXTS}
+        cue["rems"] = _kv(sheet.rems)
+        cue["tracks"] = [_track_ext(t) for t in sheet.tracks]
+        d["cue"] = cue
+    d["warnings"] = [{"text": w, "line": n} for w, n in zip(result.warnings, result.warning_lines)]
+    return d
+
+
+def result_to_dict(result, extended=False):
+    """The result as the library's JSON text describes it (Result.to_dict):
+    json.loads(result.json(extended)) gives the same whenever that text is
+    not "{}"."""
+    return _extended(result) if extended else _basic(result)
