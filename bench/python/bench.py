@@ -5,6 +5,8 @@
 
 Modes, each from the file's bytes already in memory:
   parse    Parser.parse: the library's parse and the Result object
+  titles   parse, then every item's title and duration_ms: the facts the
+           python3-m3u8 run reads
   items    parse, then every item's location, title, duration_ms and
            attribute pairs as Python objects ("bytes to Python objects")
   to_dict  parse, then Result.to_dict(): the whole result as dicts and lists
@@ -19,7 +21,6 @@ one thread does alone, timed as a whole.
 import argparse
 import concurrent.futures as cf
 import os
-import resource
 import statistics
 import subprocess
 import sys
@@ -30,6 +31,10 @@ import vokra
 
 def run_parse(parser, data):
     return parser.parse(data)
+
+
+def run_titles(parser, data):
+    return [(i.title, i.duration_ms) for i in parser.parse(data).items]
 
 
 def run_items(parser, data):
@@ -48,7 +53,7 @@ def run_m3u8(_parser, data):
     return [(s.title, s.duration) for s in playlist.segments]
 
 
-MODES = {"parse": run_parse, "items": run_items, "to_dict": run_to_dict, "m3u8": run_m3u8}
+MODES = {"parse": run_parse, "titles": run_titles, "items": run_items, "to_dict": run_to_dict, "m3u8": run_m3u8}
 
 
 def count(mode, data):
@@ -95,6 +100,16 @@ def threaded_rate(mode, data, runs, threads=4, reps=8):
     return statistics.median(samples)
 
 
+def vm_hwm_kb():
+    # The high-water mark of this process's own memory. (ru_maxrss would
+    # count the parent's pages that the forked child started with.)
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmHWM in /proc/self/status")
+
+
 def peak_kb(mode, path):
     out = subprocess.run([sys.executable, __file__, "--peak", mode, path], capture_output=True, text=True, check=True)
     return int(out.stdout)
@@ -111,14 +126,14 @@ def main():
         with open(path, "rb") as f:
             data = f.read()
         result = MODES[mode](vokra.Parser(), data)
-        print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+        print(vm_hwm_kb())
         del result
         return
 
     iptv, plain, cue = ns.files
     rows = []
-    for path, modes in ((iptv, ("parse", "items", "to_dict", "m3u8")), (plain, ("parse", "items", "to_dict", "m3u8")),
-                        (cue, ("parse", "items", "to_dict"))):
+    every = ("parse", "titles", "items", "to_dict")
+    for path, modes in ((iptv, every + ("m3u8",)), (plain, every + ("m3u8",)), (cue, every)):
         with open(path, "rb") as f:
             data = f.read()
         label = f"{os.path.basename(path)} {len(data) / 1e6:.1f} MB" if len(data) > 1e5 else \
@@ -142,7 +157,8 @@ def main():
     print()
     for label in dict.fromkeys(r[0] for r in rows):
         if by.get((label, "m3u8")):
-            print(f"vokra items / python3-m3u8 on {label}: {by[(label, 'items')] / by[(label, 'm3u8')]:.1f}x")
+            print(f"on {label}: vokra titles / python3-m3u8 {by[(label, 'titles')] / by[(label, 'm3u8')]:.1f}x, "
+                  f"vokra items / python3-m3u8 {by[(label, 'items')] / by[(label, 'm3u8')]:.1f}x")
     iptv_label = rows[0][0]
     print()
     print("| input | run | 1 thread MB/s | 4 threads MB/s | ratio |")

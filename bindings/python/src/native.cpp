@@ -214,7 +214,9 @@ struct Part {
     const vokra_parser *p() const { return result->p(); }
 };
 
-// Key/value slots 0..count-1 as a tuple of (key, value) tuples.
+// Key/value slots 0..count-1 as a tuple of (key, value) tuples. They hold
+// only texts, so they can be in no reference cycle: the collector need not
+// look at them (it would find that out itself, later and slower).
 template <class Key, class Value>
 nb::object pairs(const Result &r, int32_t count, Key key, Value value) {
     nb::object out = nb::steal(PyTuple_New(count));
@@ -222,8 +224,10 @@ nb::object pairs(const Result &r, int32_t count, Key key, Value value) {
     for (int32_t i = 0; i < count; ++i) {
         PyObject *pair = PyTuple_Pack(2, r.keys.get(key(i)).ptr(), text(value(i)).ptr());
         if (pair == nullptr) throw nb::python_error();
+        PyObject_GC_UnTrack(pair);
         PyTuple_SET_ITEM(out.ptr(), i, pair);
     }
+    PyObject_GC_UnTrack(out.ptr());
     return out;
 }
 
