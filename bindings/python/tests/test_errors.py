@@ -1,6 +1,8 @@
 """Failures raise the package's exceptions; warnings never raise."""
 import errno
 import os
+import subprocess
+import sys
 
 import pytest
 
@@ -112,3 +114,23 @@ def test_bad_values(call):
     with pytest.raises(ValueError) as info:
         call()
     assert not isinstance(info.value, vokra.Error)
+
+
+NOMEM_SCRIPT = r"""
+import resource, vokra
+data = b"#EXTM3U\n" + b"#EXTINF:1,t\nhttp://x.example/a\n" * 2_000_000
+size = next(int(l.split()[1]) for l in open("/proc/self/status") if l.startswith("VmSize:")) * 1024
+# Room for Python's small objects, none for the library's copy of 60 MB.
+resource.setrlimit(resource.RLIMIT_AS, (size + 32 * 2**20, resource.RLIM_INFINITY))
+try:
+    vokra.parse(data)
+except vokra.NoMemoryError as e:
+    assert isinstance(e, MemoryError) and e.status == vokra.Status.NOMEM and e.result.status == e.status
+    assert len(vokra.parse(b"#EXTM3U\n#EXTINF:1,t\nu\n").items) == 1
+    print("nomem")
+"""
+
+
+def test_memory_exhaustion_is_memory_error():
+    out = subprocess.run([sys.executable, "-c", NOMEM_SCRIPT], capture_output=True, text=True)
+    assert (out.returncode, out.stdout, out.stderr) == (0, "nomem\n", "")
