@@ -13,7 +13,10 @@ for many parses in a row and may be used from several threads at once; the
 parse itself runs without the GIL.
 """
 
+from __future__ import annotations
+
 import os as _os
+from typing import Union as _Union
 
 from . import _native
 from ._errors import (
@@ -35,6 +38,12 @@ Track = _native.Track
 Tracks = _native.Tracks
 Index = _native.Index
 
+# What the functions take: any bytes-like object for data, a path as open()
+# takes it, a format as a member, its name or its number.
+Data = _Union[bytes, bytearray, memoryview]
+PathArg = _Union[str, bytes, "_os.PathLike[str]", "_os.PathLike[bytes]"]
+FormatArg = _Union[Format, int, str]
+
 __all__ = [
     "AttrView", "CueSheet", "DecodeError", "Error", "FileError", "Format", "FormatError",
     "HLSManifestError", "Index", "Item", "Items", "NoMemoryError", "Parser", "Result", "Status",
@@ -42,12 +51,12 @@ __all__ = [
 ]
 
 
-def version():
+def version() -> str:
     """The library's version text ("1.1.0")."""
     return _native.version()
 
 
-def _format_code(format):
+def _format_code(format: FormatArg) -> int:
     if isinstance(format, bool) or not isinstance(format, (int, str)):
         raise TypeError(f"format must be a Format, its name or its number, not {type(format).__name__}")
     try:
@@ -56,7 +65,7 @@ def _format_code(format):
         raise ValueError(f"unknown format {format!r}") from None
 
 
-def _text_arg(value, what):
+def _text_arg(value: str | None, what: str) -> str | None:
     if value is None:
         return None
     if not isinstance(value, str):
@@ -66,7 +75,7 @@ def _text_arg(value, what):
     return value
 
 
-def _checked(result, filename=None):
+def _checked(result: Result, filename: PathArg | None = None) -> Result:
     if result.status != Status.OK:
         raise _error_for(result, filename)
     return result
@@ -95,12 +104,12 @@ class Parser:
 
     __slots__ = ("_native",)
 
-    def __init__(self, **options):
+    def __init__(self, **options: str) -> None:
         self._native = _native.Parser()
         for name, value in options.items():
             self.set_option(name, value)
 
-    def set_option(self, name, value):
+    def set_option(self, name: str, value: str) -> None:
         """Sets option `name` ("title-comma" or title_comma) for later parses."""
         if not isinstance(name, str) or not isinstance(value, str):
             raise TypeError("option name and value must be str")
@@ -113,16 +122,16 @@ class Parser:
             raise ValueError(message)
 
     @property
-    def options(self):
+    def options(self) -> dict[str, str]:
         """The options set so far, by library name."""
         return dict(self._native.options)
 
-    def parse(self, data, format=Format.AUTO, encoding=None):
+    def parse(self, data: Data, format: FormatArg = Format.AUTO, encoding: str | None = None) -> Result:
         """Parses bytes-like `data` as `format` (a Format, its name or number;
         detected by default), converted from `encoding` (None: detected)."""
         return _checked(self._native.parse(data, _format_code(format), _text_arg(encoding, "encoding")))
 
-    def parse_file(self, path, encoding=None):
+    def parse_file(self, path: PathArg, encoding: str | None = None) -> Result:
         """Reads the file at `path` (str, bytes or os.PathLike) and parses it,
         its format detected."""
         raw = _os.fsencode(path)
@@ -131,7 +140,7 @@ class Parser:
         # A file error names the path as given, as open() does.
         return _checked(self._native.parse_file(raw, _text_arg(encoding, "encoding")), path)
 
-    def detect(self, data):
+    def detect(self, data: Data) -> Format:
         """The Format of bytes-like `data`, without parsing it."""
         status, format = self._native.detect(data)
         if status == Status.NOMEM:
@@ -142,16 +151,16 @@ class Parser:
 _default = Parser()
 
 
-def parse(data, format=Format.AUTO, encoding=None):
+def parse(data: Data, format: FormatArg = Format.AUTO, encoding: str | None = None) -> Result:
     """Parser().parse(data, format, encoding) with default options."""
     return _default.parse(data, format, encoding)
 
 
-def parse_file(path, encoding=None):
+def parse_file(path: PathArg, encoding: str | None = None) -> Result:
     """Parser().parse_file(path, encoding) with default options."""
     return _default.parse_file(path, encoding)
 
 
-def detect(data):
+def detect(data: Data) -> Format:
     """Parser().detect(data)."""
     return _default.detect(data)

@@ -1,6 +1,9 @@
 """The exceptions of a failed parse, one class per kind of failure."""
 
+from __future__ import annotations
+
 import errno as _errno
+from typing import Any
 import os
 
 from ._types import Format, Status
@@ -15,9 +18,9 @@ class Error(Exception):
              when it failed before reading any input
     """
 
-    status = None
-    message = ""
-    result = None
+    status: Status | None = None
+    message: str = ""
+    result: Any = None  # a Result
 
 
 class FormatError(Error, ValueError):
@@ -51,7 +54,7 @@ _errno_of_text = None
 _file_error_classes = {}
 
 
-def errno_of_message(message):
+def errno_of_message(message: str) -> int | None:
     """The errno whose C library text follows "io: " in `message`, or None.
 
     The library writes strerror(errno) after the prefix; os.strerror asks the
@@ -90,7 +93,7 @@ def _made(cls, args, status, message, result):
     return error
 
 
-def error_for(result, filename=None):
+def error_for(result: Any, filename: Any = None) -> Error:
     """The exception for a Result whose status is not OK; `filename` is the
     path of a file parse as the caller gave it."""
     status = result.status

@@ -1,8 +1,11 @@
 """The plain Python types of a result: format and status codes, the
 attribute mapping, and the dictionary form of a result."""
 
+from __future__ import annotations
+
 import enum
-from collections.abc import Mapping
+from collections.abc import Iterable, Iterator, Mapping
+from typing import Any
 
 
 class Format(enum.IntEnum):
@@ -16,11 +19,11 @@ class Format(enum.IntEnum):
     UNKNOWN = 4
 
     @property
-    def label(self):
+    def label(self) -> str:
         """The library's name of the format ("m3u8-hls", ...)."""
         return _FORMAT_LABELS[self]
 
-    def __str__(self):
+    def __str__(self) -> str:
         return self.label
 
     @classmethod
@@ -54,13 +57,13 @@ class Status(enum.IntEnum):
     NOMEM = 6
 
 
-def _fold(key):
+def _fold(key: str) -> bytes:
     # ASCII letters only, as the library compares keys: bytes.lower()
     # changes A-Z and nothing else.
     return key.encode("utf-8", "surrogateescape").lower()
 
 
-class AttrView(Mapping):
+class AttrView(Mapping[str, str]):
     """The attributes of an entry as a read-only mapping.
 
     A key finds the first attribute whose key equals it with ASCII letters
@@ -71,10 +74,10 @@ class AttrView(Mapping):
 
     __slots__ = ("pairs",)
 
-    def __init__(self, pairs):
+    def __init__(self, pairs: Iterable[tuple[str, str]]) -> None:
         self.pairs = list(pairs)
 
-    def __getitem__(self, key):
+    def __getitem__(self, key: str) -> str:
         if isinstance(key, str):
             folded = _fold(key)
             for k, v in self.pairs:
@@ -82,7 +85,7 @@ class AttrView(Mapping):
                     return v
         raise KeyError(key)
 
-    def __iter__(self):
+    def __iter__(self) -> Iterator[str]:
         seen = set()
         for k, _ in self.pairs:
             folded = _fold(k)
@@ -90,10 +93,10 @@ class AttrView(Mapping):
                 seen.add(folded)
                 yield k
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len({_fold(k) for k, _ in self.pairs})
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"AttrView({self.pairs!r})"
 
 
@@ -193,7 +196,7 @@ def _extended(result):
     return d
 
 
-def result_to_dict(result, extended=False):
+def result_to_dict(result: Any, extended: bool = False) -> dict[str, Any]:
     """The result as the library's JSON text describes it (Result.to_dict):
     json.loads(result.json(extended)) gives the same whenever that text is
     not "{}"."""
