@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,8 +37,10 @@ struct PyTypes {
 };
 
 PyTypes &py_types() {
-    // Kept until the interpreter ends; never destroyed, so that no reference
-    // is dropped after the interpreter is gone.
+    // First called while the module is imported (see NB_MODULE), so that no
+    // thread waits here for another one holding the GIL. Kept until the
+    // interpreter ends; never destroyed, so that no reference is dropped
+    // after the interpreter is gone.
     static PyTypes *types = [] {
         nb::module_ m = nb::module_::import_("vokra._types");
         return new PyTypes{m.attr("Format"), m.attr("Status"), m.attr("AttrView"),
@@ -324,7 +327,7 @@ private:
     Py_buffer view_{};
 };
 
-// An optional text argument (encoding, path) as a C text: null for None.
+// An optional text argument (an encoding name) as a C text: null for None.
 class CText {
 public:
     explicit CText(const nb::object &value) : set_(!value.is_none()) {
@@ -348,7 +351,11 @@ nb::object run(const std::shared_ptr<Pool> &pool, Parse parse) {
         lease = pool->take();
         status = lease.parser != nullptr ? parse(lease.parser) : VOKRA_ERR_NOMEM;
     }
-    auto result = std::make_unique<Result>(pool, lease, status);
+    std::unique_ptr<Result> result(new (std::nothrow) Result(pool, lease, status));
+    if (result == nullptr) {
+        pool->give(lease);
+        throw std::bad_alloc();  // MemoryError
+    }
     nb::object out = nb::cast(result.get(), nb::rv_policy::take_ownership);
     result.release();  // owned by `out` now
     return out;
@@ -393,6 +400,8 @@ nb::object detected_format(const Result &r) { return py_types().format(vokra_par
 
 NB_MODULE(_native, m) {
     m.doc() = "vokra_engine's parser objects; use the vokra package, not this module";
+
+    py_types();  // imports vokra._types, which needs nothing of this module
 
     m.def("format_name", [](int32_t format) { return text(vokra_format_name(format)); });
     m.def("version", [] { return text(vokra_version()); });
