@@ -234,7 +234,6 @@ nb::object pairs(const Result &r, int32_t count, Key key, Value value) {
     return out;
 }
 
-struct Item : Part {};
 struct Track : Part {};
 
 struct Index {
@@ -249,6 +248,169 @@ struct CueSheet {
     const vokra_parser *p() const { return result->p(); }
 };
 
+// --- Item: a plain CPython type ---------------------------------------------
+//
+// Playlists have entries by the ten thousand, so an Item is made and read
+// without nanobind's machinery (its instance registry and call dispatch): a
+// small object of its own type whose fields are C getters.
+
+struct ItemObject {
+    PyObject_HEAD
+    PyObject *owner;  // the Result, kept alive
+    const Result *result;
+    int32_t index;
+};
+
+PyTypeObject *g_item_type = nullptr;
+
+const ItemObject &item_of(PyObject *self) { return *reinterpret_cast<ItemObject *>(self); }
+
+// Runs `make` for a C slot: its object as a new reference, or null with the
+// Python error set.
+template <class Make>
+PyObject *slot_result(Make make) noexcept {
+    try {
+        return make().release().ptr();
+    } catch (nb::python_error &e) {
+        e.restore();
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+    } catch (const std::exception &e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return nullptr;
+}
+
+using ItemText = const char *(*)(const vokra_parser *, int32_t);
+using ItemInt = int32_t (*)(const vokra_parser *, int32_t);
+using ItemWide = int64_t (*)(const vokra_parser *, int32_t);
+using SlotText = const char *(*)(const vokra_parser *, int32_t, int32_t);
+
+template <ItemText Query>
+PyObject *item_text(PyObject *self, void *) {
+    const ItemObject &it = item_of(self);
+    return slot_result([&] { return text(Query(it.result->p(), it.index)); });
+}
+
+template <ItemInt Query>
+PyObject *item_int(PyObject *self, void *) {
+    const ItemObject &it = item_of(self);
+    return PyLong_FromLong(Query(it.result->p(), it.index));
+}
+
+template <ItemWide Query>
+PyObject *item_optional(PyObject *self, void *) {
+    const ItemObject &it = item_of(self);
+    return slot_result([&] { return optional(Query(it.result->p(), it.index)); });
+}
+
+template <ItemInt Count, SlotText Key, SlotText Value>
+nb::object item_pairs(const ItemObject &it) {
+    const vokra_parser *p = it.result->p();
+    return pairs(*it.result, Count(p, it.index), [&](int32_t a) { return Key(p, it.index, a); },
+                 [&](int32_t a) { return Value(p, it.index, a); });
+}
+
+constexpr auto item_attributes =
+    item_pairs<vokra_parser_item_attr_count, vokra_parser_item_attr_key, vokra_parser_item_attr_value>;
+constexpr auto item_options =
+    item_pairs<vokra_parser_item_option_count, vokra_parser_item_option_tag, vokra_parser_item_option_value>;
+
+template <nb::object (*Get)(const ItemObject &)>
+PyObject *item_getter(PyObject *self, void *) {
+    return slot_result([&] { return Get(item_of(self)); });
+}
+
+PyObject *item_index(PyObject *self, void *) { return PyLong_FromLong(item_of(self).index); }
+
+PyObject *item_attrs(PyObject *self, void *) {
+    return slot_result([&] { return py_types().attr_view(item_attributes(item_of(self))); });
+}
+
+PyGetSetDef kItemFields[] = {
+    {"index", item_index, nullptr, "the entry's place in the result, from 0", nullptr},
+    {"location", item_text<vokra_parser_item_location>, nullptr, "path or URL (None: absent)", nullptr},
+    {"title", item_text<vokra_parser_item_title>, nullptr, "title, \"\" when none (None: absent)", nullptr},
+    {"duration_ms", item_int<vokra_parser_item_duration_ms>, nullptr, "#EXTINF seconds * 1000, -1 when none", nullptr},
+    {"duration_exact_ms", item_optional<vokra_parser_item_duration_exact_ms>, nullptr,
+     "the #EXTINF number in ms, fraction included; None when none or negative", nullptr},
+    // -1 both for none and for a written -1, as the library answers.
+    {"extinf_number", item_int<vokra_parser_item_extinf_number>, nullptr, "the #EXTINF number, -1 when none", nullptr},
+    {"release_date", item_int<vokra_parser_item_release_date>, nullptr, "IMDb date playlists: the date, else 0", nullptr},
+    {"group", item_text<vokra_parser_item_group>, nullptr, "the streaming-list group, None when none", nullptr},
+    {"attributes", item_getter<item_attributes>, nullptr, "(key, value) pairs in input order", nullptr},
+    {"attrs", item_attrs, nullptr, "the attributes as an AttrView mapping", nullptr},
+    {"options", item_getter<item_options>, nullptr, "(tag, value) pairs of #EXTVLCOPT:, #KODIPROP:, #EXTHTTP:", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+// attr(key, default=None): the library's lookup of the first matching key.
+PyObject *item_attr(PyObject *self, PyObject *args, PyObject *kwargs) {
+    static const char *kNames[] = {"key", "default", nullptr};
+    PyObject *key = nullptr;
+    PyObject *fallback = Py_None;
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "U|O:attr", const_cast<char **>(kNames), &key, &fallback))
+        return nullptr;
+    const ItemObject &it = item_of(self);
+    return slot_result([&] {
+        nb::object v = lookup(nb::borrow<nb::str>(key),
+                              [&](const char *k) { return vokra_parser_item_attr(it.result->p(), it.index, k); });
+        return v.is_none() ? nb::borrow(fallback) : v;
+    });
+}
+
+PyMethodDef kItemMethods[] = {
+    {"attr", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(item_attr)), METH_VARARGS | METH_KEYWORDS,
+     "attr(key, default=None): the value of the first attribute whose key matches, ASCII case folded"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyObject *item_repr(PyObject *self) {
+    return slot_result([&] {
+        const ItemObject &it = item_of(self);
+        nb::object title = text(vokra_parser_item_title(it.result->p(), it.index));
+        nb::object location = text(vokra_parser_item_location(it.result->p(), it.index));
+        PyObject *repr = PyUnicode_FromFormat("Item(index=%d, title=%R, location=%R)", static_cast<int>(it.index),
+                                              title.ptr(), location.ptr());
+        if (repr == nullptr) throw nb::python_error();
+        return nb::steal(repr);
+    });
+}
+
+void item_dealloc(PyObject *self) {
+    PyTypeObject *type = Py_TYPE(self);
+    Py_XDECREF(reinterpret_cast<ItemObject *>(self)->owner);
+    type->tp_free(self);
+    Py_DECREF(type);  // instances of a heap type hold their type
+}
+
+// Items hold no reference the collector must follow (the Result holds none
+// back), so the type is not collected.
+nb::object make_item_type() {
+    PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void *>(item_dealloc)},
+        {Py_tp_getset, kItemFields},
+        {Py_tp_methods, kItemMethods},
+        {Py_tp_repr, reinterpret_cast<void *>(item_repr)},
+        {Py_tp_doc, const_cast<char *>("An entry of a Result: an M3U entry, a streaming-list entry or a CUE track.")},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {"vokra.Item", sizeof(ItemObject), 0, Py_TPFLAGS_DEFAULT, slots};
+    PyObject *type = PyType_FromSpec(&spec);
+    if (type == nullptr) throw nb::python_error();
+    g_item_type = reinterpret_cast<PyTypeObject *>(type);
+    return nb::steal(type);
+}
+
+nb::object make_item(const nb::object &owner, const Result *result, int32_t index) {
+    ItemObject *it = PyObject_New(ItemObject, g_item_type);
+    if (it == nullptr) throw nb::python_error();
+    it->owner = owner.inc_ref().ptr();
+    it->result = result;
+    it->index = index;
+    return nb::steal(reinterpret_cast<PyObject *>(it));
+}
+
 // A read-only sequence of the items or tracks of a Result, made on access.
 template <class Element>
 struct Seq {
@@ -256,21 +418,32 @@ struct Seq {
     Result *result;
 
     int32_t size() const;
-    Element at(Py_ssize_t i) const {
+    nb::object make(int32_t i) const;
+    nb::object at(Py_ssize_t i) const {
         Py_ssize_t n = size();
         if (i < 0) i += n;
         if (i < 0 || i >= n) throw nb::index_error();
-        return Element{{owner, result, static_cast<int32_t>(i)}};
+        return make(static_cast<int32_t>(i));
     }
 };
 
+struct ItemTag {};
+
 template <>
-int32_t Seq<Item>::size() const {
+int32_t Seq<ItemTag>::size() const {
     return vokra_parser_item_count(result->p());
+}
+template <>
+nb::object Seq<ItemTag>::make(int32_t i) const {
+    return make_item(owner, result, i);
 }
 template <>
 int32_t Seq<Track>::size() const {
     return vokra_parser_cue_track_count(result->p());
+}
+template <>
+nb::object Seq<Track>::make(int32_t i) const {
+    return nb::cast(Track{{owner, result, i}});
 }
 
 template <class Element>
@@ -285,21 +458,21 @@ void bind_seq(nb::module_ &m, const char *name) {
                          nb::borrow<nb::slice>(key).compute(static_cast<size_t>(s.size()));
                      nb::list out;
                      for (size_t k = 0; k < length; ++k, start += step)
-                         out.append(nb::cast(s.at(static_cast<Py_ssize_t>(start))));
+                         out.append(s.at(static_cast<Py_ssize_t>(start)));
                      return out;
                  }
                  // Integers and whatever has __index__, as for a list.
                  if (!PyIndex_Check(key.ptr())) throw nb::type_error("indices must be integers or slices");
                  Py_ssize_t i = PyNumber_AsSsize_t(key.ptr(), PyExc_IndexError);
                  if (i == -1 && PyErr_Occurred()) throw nb::python_error();
-                 return nb::cast(s.at(i));
+                 return s.at(i);
              })
         .def("__iter__", [](nb::handle self) {
             // A list iterator over the elements made now: iteration needs no
             // iterator type of its own.
             const S &s = nb::cast<const S &>(self);
             nb::list all;
-            for (int32_t i = 0, n = s.size(); i < n; ++i) all.append(nb::cast(s.at(i)));
+            for (int32_t i = 0, n = s.size(); i < n; ++i) all.append(s.make(i));
             return nb::iter(all);
         });
 }
@@ -365,12 +538,6 @@ struct Parser {
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 };
 
-nb::object item_attrs(const Item &it) {
-    return pairs(*it.result, vokra_parser_item_attr_count(it.p(), it.index),
-                 [&](int32_t a) { return vokra_parser_item_attr_key(it.p(), it.index, a); },
-                 [&](int32_t a) { return vokra_parser_item_attr_value(it.p(), it.index, a); });
-}
-
 // The texts a CUE sheet or track answers by key, each also a property.
 struct KeyedText {
     const char *property;
@@ -412,7 +579,7 @@ NB_MODULE(_native, m) {
         .def_prop_ro("detected_format", &detected_format)
         .def_prop_ro("last_error", [](const Result &r) { return text(vokra_parser_last_error(r.p())); })
         .def_prop_ro("imdb_date_playlist", [](const Result &r) { return vokra_parser_m3u_is_imdb_date_playlist(r.p()) != 0; })
-        .def_prop_ro("items", [](nb::handle self) { return Seq<Item>{nb::borrow(self), nb::inst_ptr<Result>(self)}; })
+        .def_prop_ro("items", [](nb::handle self) { return Seq<ItemTag>{nb::borrow(self), nb::inst_ptr<Result>(self)}; })
         .def_prop_ro("warnings",
                      [](const Result &r) {
                          nb::list out;
@@ -452,33 +619,10 @@ NB_MODULE(_native, m) {
         .def("to_dict", [](nb::handle self, bool extended) { return py_types().to_dict(self, extended); },
              nb::arg("extended") = false);
 
-    bind_seq<Item>(m, "Items");
+    bind_seq<ItemTag>(m, "Items");
     bind_seq<Track>(m, "Tracks");
 
-    nb::class_<Item>(m, "Item")
-        .def_prop_ro("index", [](const Item &it) { return it.index; })
-        .def_prop_ro("location", [](const Item &it) { return text(vokra_parser_item_location(it.p(), it.index)); })
-        .def_prop_ro("title", [](const Item &it) { return text(vokra_parser_item_title(it.p(), it.index)); })
-        .def_prop_ro("duration_ms", [](const Item &it) { return vokra_parser_item_duration_ms(it.p(), it.index); })
-        .def_prop_ro("duration_exact_ms",
-                     [](const Item &it) { return optional(vokra_parser_item_duration_exact_ms(it.p(), it.index)); })
-        // -1 both for none and for a written -1, as the library answers.
-        .def_prop_ro("extinf_number", [](const Item &it) { return vokra_parser_item_extinf_number(it.p(), it.index); })
-        .def_prop_ro("release_date", [](const Item &it) { return vokra_parser_item_release_date(it.p(), it.index); })
-        .def_prop_ro("group", [](const Item &it) { return text(vokra_parser_item_group(it.p(), it.index)); })
-        .def_prop_ro("attributes", &item_attrs)
-        .def_prop_ro("attrs", [](const Item &it) { return py_types().attr_view(item_attrs(it)); })
-        .def("attr",
-             [](const Item &it, const nb::str &key, nb::object fallback) {
-                 nb::object v = lookup(key, [&](const char *k) { return vokra_parser_item_attr(it.p(), it.index, k); });
-                 return v.is_none() ? fallback : v;
-             },
-             nb::arg("key"), nb::arg("default") = nb::none())
-        .def_prop_ro("options", [](const Item &it) {
-            return pairs(*it.result, vokra_parser_item_option_count(it.p(), it.index),
-                         [&](int32_t o) { return vokra_parser_item_option_tag(it.p(), it.index, o); },
-                         [&](int32_t o) { return vokra_parser_item_option_value(it.p(), it.index, o); });
-        });
+    m.attr("Item") = make_item_type();
 
     nb::class_<Index>(m, "Index")
         .def_ro("number", &Index::number)
