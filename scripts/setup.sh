@@ -137,14 +137,15 @@ if [ -n "$(missing "$yyjson_package")" ]; then
 fi
 
 # --- the Python binding (bindings/python) ----------------------------------
-# Debian's own interpreter with pytest, pip and venv from the machine's suite.
+# Debian's own interpreter with pytest, pip, venv and mypy (the stubs are
+# checked) from the machine's suite.
 # nanobind (with the robin-map it needs, newer than Debian 12's) and
 # scikit-build-core (with the packaging module it needs, newer than Debian
 # 12's) are architecture-independent packages that Debian 12 lacks: they come
 # by name from the suite added for yyjson. All go in one install, so that
 # pytest takes the newer packaging too, and only when apt's plan upgrades
 # nothing installed (python3 above all); otherwise setup stops and says so.
-python_packages=(python3-dev python3-pytest python3-pip python3-venv)
+python_packages=(python3-dev python3-pytest python3-pip python3-venv python3-mypy)
 python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core python3-packaging)
 
 setup_python() {

@@ -13,15 +13,14 @@ Modes, each from the file's bytes already in memory:
   m3u8     Debian's python3-m3u8: decode, m3u8.loads, then every segment's
            title and duration (the same #EXTINF facts); its row says so when
            it cannot read the input
-MB/s is the median of the samples; a sample repeats the work until it has run
-0.2 s. Threads: 4 threads, each with its own Parser, doing the same work as
+MB/s is the best of the samples (the least disturbed one: the machine may be
+shared); a sample repeats the work until it has run 0.2 s. Threads: 4 threads, each with its own Parser, doing the same work as
 one thread does alone, timed as a whole.
 """
 
 import argparse
 import concurrent.futures as cf
 import os
-import statistics
 import subprocess
 import sys
 import time
@@ -78,7 +77,7 @@ def sample(work, nbytes, min_time=0.2):
 def rate(mode, data, runs):
     parser, fn = vokra.Parser(), MODES[mode]
     fn(parser, data)  # one untimed run: the parser's buffers, imports
-    return statistics.median(sample(lambda: fn(parser, data), len(data)) for _ in range(runs))
+    return max(sample(lambda: fn(parser, data), len(data)) for _ in range(runs))
 
 
 def threaded_rate(mode, data, runs, threads=4, reps=8):
@@ -97,7 +96,7 @@ def threaded_rate(mode, data, runs, threads=4, reps=8):
             start = time.perf_counter()
             list(pool.map(work, parsers))
             samples.append(threads * reps * len(data) / (time.perf_counter() - start) / 1e6)
-    return statistics.median(samples)
+    return max(samples)
 
 
 def vm_hwm_kb():

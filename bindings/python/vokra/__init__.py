@@ -60,7 +60,7 @@ def _format_code(format: FormatArg) -> int:
     if isinstance(format, bool) or not isinstance(format, (int, str)):
         raise TypeError(f"format must be a Format, its name or its number, not {type(format).__name__}")
     try:
-        return int(Format(format))
+        return int(Format(format))  # type: ignore[arg-type]  # names: Format._missing_
     except ValueError:
         raise ValueError(f"unknown format {format!r}") from None
 
@@ -114,8 +114,9 @@ class Parser:
         if not isinstance(name, str) or not isinstance(value, str):
             raise TypeError("option name and value must be str")
         library_name = _OPTIONS.get(name, name)
-        status, message = self._native.set_option(_text_arg(library_name, "option name"),
-                                                  _text_arg(value, "option value"))
+        for text, what in ((library_name, "option name"), (value, "option value")):
+            _text_arg(text, what)  # no NUL inside
+        status, message = self._native.set_option(library_name, value)
         if status == Status.NOMEM:
             raise NoMemoryError("out of memory")
         if status != Status.OK:

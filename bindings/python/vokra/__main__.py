@@ -3,19 +3,21 @@ the vokra tool does (the library's compact text and a newline). A failed
 parse also prints the library's message on standard error, and the exit
 status is the parse status."""
 
+from __future__ import annotations
+
 import argparse
+import os
 import sys
 
 from . import _native, _text_arg
 
 
-def main(argv=None):
+def main(argv: list[str] | None = None) -> int:
     args = argparse.ArgumentParser(prog="python3 -m vokra", description=__doc__.split(":")[0])
     args.add_argument("--encoding", help="the encoding of FILE (default: detected)")
     args.add_argument("file", help="the playlist file")
     ns = args.parse_args(argv)
     # The native parser reports every status without raising, as the tool does.
-    import os
     result = _native.Parser().parse_file(os.fsencode(ns.file), _text_arg(ns.encoding, "encoding"))
     sys.stdout.write(result.json() + "\n")
     if result.status != 0 and result.last_error:

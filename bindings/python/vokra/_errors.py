@@ -50,8 +50,8 @@ class NoMemoryError(Error, MemoryError):
 
 
 _IO_PREFIX = "io: "
-_errno_of_text = None
-_file_error_classes = {}
+_errno_of_text: dict[str, int] | None = None
+_file_error_classes: dict[type[OSError], type[FileError]] = {}
 
 
 def errno_of_message(message: str) -> int | None:
@@ -65,14 +65,14 @@ def errno_of_message(message: str) -> int | None:
     if not message.startswith(_IO_PREFIX):
         return None
     if _errno_of_text is None:
-        table = {}
+        table: dict[str, int] = {}
         for number in sorted(_errno.errorcode):
             table.setdefault(os.strerror(number), number)
         _errno_of_text = table
     return _errno_of_text.get(message[len(_IO_PREFIX):])
 
 
-def _file_error_class(number):
+def _file_error_class(number: int | None) -> type[FileError]:
     # The OSError subclass Python itself picks for the number, joined with
     # FileError; made once per subclass.
     base = type(OSError(number, "")) if number is not None else OSError
@@ -85,7 +85,7 @@ def _file_error_class(number):
     return cls
 
 
-def _made(cls, args, status, message, result):
+def _made(cls: type[Error], args: tuple[Any, ...], status: int, message: str, result: Any) -> Error:
     error = cls(*args)
     error.status = Status(status)
     error.message = message

@@ -27,7 +27,7 @@ class Format(enum.IntEnum):
         return self.label
 
     @classmethod
-    def _missing_(cls, value):
+    def _missing_(cls, value: object) -> Format | None:
         # Format("cue") and Format("m3u8-hls") name a member by its label.
         if isinstance(value, str):
             for member in cls:
@@ -86,7 +86,7 @@ class AttrView(Mapping[str, str]):
         raise KeyError(key)
 
     def __iter__(self) -> Iterator[str]:
-        seen = set()
+        seen: set[bytes] = set()
         for k, _ in self.pairs:
             folded = _fold(k)
             if folded not in seen:
@@ -100,9 +100,9 @@ class AttrView(Mapping[str, str]):
         return f"AttrView({self.pairs!r})"
 
 
-def _item_dict(item):
+def _item_dict(item: Any) -> dict[str, Any]:
     # An absent title or location is written as "".
-    d = {"title": item.title or "", "location": item.location or "", "duration_ms": item.duration_ms}
+    d: dict[str, Any] = {"title": item.title or "", "location": item.location or "", "duration_ms": item.duration_ms}
     if item.release_date != 0:
         d["release_date"] = item.release_date
     attributes = item.attributes
@@ -114,8 +114,8 @@ def _item_dict(item):
     return d
 
 
-def _track_dict(track):
-    d = {"number": track.number}
+def _track_dict(track: Any) -> dict[str, Any]:
+    d: dict[str, Any] = {"number": track.number}
     for name in ("title", "file"):
         value = getattr(track, name)
         if value is not None:
@@ -124,8 +124,8 @@ def _track_dict(track):
     return d
 
 
-def _basic(result):
-    d = {
+def _basic(result: Any) -> dict[str, Any]:
+    d: dict[str, Any] = {
         "format": result.format.label,
         "item_count": len(result.items),
         "imdb_date_playlist": result.imdb_date_playlist,
@@ -144,11 +144,11 @@ def _basic(result):
 
 # The extended form: every field, absent texts null, numbers the library
 # writes as -1 for "none" where Python has None.
-def _number(value):
+def _number(value: int | None) -> int:
     return -1 if value is None else value
 
 
-def _kv(pairs, name="key"):
+def _kv(pairs: Iterable[tuple[Any, Any]], name: str = "key") -> list[dict[str, Any]]:
     return [{name: k, "value": v} for k, v in pairs]
 
 
@@ -158,16 +158,16 @@ _TRACK_NUMBERS = ("pregap_frames", "postgap_frames", "length_frames", "length_ms
 _SHEET_TEXTS = ("title", "performer", "songwriter", "catalog", "cdtextfile")
 
 
-def _item_ext(item):
-    d = {name: getattr(item, name) for name in _ITEM_FIELDS}
+def _item_ext(item: Any) -> dict[str, Any]:
+    d: dict[str, Any] = {name: getattr(item, name) for name in _ITEM_FIELDS}
     d["duration_exact_ms"] = _number(item.duration_exact_ms)
     d.update(extinf_number=item.extinf_number, release_date=item.release_date, group=item.group,
              attrs=_kv(item.attributes), options=_kv(item.options, "tag"))
     return d
 
 
-def _track_ext(track):
-    d = {"number": track.number}
+def _track_ext(track: Any) -> dict[str, Any]:
+    d: dict[str, Any] = {"number": track.number}
     d.update((name, getattr(track, name)) for name in _TRACK_TEXTS)
     d.update((name, _number(getattr(track, name))) for name in _TRACK_NUMBERS)
     d["rems"] = _kv(track.rems)
@@ -175,8 +175,8 @@ def _track_ext(track):
     return d
 
 
-def _extended(result):
-    d = {
+def _extended(result: Any) -> dict[str, Any]:
+    d: dict[str, Any] = {
         "status": int(result.status),
         "format": result.format.label,
         "detected_format": int(result.format),
