@@ -411,6 +411,53 @@ nb::object make_item(const nb::object &owner, const Result *result, int32_t inde
     return nb::steal(reinterpret_cast<PyObject *>(it));
 }
 
+// Iteration over the items makes one Item per step, so that a loop that
+// drops each Item reuses its memory instead of holding them all.
+struct ItemIterObject {
+    PyObject_HEAD
+    PyObject *owner;  // the Result, kept alive
+    const Result *result;
+    int32_t next;
+};
+
+PyTypeObject *g_item_iter_type = nullptr;
+
+PyObject *item_iter_next(PyObject *self) {
+    auto *iter = reinterpret_cast<ItemIterObject *>(self);
+    if (iter->next >= vokra_parser_item_count(iter->result->p())) return nullptr;  // StopIteration
+    return slot_result([&] { return make_item(nb::borrow(iter->owner), iter->result, iter->next++); });
+}
+
+void item_iter_dealloc(PyObject *self) {
+    PyTypeObject *type = Py_TYPE(self);
+    Py_XDECREF(reinterpret_cast<ItemIterObject *>(self)->owner);
+    type->tp_free(self);
+    Py_DECREF(type);
+}
+
+nb::object make_item_iter_type() {
+    PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void *>(item_iter_dealloc)},
+        {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
+        {Py_tp_iternext, reinterpret_cast<void *>(item_iter_next)},
+        {0, nullptr},
+    };
+    PyType_Spec spec = {"vokra.ItemIterator", sizeof(ItemIterObject), 0, Py_TPFLAGS_DEFAULT, slots};
+    PyObject *type = PyType_FromSpec(&spec);
+    if (type == nullptr) throw nb::python_error();
+    g_item_iter_type = reinterpret_cast<PyTypeObject *>(type);
+    return nb::steal(type);
+}
+
+nb::object make_item_iter(const nb::object &owner, const Result *result) {
+    ItemIterObject *iter = PyObject_New(ItemIterObject, g_item_iter_type);
+    if (iter == nullptr) throw nb::python_error();
+    iter->owner = owner.inc_ref().ptr();
+    iter->result = result;
+    iter->next = 0;
+    return nb::steal(reinterpret_cast<PyObject *>(iter));
+}
+
 // A read-only sequence of the items or tracks of a Result, made on access.
 template <class Element>
 struct Seq {
@@ -419,6 +466,7 @@ struct Seq {
 
     int32_t size() const;
     nb::object make(int32_t i) const;
+    nb::object iter() const;
     nb::object at(Py_ssize_t i) const {
         Py_ssize_t n = size();
         if (i < 0) i += n;
@@ -438,12 +486,23 @@ nb::object Seq<ItemTag>::make(int32_t i) const {
     return make_item(owner, result, i);
 }
 template <>
+nb::object Seq<ItemTag>::iter() const {
+    return make_item_iter(owner, result);
+}
+template <>
 int32_t Seq<Track>::size() const {
     return vokra_parser_cue_track_count(result->p());
 }
 template <>
 nb::object Seq<Track>::make(int32_t i) const {
     return nb::cast(Track{{owner, result, i}});
+}
+template <>
+nb::object Seq<Track>::iter() const {
+    // Tracks are few: a list iterator over the tracks made now.
+    nb::list all;
+    for (int32_t i = 0, n = size(); i < n; ++i) all.append(make(i));
+    return nb::iter(all);
 }
 
 template <class Element>
@@ -467,14 +526,7 @@ void bind_seq(nb::module_ &m, const char *name) {
                  if (i == -1 && PyErr_Occurred()) throw nb::python_error();
                  return s.at(i);
              })
-        .def("__iter__", [](nb::handle self) {
-            // A list iterator over the elements made now: iteration needs no
-            // iterator type of its own.
-            const S &s = nb::cast<const S &>(self);
-            nb::list all;
-            for (int32_t i = 0, n = s.size(); i < n; ++i) all.append(s.make(i));
-            return nb::iter(all);
-        });
+        .def("__iter__", &S::iter);
 }
 
 // --- parsing -----------------------------------------------------------------
@@ -623,6 +675,7 @@ NB_MODULE(_native, m) {
     bind_seq<Track>(m, "Tracks");
 
     m.attr("Item") = make_item_type();
+    m.attr("ItemIterator") = make_item_iter_type();
 
     nb::class_<Index>(m, "Index")
         .def_ro("number", &Index::number)
