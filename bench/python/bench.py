@@ -14,8 +14,11 @@ Modes, each from the file's bytes already in memory:
            title and duration (the same #EXTINF facts); its row says so when
            it cannot read the input
 MB/s is the best of the samples (the least disturbed one: the machine may be
-shared); a sample repeats the work until it has run 0.2 s. Threads: 4 threads, each with its own Parser, doing the same work as
-one thread does alone, timed as a whole.
+shared); a sample repeats the work until it has used 0.2 s of the process's
+CPU time, which other load on the machine disturbs less than the clock.
+Threads: 4 threads, each with its own Parser, doing the same work as one
+thread does alone, timed as a whole by the clock (CPU time adds up across
+threads), best of the samples; the load average is printed beside.
 """
 
 import argparse
@@ -65,11 +68,11 @@ def count(mode, data):
 
 
 def sample(work, nbytes, min_time=0.2):
-    reps, start = 0, time.perf_counter()
+    reps, start = 0, time.process_time()
     while True:
         work()
         reps += 1
-        elapsed = time.perf_counter() - start
+        elapsed = time.process_time() - start
         if elapsed >= min_time:
             return nbytes * reps / elapsed / 1e6
 
@@ -159,6 +162,9 @@ def main():
             print(f"on {label}: vokra titles / python3-m3u8 {by[(label, 'titles')] / by[(label, 'm3u8')]:.1f}x, "
                   f"vokra items / python3-m3u8 {by[(label, 'items')] / by[(label, 'm3u8')]:.1f}x")
     iptv_label = rows[0][0]
+    print()
+    with open("/proc/loadavg") as f:
+        print(f"load average before the thread runs: {' '.join(f.read().split()[:3])}")
     print()
     print("| input | run | 1 thread MB/s | 4 threads MB/s | ratio |")
     print("|---|---|---:|---:|---:|")
