@@ -18,14 +18,18 @@ shared); a sample repeats the work until it has used 0.2 s of the process's
 CPU time, which other load on the machine disturbs less than the clock.
 Threads: 4 threads, each with its own Parser, doing the same work as one
 thread does alone, timed as a whole by the clock (CPU time adds up across
-threads), best of the samples; the load average is printed beside.
+threads), best of the samples; beside them 4 processes doing the same, which
+share no GIL and so show what the machine itself allows; the load average is
+printed too.
 """
 
 import argparse
 import concurrent.futures as cf
+import multiprocessing
 import os
 import subprocess
 import sys
+import threading
 import time
 
 import vokra
@@ -83,23 +87,51 @@ def rate(mode, data, runs):
     return max(sample(lambda: fn(parser, data), len(data)) for _ in range(runs))
 
 
-def threaded_rate(mode, data, runs, threads=4, reps=8):
-    fn = MODES[mode]
-    parsers = [vokra.Parser() for _ in range(threads)]
-    for p in parsers:
-        fn(p, data)
+def _work(args):
+    # One worker's share: `reps` runs of `mode` on a Parser of its own.
+    mode, data, reps = args
+    fn, parser = MODES[mode], vokra.Parser()
+    fn(parser, data)  # its buffers, before the clock runs
+    barrier_wait()
+    for _ in range(reps):
+        fn(parser, data)
 
-    def work(p):
-        for _ in range(reps):
-            fn(p, data)
 
+_barrier = None
+
+
+def barrier_wait():
+    if _barrier is not None:
+        _barrier.wait()
+
+
+def parallel_rate(mode, data, runs, workers, pool_type, reps=8):
+    """MB/s of `workers` threads or processes, each doing `reps` runs, by
+    the clock, best of `runs` samples. Each sample starts the workers anew;
+    the clock starts when all are ready."""
+    global _barrier
     samples = []
-    with cf.ThreadPoolExecutor(max_workers=threads) as pool:
-        for _ in range(runs):
+    for _ in range(runs):
+        if pool_type is cf.ThreadPoolExecutor:
+            _barrier = threading.Barrier(workers + 1)
+            pool = cf.ThreadPoolExecutor(max_workers=workers)
+        else:
+            _barrier = multiprocessing.Barrier(workers + 1)
+            pool = cf.ProcessPoolExecutor(max_workers=workers, initializer=_set_barrier, initargs=(_barrier,))
+        with pool:
+            futures = [pool.submit(_work, (mode, data, reps)) for _ in range(workers)]
+            _barrier.wait()
             start = time.perf_counter()
-            list(pool.map(work, parsers))
-            samples.append(threads * reps * len(data) / (time.perf_counter() - start) / 1e6)
+            for f in futures:
+                f.result()
+            samples.append(workers * reps * len(data) / (time.perf_counter() - start) / 1e6)
+        _barrier = None
     return max(samples)
+
+
+def _set_barrier(barrier):
+    global _barrier
+    _barrier = barrier
 
 
 def vm_hwm_kb():
@@ -166,14 +198,16 @@ def main():
     with open("/proc/loadavg") as f:
         print(f"load average before the thread runs: {' '.join(f.read().split()[:3])}")
     print()
-    print("| input | run | 1 thread MB/s | 4 threads MB/s | ratio |")
-    print("|---|---|---:|---:|---:|")
+    print("| input | run | 1 thread MB/s | 4 threads MB/s | ratio | 4 processes MB/s | ratio |")
+    print("|---|---|---:|---:|---:|---:|---:|")
     with open(iptv, "rb") as f:
         data = f.read()
     for mode in ("parse", "items"):
-        one = threaded_rate(mode, data, ns.runs, threads=1)
-        four = threaded_rate(mode, data, ns.runs, threads=4)
-        print(f"| {iptv_label} | {mode} | {one:,.1f} | {four:,.1f} | {four / one:.2f}x |")
+        one = parallel_rate(mode, data, ns.runs, 1, cf.ThreadPoolExecutor)
+        threads = parallel_rate(mode, data, ns.runs, 4, cf.ThreadPoolExecutor)
+        procs = parallel_rate(mode, data, ns.runs, 4, cf.ProcessPoolExecutor)
+        print(f"| {iptv_label} | {mode} | {one:,.1f} | {threads:,.1f} | {threads / one:.2f}x "
+              f"| {procs:,.1f} | {procs / one:.2f}x |")
 
 
 if __name__ == "__main__":
