@@ -254,6 +254,7 @@ struct CueSheet {
 // without nanobind's machinery (its instance registry and call dispatch): a
 // small object of its own type whose fields are C getters.
 
+// An Item, and an iterator over the items (`index` the next one).
 struct ItemObject {
     PyObject_HEAD
     PyObject *owner;  // the Result, kept alive
@@ -262,6 +263,33 @@ struct ItemObject {
 };
 
 PyTypeObject *g_item_type = nullptr;
+PyTypeObject *g_item_iter_type = nullptr;
+
+nb::object new_item_object(PyTypeObject *type, const nb::object &owner, const Result *result, int32_t index) {
+    ItemObject *it = PyObject_New(ItemObject, type);
+    if (it == nullptr) throw nb::python_error();
+    it->owner = owner.inc_ref().ptr();
+    it->result = result;
+    it->index = index;
+    return nb::steal(reinterpret_cast<PyObject *>(it));
+}
+
+void item_object_dealloc(PyObject *self) {
+    PyTypeObject *type = Py_TYPE(self);
+    Py_XDECREF(reinterpret_cast<ItemObject *>(self)->owner);
+    type->tp_free(self);
+    Py_DECREF(type);  // instances of a heap type hold their type
+}
+
+// Neither holds a reference the collector must follow (the Result holds none
+// back), so the types are not collected.
+nb::object make_type(const char *name, PyType_Slot *slots, PyTypeObject **out) {
+    PyType_Spec spec = {name, sizeof(ItemObject), 0, Py_TPFLAGS_DEFAULT, slots};
+    PyObject *type = PyType_FromSpec(&spec);
+    if (type == nullptr) throw nb::python_error();
+    *out = reinterpret_cast<PyTypeObject *>(type);
+    return nb::steal(type);
+}
 
 const ItemObject &item_of(PyObject *self) { return *reinterpret_cast<ItemObject *>(self); }
 
@@ -377,85 +405,42 @@ PyObject *item_repr(PyObject *self) {
     });
 }
 
-void item_dealloc(PyObject *self) {
-    PyTypeObject *type = Py_TYPE(self);
-    Py_XDECREF(reinterpret_cast<ItemObject *>(self)->owner);
-    type->tp_free(self);
-    Py_DECREF(type);  // instances of a heap type hold their type
-}
-
-// Items hold no reference the collector must follow (the Result holds none
-// back), so the type is not collected.
 nb::object make_item_type() {
-    PyType_Slot slots[] = {
-        {Py_tp_dealloc, reinterpret_cast<void *>(item_dealloc)},
+    static PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void *>(item_object_dealloc)},
         {Py_tp_getset, kItemFields},
         {Py_tp_methods, kItemMethods},
         {Py_tp_repr, reinterpret_cast<void *>(item_repr)},
         {Py_tp_doc, const_cast<char *>("An entry of a Result: an M3U entry, a streaming-list entry or a CUE track.")},
         {0, nullptr},
     };
-    PyType_Spec spec = {"vokra.Item", sizeof(ItemObject), 0, Py_TPFLAGS_DEFAULT, slots};
-    PyObject *type = PyType_FromSpec(&spec);
-    if (type == nullptr) throw nb::python_error();
-    g_item_type = reinterpret_cast<PyTypeObject *>(type);
-    return nb::steal(type);
+    return make_type("vokra.Item", slots, &g_item_type);
 }
 
 nb::object make_item(const nb::object &owner, const Result *result, int32_t index) {
-    ItemObject *it = PyObject_New(ItemObject, g_item_type);
-    if (it == nullptr) throw nb::python_error();
-    it->owner = owner.inc_ref().ptr();
-    it->result = result;
-    it->index = index;
-    return nb::steal(reinterpret_cast<PyObject *>(it));
+    return new_item_object(g_item_type, owner, result, index);
 }
 
 // Iteration over the items makes one Item per step, so that a loop that
 // drops each Item reuses its memory instead of holding them all.
-struct ItemIterObject {
-    PyObject_HEAD
-    PyObject *owner;  // the Result, kept alive
-    const Result *result;
-    int32_t next;
-};
-
-PyTypeObject *g_item_iter_type = nullptr;
-
 PyObject *item_iter_next(PyObject *self) {
-    auto *iter = reinterpret_cast<ItemIterObject *>(self);
-    if (iter->next >= vokra_parser_item_count(iter->result->p())) return nullptr;  // StopIteration
-    return slot_result([&] { return make_item(nb::borrow(iter->owner), iter->result, iter->next++); });
-}
-
-void item_iter_dealloc(PyObject *self) {
-    PyTypeObject *type = Py_TYPE(self);
-    Py_XDECREF(reinterpret_cast<ItemIterObject *>(self)->owner);
-    type->tp_free(self);
-    Py_DECREF(type);
+    auto *iter = reinterpret_cast<ItemObject *>(self);
+    if (iter->index >= vokra_parser_item_count(iter->result->p())) return nullptr;  // StopIteration
+    return slot_result([&] { return make_item(nb::borrow(iter->owner), iter->result, iter->index++); });
 }
 
 nb::object make_item_iter_type() {
-    PyType_Slot slots[] = {
-        {Py_tp_dealloc, reinterpret_cast<void *>(item_iter_dealloc)},
+    static PyType_Slot slots[] = {
+        {Py_tp_dealloc, reinterpret_cast<void *>(item_object_dealloc)},
         {Py_tp_iter, reinterpret_cast<void *>(PyObject_SelfIter)},
         {Py_tp_iternext, reinterpret_cast<void *>(item_iter_next)},
         {0, nullptr},
     };
-    PyType_Spec spec = {"vokra.ItemIterator", sizeof(ItemIterObject), 0, Py_TPFLAGS_DEFAULT, slots};
-    PyObject *type = PyType_FromSpec(&spec);
-    if (type == nullptr) throw nb::python_error();
-    g_item_iter_type = reinterpret_cast<PyTypeObject *>(type);
-    return nb::steal(type);
+    return make_type("vokra.ItemIterator", slots, &g_item_iter_type);
 }
 
 nb::object make_item_iter(const nb::object &owner, const Result *result) {
-    ItemIterObject *iter = PyObject_New(ItemIterObject, g_item_iter_type);
-    if (iter == nullptr) throw nb::python_error();
-    iter->owner = owner.inc_ref().ptr();
-    iter->result = result;
-    iter->next = 0;
-    return nb::steal(reinterpret_cast<PyObject *>(iter));
+    return new_item_object(g_item_iter_type, owner, result, 0);
 }
 
 // A read-only sequence of the items or tracks of a Result, made on access.
