@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "huge_pages.h"
 #include "poison.h"
 
 namespace vokra::detail {
@@ -63,6 +64,7 @@ private:
         }
         data = static_cast<T *>(p);
         capacity = wanted;
+        advise_huge_pages(data, capacity * sizeof(T));
         poison_memory(data + size, (capacity - size) * sizeof(T));
         return true;
     }

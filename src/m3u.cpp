@@ -245,11 +245,8 @@ void read_header_attributes(ParseResult &r, Line line) {
     Span keys[kMaxAttrs], values[kMaxAttrs];
     int n = read_attributes(line.text + 7, line.text + line.length, keys, values, kMaxAttrs);
     for (int i = 0; i < n; ++i) {
-        char *key = store_span(r, keys[i]);
-        if (key == nullptr) continue;
-        char *value = store_span(r, values[i]);
         ItemAttr *slot = r.header_attrs.push(kFirstSmallCapacity);
-        if (slot != nullptr) *slot = ItemAttr{key, value};
+        if (slot != nullptr) *slot = ItemAttr{keep_span(keys[i]), keep_span(values[i])};
     }
 }
 
@@ -258,9 +255,7 @@ void read_header_attributes(ParseResult &r, Line line) {
 // that cannot be copied is absent.
 void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &entry) {
     for (int i = 0; i < entry.attr_count; ++i) {
-        char *key = store_span(r, entry.keys[i]);
-        if (key == nullptr) continue;
-        append_item_attr(r, item, key, store_span(r, entry.values[i]));
+        append_item_attr(r, item, keep_span(entry.keys[i]), keep_span(entry.values[i]));
     }
 }
 
@@ -268,7 +263,7 @@ void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &ent
 // absent, a line the array cannot take is left out.
 void copy_options(ParseResult &r, PlaylistItem *item, PendingOptions &pending) {
     for (int i = 0; i < pending.count; ++i)
-        append_item_option(r, item, pending.tags[i], store_span(r, pending.values[i]));
+        append_item_option(r, item, pending.tags[i], keep_span(pending.values[i]));
     pending.count = 0;
 }
 
@@ -278,17 +273,17 @@ int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
     if (!pending) warnf(r, "%s", kWarnBarePath);
     PlaylistItem *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = store_bytes(r, location.text, location.length);
+    item->location = keep_span(Span{location.text, location.length});
     if (pending) {
         const PendingEntry &entry = st.entry;
-        item->title = store_span(r, entry.title);
+        item->title = keep_span(entry.title);
         item->extinf_value = entry.number;
         item->duration_ms = duration_from(entry.number);
         item->exact_ms = entry.exact_ms;
         copy_attributes(r, item, entry);
         st.entry.set = false;
     } else {
-        item->title = store_bytes(r, "", 0);
+        item->title = keep_span(Span{"", 0});
     }
     copy_options(r, item, st.pending_options);
     return VOKRA_OK;

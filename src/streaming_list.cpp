@@ -168,7 +168,7 @@ bool is_heading(Span url) {
 struct StreamingState {
     const ParseOptions *options;
     const char *text_end;  // the working copy is readable up to here (its NUL included)
-    char *group;           // the last heading's name, or null
+    const char *group;     // the last heading's name, or null
 };
 
 // Judges one trimmed, non-blank line: appends its item or warns. A heading
@@ -186,14 +186,14 @@ int32_t handle_line(ParseResult &r, StreamingState &st, Line line) {
     }
     if (!has_accepted_scheme(*st.options, url)) {  // an empty URL has no scheme either
         warnf(r, "%s", kWarnDropped);
-        if (sep.length != 0 && is_heading(url)) st.group = store_span(r, name);
+        if (sep.length != 0 && is_heading(url)) st.group = keep_span(name);
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;
     PlaylistItem *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = store_span(r, url);
-    item->title = store_span(r, title);
+    item->location = keep_span(url);
+    item->title = keep_span(title);
     item->group = st.group;
     return VOKRA_OK;
 }
