@@ -52,17 +52,13 @@ const char *converter_name(const char *name) {
 
 // The structural UTF-8 test: lead and continuation bytes only. Overlong
 // forms, surrogates and values above U+10FFFF pass; leads run to F7.
-// With `copy` the bytes are also copied there as they are tested, in pieces
-// small enough to be read again from the cache, so a valid text costs one
-// pass over the input; after a failure the copy is partial.
+// With `copy` the bytes are also copied there as they are tested, so a
+// valid text costs one pass over the input; after a failure the copy is
+// partial.
 bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
-    constexpr size_t kPiece = 4096;
     size_t p = 0;
     while (p < length) {
-        size_t left = length - p;
-        size_t run = ascii_prefix(b + p, left < kPiece ? left : kPiece);
-        if (copy != nullptr) std::memcpy(copy + p, b + p, run);
-        p += run;
+        p += copy_ascii_prefix(b + p, length - p, copy != nullptr ? copy + p : nullptr);
         // Then the sequences that follow, until the next ASCII byte.
         while (p < length && b[p] >= 0x80) {
             size_t n = utf8_lead_length(b[p]);

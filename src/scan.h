@@ -82,20 +82,45 @@ inline char *find_first_of3(char *p, char *end, char a, char b, char c) noexcept
     return end;
 }
 
-// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n).
-inline size_t ascii_prefix(const unsigned char *p, size_t n) noexcept {
+// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n);
+// with `copy`, those bytes are also copied there in the same pass (loaded
+// once, tested and stored sixty-four at a time).
+inline size_t copy_ascii_prefix(const unsigned char *p, size_t n, unsigned char *copy) noexcept {
     size_t i = 0;
 #ifdef VOKRA_SCAN_SSE2
+    while (n - i >= 64) {
+        const auto *in = reinterpret_cast<const __m128i *>(p + i);
+        __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+        __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+        if (copy != nullptr) {
+            auto *out = reinterpret_cast<__m128i *>(copy + i);
+            _mm_storeu_si128(out, a);
+            _mm_storeu_si128(out + 1, b);
+            _mm_storeu_si128(out + 2, c);
+            _mm_storeu_si128(out + 3, d);
+        }
+        i += 64;
+    }
     while (n - i >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         int high = _mm_movemask_epi8(v);
-        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+        if (high != 0) {
+            size_t run = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+            for (size_t k = 0; copy != nullptr && k < run; ++k) copy[i + k] = p[i + k];
+            return i + run;
+        }
+        if (copy != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + i), v);
         i += 16;
     }
 #endif
-    while (i < n && p[i] < 0x80) ++i;
+    for (; i < n && p[i] < 0x80; ++i)
+        if (copy != nullptr) copy[i] = p[i];
     return i;
 }
+
+// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n).
+inline size_t ascii_prefix(const unsigned char *p, size_t n) noexcept { return copy_ascii_prefix(p, n, nullptr); }
 
 }  // namespace vokra::detail
 
