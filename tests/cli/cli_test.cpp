@@ -364,7 +364,7 @@ TEST_P(Cli, Run) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
 // Every option --help lists is in the manual page and none is missing from
 // --help: the options as `--name` words of each text.
