@@ -383,6 +383,7 @@ TEST(CliDocs, ManualPageNamesTheOptionsOfHelp) {
     std::set<std::string> in_help = option_words(help), in_page = option_words(page);
     EXPECT_GE(in_help.size(), 13u);
     EXPECT_EQ(in_help, in_page);
+    EXPECT_NE(page.find("\"vokra_engine " VOKRA_VERSION_STRING "\""), std::string::npos) << "the page's version";
 }
 
 // A batch through --jobs prints, line by line, what each file prints alone
