@@ -225,9 +225,9 @@ const std::vector<Case> kCases = {
      {},
      Out::kCapture,
      Expect::kJsonLines,
-     R"({"file":"album.cue","status":0,"last_error":"","format":"cue","item_count":2})"
+     R"({"file":"album.cue","status":0,"format":"cue","detected_format":3,"last_error":"","item_count":2})"
      "\n"
-     R"({"file":"media.m3u8","status":3,"last_error":")" +
+     R"({"file":"media.m3u8","status":3,"detected_format":1,"last_error":")" +
          kHlsError + R"("})" + "\n" + R"({"file":"warn.m3u","status":0,"item_count":2})",
      "vokra: media.m3u8: " + kHlsError + "\nvokra: no-such.m3u: No such file or directory\n",
      3},
@@ -246,7 +246,7 @@ const std::vector<Case> kCases = {
     {"several_files_list", {"--list", "album.cue", "warn.m3u"}, {}, Out::kCapture, Expect::kContains,
      "warnings: 0\nfile: warn.m3u\nformat: m3u (0)\n", "", 0},
     {"ext_single_file", {"--ext", "album.cue"}, {}, Out::kCapture, Expect::kJsonLines,
-     R"({"file":"album.cue","status":0,"last_error":"","format":"cue"})", "", 0},
+     R"({"file":"album.cue","status":0,"format":"cue","detected_format":3,"last_error":""})", "", 0},
     {"ext_stdin", {"--ext"}, fixture("album.cue"), Out::kCapture, Expect::kJsonLines,
      R"({"file":"-","status":0})", "", 0},
     {"ext_pretty", {"--ext", "--pretty", "media.m3u8"}, {}, Out::kCapture, Expect::kPrettyJson,
