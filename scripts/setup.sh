@@ -12,6 +12,14 @@ packages=(
     libbenchmark-dev
 )
 
+# --build-only (scripts/example.sh): only what building the library and the
+# vokra tool needs; the test, fuzz, benchmark and 32-bit packages are left out.
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+    build_only=1
+    packages=(g++ cmake make pkg-config)
+fi
+
 # yyjson comes from Debian 13 (trixie) when the machine's own suites have no
 # package of it (bookworm has none).
 yyjson_package=libyyjson-dev
@@ -135,6 +143,8 @@ if [ -n "$(missing "$yyjson_package")" ]; then
         apt_install "$yyjson_package"
     fi
 fi
+
+[ "$build_only" -eq 0 ] || exit 0
 
 # --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only --
 # The multilib compilers and the i386 packages of the libraries. Every 32-bit
