@@ -136,7 +136,7 @@ int read_attributes(const char *p, const char *end, Span *keys, Span *values, in
         p = skip_space(p, end);
         if (p >= end) return count;
         const char *q = p;
-        while (q < end && *q != '=' && !is_space(static_cast<unsigned char>(*q))) ++q;
+        while (q < end && !ends_key(static_cast<unsigned char>(*q))) ++q;
         if (q >= end || *q != '=' || q == p) {  // no key: skip this token
             p = skip_nonspace(q, end);
             continue;
