@@ -1,0 +1,344 @@
+// The JNI face of the Java binding (package org.vokra). A parse crosses the
+// boundary twice: the call in, and one call out to Result.fromNative with
+// three flat arrays: every text of the result as UTF-16 in one char[], every
+// count, small number and text length in one int[], every frame position
+// and long duration in one long[]. The Java side reads them back in the
+// order written here (Result.java mirrors each write_* function), so no
+// local reference is made per item and the crossing stays cheap.
+#include <jni.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "utf16.h"
+#include "vokra_engine.h"
+
+namespace {
+
+using vokra::java::utf8_to_utf16;
+
+jclass g_result_class;       // global reference to org.vokra.Result
+jmethodID g_result_factory;  // Result.fromNative(char[], int[], long[])
+
+// A growable array of plain values; any failed growth marks it failed and
+// later appends are dropped, so the writer checks once at the end.
+template <typename T>
+class Buf {
+public:
+    Buf() = default;
+    Buf(const Buf &) = delete;
+    Buf &operator=(const Buf &) = delete;
+    ~Buf() { std::free(data_); }
+
+    // Room for `extra` more values; false (and failed) when none.
+    bool reserve(size_t extra) {
+        if (failed_) return false;
+        if (extra <= cap_ - size_) return true;
+        size_t need = size_ + extra;
+        if (need < size_ || need > kMax) return fail();
+        size_t cap = cap_ < 256 ? 256 : cap_;
+        while (cap < need) cap = cap > kMax / 2 ? kMax : cap * 2;
+        void *grown = std::realloc(data_, cap * sizeof(T));
+        if (grown == nullptr) return fail();
+        data_ = static_cast<T *>(grown);
+        cap_ = cap;
+        return true;
+    }
+    void push(T value) {
+        if (reserve(1)) data_[size_++] = value;
+    }
+    T *end() { return data_ + size_; }
+    void grow(size_t n) { size_ += n; }
+    const T *data() const { return data_; }
+    size_t size() const { return size_; }
+    bool failed() const { return failed_; }
+
+private:
+    // A Java array holds at most INT32_MAX elements.
+    static constexpr size_t kMax = INT32_MAX;
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+    T *data_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+    bool failed_ = false;
+};
+
+struct Writer {
+    Buf<jchar> chars;
+    Buf<jint> ints;
+    Buf<jlong> longs;
+
+    void num(int32_t v) { ints.push(v); }
+    void wide(int64_t v) { longs.push(v); }
+    // A text as its UTF-16 length (-1 for null) and its units.
+    void text(const char *s) {
+        if (s == nullptr) return num(-1);
+        size_t n = std::strlen(s);
+        if (!chars.reserve(n)) return;
+        size_t units = utf8_to_utf16(reinterpret_cast<const unsigned char *>(s), n,
+                                     reinterpret_cast<char16_t *>(chars.end()));
+        chars.grow(units);
+        num(static_cast<int32_t>(units));
+    }
+    void pair(const char *key, const char *value) {
+        text(key);
+        text(value);
+    }
+    bool failed() const { return chars.failed() || ints.failed() || longs.failed(); }
+};
+
+// --- the result, in the order Result.java reads it --------------------------
+
+const char *const kSheetKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
+const char *const kTrackKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
+                                  "FILE",  "FLAGS",     "DATATYPE"};
+
+void write_item(Writer &w, const vokra_parser *p, int32_t i) {
+    w.text(vokra_parser_item_location(p, i));
+    w.text(vokra_parser_item_title(p, i));
+    w.text(vokra_parser_item_group(p, i));
+    w.num(vokra_parser_item_duration_ms(p, i));
+    w.num(vokra_parser_item_extinf_number(p, i));
+    w.num(vokra_parser_item_release_date(p, i));
+    w.wide(vokra_parser_item_duration_exact_ms(p, i));
+    int32_t attrs = vokra_parser_item_attr_count(p, i);
+    w.num(attrs);
+    for (int32_t a = 0; a < attrs; ++a)
+        w.pair(vokra_parser_item_attr_key(p, i, a), vokra_parser_item_attr_value(p, i, a));
+    int32_t options = vokra_parser_item_option_count(p, i);
+    w.num(options);
+    for (int32_t o = 0; o < options; ++o)
+        w.pair(vokra_parser_item_option_tag(p, i, o), vokra_parser_item_option_value(p, i, o));
+}
+
+void write_track(Writer &w, const vokra_parser *p, int32_t t) {
+    w.num(vokra_parser_cue_track_number(p, t));
+    for (const char *key : kTrackKeys) w.text(vokra_parser_cue_track_field(p, t, key));
+    w.wide(vokra_parser_cue_track_pregap_frames(p, t));
+    w.wide(vokra_parser_cue_track_postgap_frames(p, t));
+    w.wide(vokra_parser_cue_track_length_frames(p, t));
+    w.num(vokra_parser_cue_track_length_ms(p, t));
+    int32_t indexes = vokra_parser_cue_track_index_count(p, t);
+    w.num(indexes);
+    for (int32_t x = 0; x < indexes; ++x) {
+        w.num(vokra_parser_cue_track_index_number(p, t, x));
+        w.wide(vokra_parser_cue_track_index_frames(p, t, x));
+        w.num(vokra_parser_cue_track_index_ms(p, t, x));
+    }
+    int32_t rems = vokra_parser_cue_track_rem_count(p, t);
+    w.num(rems);
+    for (int32_t r = 0; r < rems; ++r)
+        w.pair(vokra_parser_cue_track_rem_key(p, t, r), vokra_parser_cue_track_rem_value(p, t, r));
+}
+
+void write_sheet(Writer &w, const vokra_parser *p) {
+    for (const char *key : kSheetKeys) w.text(vokra_parser_cue_meta(p, key));
+    int32_t rems = vokra_parser_cue_rem_count(p);
+    w.num(rems);
+    for (int32_t r = 0; r < rems; ++r)
+        w.pair(vokra_parser_cue_rem_key(p, r), vokra_parser_cue_rem_value(p, r));
+    int32_t tracks = vokra_parser_cue_track_count(p);
+    w.num(tracks);
+    for (int32_t t = 0; t < tracks; ++t) write_track(w, p, t);
+}
+
+// Which JSON text a result carries (Parser.JSON_*).
+enum Json : jint { kJsonNone = 0, kJsonPlain = 1, kJsonExt = 2 };
+
+void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, jint json) {
+    w.num(status);
+    w.num(format);
+    w.num(vokra_parser_detected_format(p));
+    w.num(vokra_parser_m3u_is_imdb_date_playlist(p));
+    w.text(vokra_parser_last_error(p));
+    int32_t items = vokra_parser_item_count(p);
+    w.num(items);
+    for (int32_t i = 0; i < items; ++i) write_item(w, p, i);
+    int32_t header = vokra_parser_m3u_header_attr_count(p);
+    w.num(header);
+    for (int32_t a = 0; a < header; ++a)
+        w.pair(vokra_parser_m3u_header_attr_key(p, a), vokra_parser_m3u_header_attr_value(p, a));
+    int32_t warnings = vokra_parser_warning_count(p);
+    w.num(warnings);
+    for (int32_t i = 0; i < warnings; ++i) {
+        w.text(vokra_parser_warning(p, i));
+        w.num(vokra_parser_warning_line(p, i));
+    }
+    write_sheet(w, p);
+    w.text(json == kJsonPlain  ? vokra_parser_result_json(p)
+           : json == kJsonExt ? vokra_parser_result_json_ext(p)
+                              : nullptr);
+}
+
+// --- crossing back -----------------------------------------------------------
+
+void throw_named(JNIEnv *env, const char *cls, const char *message) {
+    jclass c = env->FindClass(cls);
+    if (c != nullptr) env->ThrowNew(c, message);  // else FindClass left its own error
+}
+
+void throw_oom(JNIEnv *env) { throw_named(env, "java/lang/OutOfMemoryError", "vokra: no memory for the result"); }
+
+template <typename Array, typename T, typename New, typename Set>
+Array to_array(JNIEnv *env, const Buf<T> &buf, New make, Set set) {
+    Array a = (env->*make)(static_cast<jsize>(buf.size()));
+    if (a != nullptr) (env->*set)(a, 0, static_cast<jsize>(buf.size()), buf.data());
+    return a;
+}
+
+// Hands the written result to Result.fromNative; null with an exception pending on failure.
+jobject finish(JNIEnv *env, const Writer &w) {
+    if (w.failed()) {
+        throw_oom(env);
+        return nullptr;
+    }
+    jcharArray chars = to_array<jcharArray>(env, w.chars, &JNIEnv::NewCharArray, &JNIEnv::SetCharArrayRegion);
+    if (chars == nullptr) return nullptr;
+    jintArray ints = to_array<jintArray>(env, w.ints, &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion);
+    if (ints == nullptr) return nullptr;
+    jlongArray longs = to_array<jlongArray>(env, w.longs, &JNIEnv::NewLongArray, &JNIEnv::SetLongArrayRegion);
+    if (longs == nullptr) return nullptr;
+    return env->CallStaticObjectMethod(g_result_class, g_result_factory, chars, ints, longs);
+}
+
+jstring to_jstring(JNIEnv *env, const char *s) {
+    if (s == nullptr) return nullptr;
+    Writer w;
+    w.text(s);
+    if (w.failed()) {
+        throw_oom(env);
+        return nullptr;
+    }
+    return env->NewString(w.chars.data(), static_cast<jsize>(w.chars.size()));
+}
+
+// The bytes of a Java byte[] for the length of one call; a null array gives
+// a null pointer. Text arguments arrive NUL-terminated from the Java side.
+class Bytes {
+public:
+    Bytes(JNIEnv *env, jbyteArray array) : env_(env), array_(array) {
+        if (array_ == nullptr) return;
+        length_ = static_cast<size_t>(env_->GetArrayLength(array_));
+        if (length_ > 0) data_ = env_->GetByteArrayElements(array_, nullptr);
+    }
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    ~Bytes() {
+        if (data_ != nullptr) env_->ReleaseByteArrayElements(array_, data_, JNI_ABORT);
+    }
+    // False when the array was there but its bytes could not be had (an
+    // exception is then pending).
+    bool ok() const { return array_ == nullptr || length_ == 0 || data_ != nullptr; }
+    const char *chars() const {
+        if (data_ != nullptr) return reinterpret_cast<const char *>(data_);
+        return array_ == nullptr ? nullptr : "";
+    }
+    size_t length() const { return length_; }
+
+private:
+    JNIEnv *env_;
+    jbyteArray array_;
+    jbyte *data_ = nullptr;
+    size_t length_ = 0;
+};
+
+vokra_parser *handle(jlong h) { return reinterpret_cast<vokra_parser *>(static_cast<intptr_t>(h)); }
+
+// --- the native methods ------------------------------------------------------
+
+jlong JNICALL parser_new(JNIEnv *env, jclass) {
+    vokra_parser *p = vokra_parser_new();
+    if (p == nullptr) throw_oom(env);
+    return static_cast<jlong>(reinterpret_cast<intptr_t>(p));
+}
+
+void JNICALL parser_free(JNIEnv *, jclass, jlong h) { vokra_parser_free(handle(h)); }
+
+jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jint format,
+                             jbyteArray encoding, jint json) {
+    Bytes in(env, text), enc(env, encoding);
+    if (!in.ok() || !enc.ok()) return nullptr;
+    vokra_parser *p = handle(h);
+    int32_t status = vokra_parser_parse_enc(p, in.chars(), in.length(), format, enc.chars());
+    Writer w;
+    write_result(w, p, status, format, json);
+    return finish(env, w);
+}
+
+jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path,
+                                  jbyteArray encoding, jint json) {
+    Bytes name(env, path), enc(env, encoding);
+    if (!name.ok() || !enc.ok()) return nullptr;
+    vokra_parser *p = handle(h);
+    int32_t status = vokra_parser_parse_file_enc(p, name.chars(), enc.chars());
+    Writer w;
+    write_result(w, p, status, VOKRA_FORMAT_AUTO, json);
+    return finish(env, w);
+}
+
+jint JNICALL parser_detect(JNIEnv *env, jobject, jlong h, jbyteArray bytes) {
+    Bytes in(env, bytes);
+    if (!in.ok()) return VOKRA_FORMAT_UNKNOWN;
+    return vokra_parser_detect(handle(h), in.chars(), in.length());
+}
+
+// Null when the option was set, else the library's message.
+jstring JNICALL parser_set_option(JNIEnv *env, jobject, jlong h, jbyteArray name, jbyteArray value) {
+    Bytes n(env, name), v(env, value);
+    if (!n.ok() || !v.ok()) return nullptr;
+    vokra_parser *p = handle(h);
+    if (vokra_parser_set_option(p, n.chars(), v.chars()) == VOKRA_OK) return nullptr;
+    return to_jstring(env, vokra_parser_last_error(p));
+}
+
+jstring JNICALL format_name(JNIEnv *env, jclass, jint format) { return to_jstring(env, vokra_format_name(format)); }
+
+jstring JNICALL version(JNIEnv *env, jclass) { return to_jstring(env, vokra_version()); }
+
+// JNI wants non-const name and signature pointers in older headers.
+#define VOKRA_NATIVE(name, sig, fn) {const_cast<char *>(name), const_cast<char *>(sig), reinterpret_cast<void *>(fn)}
+
+const JNINativeMethod kParserMethods[] = {
+    VOKRA_NATIVE("nNew", "()J", parser_new),
+    VOKRA_NATIVE("nFree", "(J)V", parser_free),
+    VOKRA_NATIVE("nParse", "(J[BI[BI)Lorg/vokra/Result;", parser_parse),
+    VOKRA_NATIVE("nParseFile", "(J[B[BI)Lorg/vokra/Result;", parser_parse_file),
+    VOKRA_NATIVE("nDetect", "(J[B)I", parser_detect),
+    VOKRA_NATIVE("nSetOption", "(J[B[B)Ljava/lang/String;", parser_set_option),
+};
+
+const JNINativeMethod kVokraMethods[] = {
+    VOKRA_NATIVE("nFormatName", "(I)Ljava/lang/String;", format_name),
+    VOKRA_NATIVE("nVersion", "()Ljava/lang/String;", version),
+};
+
+bool register_methods(JNIEnv *env, const char *cls, const JNINativeMethod *methods, jint count) {
+    jclass c = env->FindClass(cls);
+    if (c == nullptr) return false;
+    bool ok = env->RegisterNatives(c, methods, count) == JNI_OK;
+    env->DeleteLocalRef(c);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
+    JNIEnv *env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+    jclass result = env->FindClass("org/vokra/Result");
+    if (result == nullptr) return JNI_ERR;
+    g_result_class = static_cast<jclass>(env->NewGlobalRef(result));
+    env->DeleteLocalRef(result);
+    if (g_result_class == nullptr) return JNI_ERR;
+    g_result_factory = env->GetStaticMethodID(g_result_class, "fromNative", "([C[I[J)Lorg/vokra/Result;");
+    if (g_result_factory == nullptr) return JNI_ERR;
+    if (!register_methods(env, "org/vokra/Parser", kParserMethods,
+                          sizeof kParserMethods / sizeof kParserMethods[0]) ||
+        !register_methods(env, "org/vokra/Vokra", kVokraMethods,
+                          sizeof kVokraMethods / sizeof kVokraMethods[0]))
+        return JNI_ERR;
+    return JNI_VERSION_1_6;
+}
