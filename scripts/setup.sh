@@ -146,6 +146,17 @@ fi
 
 [ "$build_only" -eq 0 ] || exit 0
 
+# --- the Java binding (bindings/java) -----------------------------------------
+# A JDK for the JNI library and the jar, and JUnit 4 (with hamcrest) for its
+# tests; installed only when missing, like the packages above.
+java_packages=(openjdk-17-jdk-headless junit4 libhamcrest-java)
+need=$(missing "${java_packages[@]}")
+if [ -n "$need" ]; then
+    apt_update
+    # shellcheck disable=SC2086
+    apt_install $need
+fi
+
 # --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only --
 # The multilib compilers and the i386 packages of the libraries. Every 32-bit
 # package that must match an installed one (the C library above all) is asked

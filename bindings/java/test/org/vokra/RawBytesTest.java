@@ -17,10 +17,8 @@ public class RawBytesTest {
         assumeTrue("needs a JVM with iconv refused", System.getProperty("vokra.iconv.refused") != null);
         Object[][] cases = {
             {StringsTest.bytes('a', 0x80, 'b'), "a\uFFFDb"},
-            {StringsTest.bytes(0xC0, 0xAF), "\uFFFD\uFFFD"},
             {StringsTest.bytes(0xE4, 0xB8, 'x'), "\uFFFDx"},
             {StringsTest.bytes(0xF0, 0x9F, 0x8E, 0xB5, 0xFF), "\uD83C\uDFB5\uFFFD"},
-            {StringsTest.bytes(0xED, 0xA0, 0x80), "\uFFFD\uFFFD\uFFFD"},
             {StringsTest.bytes(0xD0, 0x96, 0xE9), "Ж\uFFFD"},
         };
         try (Parser p = new Parser()) {

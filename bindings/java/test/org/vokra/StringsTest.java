@@ -59,4 +59,27 @@ public class StringsTest {
             }
         }
     }
+
+    /**
+     * Byte forms that the library's UTF-8 test lets through as they are
+     * (overlong forms, encoded surrogates): they reach Java as U+FFFD, one
+     * per maximal ill-formed subpart, with iconv present. The other invalid
+     * forms are decoded by the fallback chain here; see RawBytesTest.
+     */
+    @Test
+    public void byteFormsTheLibraryPassesOn() {
+        Object[][] cases = {
+            {bytes(0xC0, 0xAF), "\uFFFD\uFFFD"},
+            {bytes('<', 0xC1, 0xBF, '>'), "<\uFFFD\uFFFD>"},
+            {bytes(0xED, 0xA0, 0x80), "\uFFFD\uFFFD\uFFFD"},
+            {bytes(0xED, 0xB0, 0x80, 0xF0, 0x9F, 0x8E, 0xB5), "\uFFFD\uFFFD\uFFFD\uD83C\uDFB5"},
+        };
+        try (Parser p = new Parser()) {
+            for (Object[] c : cases) {
+                Result r = p.parse(m3u((byte[]) c[0]));
+                assertEquals(Vokra.OK, r.status());
+                assertEquals((String) c[1], r.items().get(0).title());
+            }
+        }
+    }
 }
