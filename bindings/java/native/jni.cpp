@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "utf16.h"
 #include "vokra_engine.h"
@@ -44,6 +45,10 @@ public:
         data_ = static_cast<T *>(grown);
         cap_ = cap;
         return true;
+    }
+    void reset() {
+        size_ = 0;
+        failed_ = false;
     }
     void push(T value) {
         if (reserve(1)) data_[size_++] = value;
@@ -88,6 +93,18 @@ struct Writer {
         text(value);
     }
     bool failed() const { return chars.failed() || ints.failed() || longs.failed(); }
+    void reset() {
+        chars.reset();
+        ints.reset();
+        longs.reset();
+    }
+};
+
+// What a Java Parser owns: the library's object, and the buffers its results
+// are written into, kept from parse to parse as the library keeps its own.
+struct Native {
+    vokra_parser *parser = nullptr;
+    Writer writer;
 };
 
 // --- the result, in the order Result.java reads it --------------------------
@@ -245,51 +262,63 @@ private:
     size_t length_ = 0;
 };
 
-vokra_parser *handle(jlong h) { return reinterpret_cast<vokra_parser *>(static_cast<intptr_t>(h)); }
+Native *handle(jlong h) { return reinterpret_cast<Native *>(static_cast<intptr_t>(h)); }
 
 // --- the native methods ------------------------------------------------------
 
 jlong JNICALL parser_new(JNIEnv *env, jclass) {
-    vokra_parser *p = vokra_parser_new();
-    if (p == nullptr) throw_oom(env);
-    return static_cast<jlong>(reinterpret_cast<intptr_t>(p));
+    Native *n = new (std::nothrow) Native;
+    if (n != nullptr) n->parser = vokra_parser_new();
+    if (n == nullptr || n->parser == nullptr) {
+        delete n;
+        throw_oom(env);
+        return 0;
+    }
+    return static_cast<jlong>(reinterpret_cast<intptr_t>(n));
 }
 
-void JNICALL parser_free(JNIEnv *, jclass, jlong h) { vokra_parser_free(handle(h)); }
+void JNICALL parser_free(JNIEnv *, jclass, jlong h) {
+    Native *n = handle(h);
+    vokra_parser_free(n->parser);
+    delete n;
+}
+
+// Writes the parser's result and hands it to Java.
+jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint json) {
+    n->writer.reset();
+    write_result(n->writer, n->parser, status, format, json);
+    return finish(env, n->writer);
+}
 
 jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jint format,
                              jbyteArray encoding, jint json) {
     Bytes in(env, text), enc(env, encoding);
     if (!in.ok() || !enc.ok()) return nullptr;
-    vokra_parser *p = handle(h);
-    int32_t status = vokra_parser_parse_enc(p, in.chars(), in.length(), format, enc.chars());
-    Writer w;
-    write_result(w, p, status, format, json);
-    return finish(env, w);
+    Native *n = handle(h);
+    int32_t status = vokra_parser_parse_enc(n->parser, in.chars(), in.length(), format, enc.chars());
+    return result_of(env, n, status, format, json);
 }
 
 jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path,
                                   jbyteArray encoding, jint json) {
     Bytes name(env, path), enc(env, encoding);
     if (!name.ok() || !enc.ok()) return nullptr;
-    vokra_parser *p = handle(h);
-    int32_t status = vokra_parser_parse_file_enc(p, name.chars(), enc.chars());
-    Writer w;
-    write_result(w, p, status, VOKRA_FORMAT_AUTO, json);
-    return finish(env, w);
+    Native *n = handle(h);
+    int32_t status = vokra_parser_parse_file_enc(n->parser, name.chars(), enc.chars());
+    return result_of(env, n, status, VOKRA_FORMAT_AUTO, json);
 }
 
 jint JNICALL parser_detect(JNIEnv *env, jobject, jlong h, jbyteArray bytes) {
     Bytes in(env, bytes);
     if (!in.ok()) return VOKRA_FORMAT_UNKNOWN;
-    return vokra_parser_detect(handle(h), in.chars(), in.length());
+    return vokra_parser_detect(handle(h)->parser, in.chars(), in.length());
 }
 
 // Null when the option was set, else the library's message.
 jstring JNICALL parser_set_option(JNIEnv *env, jobject, jlong h, jbyteArray name, jbyteArray value) {
     Bytes n(env, name), v(env, value);
     if (!n.ok() || !v.ok()) return nullptr;
-    vokra_parser *p = handle(h);
+    vokra_parser *p = handle(h)->parser;
     if (vokra_parser_set_option(p, n.chars(), v.chars()) == VOKRA_OK) return nullptr;
     return to_jstring(env, vokra_parser_last_error(p));
 }

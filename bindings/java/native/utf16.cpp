@@ -1,6 +1,7 @@
 #include "utf16.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vokra::java {
 namespace {
@@ -27,11 +28,23 @@ Lead lead_of(unsigned char b) {
     return {0, 0, 0, 0};
 }
 
+// True when the eight bytes at `p` are all ASCII.
+bool ascii8(const unsigned char *p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
+}
+
 }  // namespace
 
 size_t utf8_to_utf16(const unsigned char *text, size_t length, char16_t *out) {
     size_t in = 0, n = 0;
     while (in < length) {
+        // Most texts are mostly ASCII: widen eight such bytes at a time.
+        if (length - in >= 8 && ascii8(text + in)) {
+            for (int k = 0; k < 8; ++k) out[n++] = text[in++];
+            continue;
+        }
         unsigned char b = text[in];
         if (b < 0x80) {
             out[n++] = b;
