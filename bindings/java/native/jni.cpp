@@ -1,8 +1,9 @@
 // The JNI face of the Java binding (package org.vokra). A parse crosses the
-// boundary twice: the call in, and one call out to Result.fromNative with
-// three flat arrays: every text of the result as UTF-16 in one char[], every
-// count, small number and text length in one int[], every frame position
-// and long duration in one long[]. The Java side reads them back in the
+// boundary in a fixed number of calls, however large its result: the call
+// in, a few to fill the parser's Transfer, one call out to Transfer.result.
+// Four flat arrays carry everything: the ASCII texts of the result in one byte[], the others
+// as UTF-16 in one char[], every count, small number and text length in one
+// int[], every frame position and long duration in one long[]. The Java side reads them back in the
 // order written here (Result.java mirrors each write_* function), so no
 // local reference is made per item and the crossing stays cheap.
 #include <jni.h>
@@ -17,10 +18,14 @@
 
 namespace {
 
+using vokra::java::copy_ascii;
 using vokra::java::utf8_to_utf16;
 
-jclass g_result_class;       // global reference to org.vokra.Result
-jmethodID g_result_factory;  // Result.fromNative(char[], int[], long[])
+// org.vokra.Transfer: its four arrays and result().
+struct TransferIds {
+    jfieldID bytes, chars, ints, longs;
+    jmethodID result;
+} g_transfer;
 
 // A growable array of plain values; any failed growth marks it failed and
 // later appends are dropped, so the writer checks once at the end.
@@ -60,8 +65,8 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    // A Java array holds at most INT32_MAX elements.
-    static constexpr size_t kMax = INT32_MAX;
+    // JVMs refuse arrays of the last few sizes below INT32_MAX.
+    static constexpr size_t kMax = INT32_MAX - 8;
     bool fail() {
         failed_ = true;
         return false;
@@ -71,20 +76,34 @@ private:
     bool failed_ = false;
 };
 
+// How the int[] gives a text: its length in UTF-16 units in chars (0 and
+// up), kNull for an absent text, kSame for a slot key equal to that of the
+// item before (write_slots), or kAscii minus its length for a text of ASCII bytes,
+// which go to bytes as they are (the Java side makes Latin-1 strings of them
+// without decoding).
+constexpr int32_t kNull = -1;
+constexpr int32_t kSame = -2;
+constexpr int32_t kAscii = -3;
+
 struct Writer {
+    Buf<jbyte> bytes;
     Buf<jchar> chars;
     Buf<jint> ints;
     Buf<jlong> longs;
 
     void num(int32_t v) { ints.push(v); }
     void wide(int64_t v) { longs.push(v); }
-    // A text as its UTF-16 length (-1 for null) and its units.
     void text(const char *s) {
-        if (s == nullptr) return num(-1);
+        if (s == nullptr) return num(kNull);
+        const auto *u = reinterpret_cast<const unsigned char *>(s);
         size_t n = std::strlen(s);
+        if (!bytes.reserve(n)) return;
+        if (copy_ascii(u, n, reinterpret_cast<unsigned char *>(bytes.end()))) {
+            bytes.grow(n);
+            return num(kAscii - static_cast<int32_t>(n));
+        }
         if (!chars.reserve(n)) return;
-        size_t units = utf8_to_utf16(reinterpret_cast<const unsigned char *>(s), n,
-                                     reinterpret_cast<char16_t *>(chars.end()));
+        size_t units = utf8_to_utf16(u, n, reinterpret_cast<char16_t *>(chars.end()));
         chars.grow(units);
         num(static_cast<int32_t>(units));
     }
@@ -92,8 +111,9 @@ struct Writer {
         text(key);
         text(value);
     }
-    bool failed() const { return chars.failed() || ints.failed() || longs.failed(); }
+    bool failed() const { return bytes.failed() || chars.failed() || ints.failed() || longs.failed(); }
     void reset() {
+        bytes.reset();
         chars.reset();
         ints.reset();
         longs.reset();
@@ -113,6 +133,26 @@ const char *const kSheetKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG",
 const char *const kTrackKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
                                   "FILE",  "FLAGS",     "DATATYPE"};
 
+// An attribute or option slot of an item, by item and slot index.
+using SlotText = const char *(*)(const vokra_parser *, int32_t, int32_t);
+
+// The key/value slots of item i. Consecutive IPTV entries repeat their
+// attribute keys and option tags, so a key equal to the one in the same slot
+// of the item before is sent as kSame and shared on the Java side (item -1
+// and slots past the count answer null, which never matches).
+void write_slots(Writer &w, const vokra_parser *p, int32_t i, int32_t count, SlotText key,
+                 SlotText value) {
+    w.num(count);
+    for (int32_t s = 0; s < count; ++s) {
+        const char *k = key(p, i, s), *before = key(p, i - 1, s);
+        if (k != nullptr && before != nullptr && std::strcmp(k, before) == 0)
+            w.num(kSame);
+        else
+            w.text(k);
+        w.text(value(p, i, s));
+    }
+}
+
 void write_item(Writer &w, const vokra_parser *p, int32_t i) {
     w.text(vokra_parser_item_location(p, i));
     w.text(vokra_parser_item_title(p, i));
@@ -121,14 +161,10 @@ void write_item(Writer &w, const vokra_parser *p, int32_t i) {
     w.num(vokra_parser_item_extinf_number(p, i));
     w.num(vokra_parser_item_release_date(p, i));
     w.wide(vokra_parser_item_duration_exact_ms(p, i));
-    int32_t attrs = vokra_parser_item_attr_count(p, i);
-    w.num(attrs);
-    for (int32_t a = 0; a < attrs; ++a)
-        w.pair(vokra_parser_item_attr_key(p, i, a), vokra_parser_item_attr_value(p, i, a));
-    int32_t options = vokra_parser_item_option_count(p, i);
-    w.num(options);
-    for (int32_t o = 0; o < options; ++o)
-        w.pair(vokra_parser_item_option_tag(p, i, o), vokra_parser_item_option_value(p, i, o));
+    write_slots(w, p, i, vokra_parser_item_attr_count(p, i), vokra_parser_item_attr_key,
+                vokra_parser_item_attr_value);
+    write_slots(w, p, i, vokra_parser_item_option_count(p, i), vokra_parser_item_option_tag,
+                vokra_parser_item_option_value);
 }
 
 void write_track(Writer &w, const vokra_parser *p, int32_t t) {
@@ -199,37 +235,53 @@ void throw_named(JNIEnv *env, const char *cls, const char *message) {
 
 void throw_oom(JNIEnv *env) { throw_named(env, "java/lang/OutOfMemoryError", "vokra: no memory for the result"); }
 
+// Copies `buf` into the Transfer's array in `field`, replaced by a new one
+// when it is too small; false with an exception pending when that fails.
 template <typename Array, typename T, typename New, typename Set>
-Array to_array(JNIEnv *env, const Buf<T> &buf, New make, Set set) {
-    Array a = (env->*make)(static_cast<jsize>(buf.size()));
-    if (a != nullptr) (env->*set)(a, 0, static_cast<jsize>(buf.size()), buf.data());
-    return a;
+bool transfer(JNIEnv *env, jobject t, jfieldID field, const Buf<T> &buf, New make, Set set) {
+    auto n = static_cast<jsize>(buf.size());
+    auto a = static_cast<Array>(env->GetObjectField(t, field));
+    if (a == nullptr || env->GetArrayLength(a) < n) {
+        if (a != nullptr) env->DeleteLocalRef(a);
+        a = (env->*make)(n);
+        if (a == nullptr) return false;
+        env->SetObjectField(t, field, a);
+    }
+    (env->*set)(a, 0, n, buf.data());
+    env->DeleteLocalRef(a);
+    return true;
 }
 
-// Hands the written result to Result.fromNative; null with an exception pending on failure.
-jobject finish(JNIEnv *env, const Writer &w) {
+// Hands the written result to Java through the Transfer; null with an
+// exception pending on failure.
+jobject finish(JNIEnv *env, const Writer &w, jobject t) {
     if (w.failed()) {
         throw_oom(env);
         return nullptr;
     }
-    jcharArray chars = to_array<jcharArray>(env, w.chars, &JNIEnv::NewCharArray, &JNIEnv::SetCharArrayRegion);
-    if (chars == nullptr) return nullptr;
-    jintArray ints = to_array<jintArray>(env, w.ints, &JNIEnv::NewIntArray, &JNIEnv::SetIntArrayRegion);
-    if (ints == nullptr) return nullptr;
-    jlongArray longs = to_array<jlongArray>(env, w.longs, &JNIEnv::NewLongArray, &JNIEnv::SetLongArrayRegion);
-    if (longs == nullptr) return nullptr;
-    return env->CallStaticObjectMethod(g_result_class, g_result_factory, chars, ints, longs);
+    if (!transfer<jbyteArray>(env, t, g_transfer.bytes, w.bytes, &JNIEnv::NewByteArray,
+                              &JNIEnv::SetByteArrayRegion) ||
+        !transfer<jcharArray>(env, t, g_transfer.chars, w.chars, &JNIEnv::NewCharArray,
+                              &JNIEnv::SetCharArrayRegion) ||
+        !transfer<jintArray>(env, t, g_transfer.ints, w.ints, &JNIEnv::NewIntArray,
+                             &JNIEnv::SetIntArrayRegion) ||
+        !transfer<jlongArray>(env, t, g_transfer.longs, w.longs, &JNIEnv::NewLongArray,
+                              &JNIEnv::SetLongArrayRegion))
+        return nullptr;
+    return env->CallObjectMethod(t, g_transfer.result);
 }
 
 jstring to_jstring(JNIEnv *env, const char *s) {
     if (s == nullptr) return nullptr;
-    Writer w;
-    w.text(s);
-    if (w.failed()) {
+    size_t n = std::strlen(s);
+    Buf<jchar> units;
+    if (!units.reserve(n)) {
         throw_oom(env);
         return nullptr;
     }
-    return env->NewString(w.chars.data(), static_cast<jsize>(w.chars.size()));
+    units.grow(utf8_to_utf16(reinterpret_cast<const unsigned char *>(s), n,
+                             reinterpret_cast<char16_t *>(units.end())));
+    return env->NewString(units.data(), static_cast<jsize>(units.size()));
 }
 
 // The bytes of a Java byte[] for the length of one call; a null array gives
@@ -284,28 +336,28 @@ void JNICALL parser_free(JNIEnv *, jclass, jlong h) {
 }
 
 // Writes the parser's result and hands it to Java.
-jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint json) {
+jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint json, jobject t) {
     n->writer.reset();
     write_result(n->writer, n->parser, status, format, json);
-    return finish(env, n->writer);
+    return finish(env, n->writer, t);
 }
 
 jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jint format,
-                             jbyteArray encoding, jint json) {
+                             jbyteArray encoding, jint json, jobject t) {
     Bytes in(env, text), enc(env, encoding);
     if (!in.ok() || !enc.ok()) return nullptr;
     Native *n = handle(h);
     int32_t status = vokra_parser_parse_enc(n->parser, in.chars(), in.length(), format, enc.chars());
-    return result_of(env, n, status, format, json);
+    return result_of(env, n, status, format, json, t);
 }
 
 jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path,
-                                  jbyteArray encoding, jint json) {
+                                  jbyteArray encoding, jint json, jobject t) {
     Bytes name(env, path), enc(env, encoding);
     if (!name.ok() || !enc.ok()) return nullptr;
     Native *n = handle(h);
     int32_t status = vokra_parser_parse_file_enc(n->parser, name.chars(), enc.chars());
-    return result_of(env, n, status, VOKRA_FORMAT_AUTO, json);
+    return result_of(env, n, status, VOKRA_FORMAT_AUTO, json, t);
 }
 
 jint JNICALL parser_detect(JNIEnv *env, jobject, jlong h, jbyteArray bytes) {
@@ -333,8 +385,8 @@ jstring JNICALL version(JNIEnv *env, jclass) { return to_jstring(env, vokra_vers
 const JNINativeMethod kParserMethods[] = {
     VOKRA_NATIVE("nNew", "()J", parser_new),
     VOKRA_NATIVE("nFree", "(J)V", parser_free),
-    VOKRA_NATIVE("nParse", "(J[BI[BI)Lorg/vokra/Result;", parser_parse),
-    VOKRA_NATIVE("nParseFile", "(J[B[BI)Lorg/vokra/Result;", parser_parse_file),
+    VOKRA_NATIVE("nParse", "(J[BI[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse),
+    VOKRA_NATIVE("nParseFile", "(J[B[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse_file),
     VOKRA_NATIVE("nDetect", "(J[B)I", parser_detect),
     VOKRA_NATIVE("nSetOption", "(J[B[B)Ljava/lang/String;", parser_set_option),
 };
@@ -357,13 +409,15 @@ bool register_methods(JNIEnv *env, const char *cls, const JNINativeMethod *metho
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
     JNIEnv *env = nullptr;
     if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
-    jclass result = env->FindClass("org/vokra/Result");
-    if (result == nullptr) return JNI_ERR;
-    g_result_class = static_cast<jclass>(env->NewGlobalRef(result));
-    env->DeleteLocalRef(result);
-    if (g_result_class == nullptr) return JNI_ERR;
-    g_result_factory = env->GetStaticMethodID(g_result_class, "fromNative", "([C[I[J)Lorg/vokra/Result;");
-    if (g_result_factory == nullptr) return JNI_ERR;
+    jclass t = env->FindClass("org/vokra/Transfer");
+    if (t == nullptr) return JNI_ERR;
+    g_transfer = {env->GetFieldID(t, "bytes", "[B"), env->GetFieldID(t, "chars", "[C"),
+                  env->GetFieldID(t, "ints", "[I"), env->GetFieldID(t, "longs", "[J"),
+                  env->GetMethodID(t, "result", "()Lorg/vokra/Result;")};
+    env->DeleteLocalRef(t);
+    if (g_transfer.bytes == nullptr || g_transfer.chars == nullptr || g_transfer.ints == nullptr ||
+        g_transfer.longs == nullptr || g_transfer.result == nullptr)
+        return JNI_ERR;
     if (!register_methods(env, "org/vokra/Parser", kParserMethods,
                           sizeof kParserMethods / sizeof kParserMethods[0]) ||
         !register_methods(env, "org/vokra/Vokra", kVokraMethods,

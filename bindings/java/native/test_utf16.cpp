@@ -2,6 +2,7 @@
 // every build, so the sanitizer stage runs it under ASan and UBSan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,31 @@ const Case kCases[] = {
     {"truncated at the end", "ok\xF0\x9F", u"ok\uFFFD"},
     {"lead cut by another lead", "\xE4\xE4\xB8\xAD", u"\uFFFD\u4E2D"},
     {"raw CP1252 bytes", "caf\xE9 \x93quoted\x94", u"caf\uFFFD \uFFFDquoted\uFFFD"},
+    {"long ASCII runs around other characters", "0123456789abcdef\xC3\xA9" "0123456789\xF0\x9F\x8E\xB5z",
+     u"0123456789abcdef\u00E90123456789\U0001F3B5z"},
+    {"invalid byte after a long ASCII run", "0123456789\xFF", u"0123456789\uFFFD"},
     {"NUL is data", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
 };
 
 TEST(JavaUtf16, Cases) {
     for (const Case &c : kCases) EXPECT_EQ(convert(c.bytes), c.expected) << c.name;
+}
+
+TEST(JavaUtf16, AsciiRuns) {
+    const struct {
+        std::string bytes;
+        size_t prefix;
+    } cases[] = {
+        {"", 0}, {"abc", 3}, {"exactly8", 8}, {"sixteen bytes...", 16},
+        {"0123456\x80", 7}, {"01234567\xC3\xA9", 8}, {"0123456789ab\xFF", 12}, {"\xE4\xB8\xAD", 0},
+    };
+    for (const auto &c : cases) {
+        const auto *in = reinterpret_cast<const unsigned char *>(c.bytes.data());
+        EXPECT_EQ(vokra::java::ascii_prefix(in, c.bytes.size()), c.prefix) << c.bytes;
+        std::vector<unsigned char> copy(c.bytes.size());
+        EXPECT_EQ(vokra::java::copy_ascii(in, c.bytes.size(), copy.data()), c.prefix == c.bytes.size()) << c.bytes;
+        EXPECT_TRUE(std::equal(copy.begin(), copy.end(), in)) << c.bytes;
+    }
 }
 
 // Every two-byte input: the converter never writes past its promised room

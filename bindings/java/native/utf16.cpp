@@ -37,20 +37,35 @@ bool ascii8(const unsigned char *p) {
 
 }  // namespace
 
+size_t ascii_prefix(const unsigned char *text, size_t length) {
+    size_t i = 0;
+    while (length - i >= 8 && ascii8(text + i)) i += 8;
+    while (i < length && text[i] < 0x80) ++i;
+    return i;
+}
+
+bool copy_ascii(const unsigned char *text, size_t length, unsigned char *out) {
+    // One pass that copies and collects the high bits, with no early exit:
+    // the loop stays branch-free, and almost every text is ASCII.
+    uint64_t seen = 0;
+    size_t i = 0;
+    for (; length - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        std::memcpy(out + i, &word, sizeof word);
+        seen |= word;
+    }
+    for (; i < length; ++i) seen |= out[i] = text[i];
+    return (seen & 0x8080808080808080u) == 0;
+}
+
 size_t utf8_to_utf16(const unsigned char *text, size_t length, char16_t *out) {
     size_t in = 0, n = 0;
     while (in < length) {
-        // Most texts are mostly ASCII: widen eight such bytes at a time.
-        if (length - in >= 8 && ascii8(text + in)) {
-            for (int k = 0; k < 8; ++k) out[n++] = text[in++];
-            continue;
-        }
+        // Most texts are mostly ASCII: widen such runs without decoding.
+        for (size_t run = ascii_prefix(text + in, length - in); run > 0; --run) out[n++] = text[in++];
+        if (in == length) break;
         unsigned char b = text[in];
-        if (b < 0x80) {
-            out[n++] = b;
-            ++in;
-            continue;
-        }
         Lead lead = lead_of(b);
         ++in;
         if (lead.continuations == 0) {

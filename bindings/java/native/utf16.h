@@ -16,6 +16,12 @@ namespace vokra::java {
 // units written.
 size_t utf8_to_utf16(const unsigned char *text, size_t length, char16_t *out);
 
+// The length of the run of ASCII bytes (below 0x80) that `text` starts with.
+size_t ascii_prefix(const unsigned char *text, size_t length);
+
+// Copies `length` bytes to `out` and tells whether all of them are ASCII.
+bool copy_ascii(const unsigned char *text, size_t length, unsigned char *out);
+
 }  // namespace vokra::java
 
 #endif

@@ -5,10 +5,10 @@ import java.util.List;
 /** The CUE sheet of a CUE parse; empty (texts null, lists empty) after any other. */
 public final class CueSheet {
     private final String title, performer, songwriter, catalog, cdTextFile;
-    private final List<KeyValue> rems;
+    private final Pairs rems;
     private final List<CueTrack> tracks;
 
-    CueSheet(String[] texts, List<KeyValue> rems, List<CueTrack> tracks) {
+    CueSheet(String[] texts, Pairs rems, List<CueTrack> tracks) {
         this.title = texts[0];
         this.performer = texts[1];
         this.songwriter = texts[2];
@@ -30,7 +30,7 @@ public final class CueSheet {
 
     /** The value of the first sheet REM line whose key matches (ASCII case-insensitive); null when none. */
     public String rem(String key) {
-        return Text.lookup(rems, key);
+        return rems.lookup(key);
     }
 
     @Override

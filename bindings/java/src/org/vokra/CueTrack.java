@@ -9,10 +9,10 @@ public final class CueTrack {
     private final long pregapFrames, postgapFrames, lengthFrames;
     private final int lengthMs;
     private final List<CueIndex> indexes;
-    private final List<KeyValue> rems;
+    private final Pairs rems;
 
     CueTrack(int number, String[] texts, long pregapFrames, long postgapFrames, long lengthFrames,
-             int lengthMs, List<CueIndex> indexes, List<KeyValue> rems) {
+             int lengthMs, List<CueIndex> indexes, Pairs rems) {
         this.number = number;
         this.title = texts[0];
         this.performer = texts[1];
@@ -55,7 +55,7 @@ public final class CueTrack {
 
     /** The value of the first REM line whose key matches (ASCII case-insensitive); null when none. */
     public String rem(String key) {
-        return Text.lookup(rems, key);
+        return rems.lookup(key);
     }
 
     @Override

@@ -1,5 +1,6 @@
 package org.vokra;
 
+import java.util.Arrays;
 import java.util.List;
 
 /**
@@ -14,11 +15,12 @@ public final class Item {
     private final int extinfNumber;
     private final int releaseDate;
     private final long durationExactMs;
-    private final List<KeyValue> attributes;
-    private final List<KeyValue> options;
+    // Key, value, key, value, ...: a list view is made when one is asked for.
+    private final String[] attributes;
+    private final String[] options;
 
     Item(String location, String title, String group, int durationMs, int extinfNumber,
-         int releaseDate, long durationExactMs, List<KeyValue> attributes, List<KeyValue> options) {
+         int releaseDate, long durationExactMs, String[] attributes, String[] options) {
         this.location = location;
         this.title = title;
         this.group = group;
@@ -67,7 +69,7 @@ public final class Item {
 
     /** The attributes in input order, repeated keys kept; unmodifiable. */
     public List<KeyValue> attributes() {
-        return attributes;
+        return Pairs.of(attributes);
     }
 
     /**
@@ -75,12 +77,12 @@ public final class Item {
      * text, ASCII letters compared without regard to case; null when none.
      */
     public String attr(String key) {
-        return Text.lookup(attributes, key);
+        return Pairs.lookup(attributes, key);
     }
 
     /** The #EXTVLCOPT:, #KODIPROP: and #EXTHTTP: lines before the entry (tag as key); unmodifiable. */
     public List<KeyValue> options() {
-        return options;
+        return Pairs.of(options);
     }
 
     @Override
@@ -89,13 +91,13 @@ public final class Item {
         Item x = (Item) o;
         return Text.same(location, x.location) && Text.same(title, x.title) && Text.same(group, x.group)
             && durationMs == x.durationMs && extinfNumber == x.extinfNumber && releaseDate == x.releaseDate
-            && durationExactMs == x.durationExactMs && attributes.equals(x.attributes)
-            && options.equals(x.options);
+            && durationExactMs == x.durationExactMs && Arrays.equals(attributes, x.attributes)
+            && Arrays.equals(options, x.options);
     }
 
     @Override
     public int hashCode() {
-        return (Text.hash(location) * 31 + Text.hash(title)) * 31 + attributes.hashCode();
+        return (Text.hash(location) * 31 + Text.hash(title)) * 31 + Arrays.hashCode(attributes);
     }
 
     @Override

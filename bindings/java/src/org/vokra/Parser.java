@@ -37,6 +37,7 @@ public final class Parser implements AutoCloseable {
     public static final int JSON_EXT = 2;
 
     private final NativeHandle handle;
+    private final Transfer transfer = new Transfer();
     private int json = JSON_NONE;
 
     /** Creates a parser with the default options. */
@@ -53,7 +54,7 @@ public final class Parser implements AutoCloseable {
     public synchronized Result parse(byte[] text, int format, String encoding) {
         requireNonNull(text, "text");
         byte[] enc = Text.cStringOrNull(encoding, "encoding");
-        return nParse(handle.pointer(), text, format, enc, json);
+        return nParse(handle.pointer(), text, format, enc, json, transfer);
     }
 
     /** Parses {@code text} as {@code format}, with no encoding name. */
@@ -75,7 +76,7 @@ public final class Parser implements AutoCloseable {
         requireNonNull(path, "path");
         byte[] name = Text.cString(path, "path");
         byte[] enc = Text.cStringOrNull(encoding, "encoding");
-        return nParseFile(handle.pointer(), name, enc, json);
+        return nParseFile(handle.pointer(), name, enc, json, transfer);
     }
 
     /** Reads and parses the file at {@code path} with no encoding name. */
@@ -133,9 +134,10 @@ public final class Parser implements AutoCloseable {
 
     // Instance methods, so that the parser stays reachable (and its native
     // object alive) for the whole native call.
-    private native Result nParse(long pointer, byte[] text, int format, byte[] encoding, int json);
+    private native Result nParse(long pointer, byte[] text, int format, byte[] encoding, int json,
+                                 Transfer transfer);
 
-    private native Result nParseFile(long pointer, byte[] path, byte[] encoding, int json);
+    private native Result nParseFile(long pointer, byte[] path, byte[] encoding, int json, Transfer transfer);
 
     private native int nDetect(long pointer, byte[] bytes);
 

@@ -1,5 +1,6 @@
 package org.vokra;
 
+import java.nio.charset.Charset;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -17,7 +18,7 @@ public final class Result {
     private final boolean imdbDatePlaylist;
     private final String lastError;
     private final List<Item> items;
-    private final List<KeyValue> headerAttributes;
+    private final Pairs headerAttributes;
     private final List<Warning> warnings;
     private final CueSheet cueSheet;
     private final String json;
@@ -35,9 +36,9 @@ public final class Result {
         json = r.text();
     }
 
-    /** Called by the native side once per parse, with the flat arrays it wrote. */
-    static Result fromNative(char[] chars, int[] ints, long[] longs) {
-        return new Result(new Reader(chars, ints, longs));
+    /** Reads a result from the arrays the native side wrote (Transfer). */
+    static Result fromNative(byte[] bytes, char[] chars, int[] ints, long[] longs) {
+        return new Result(new Reader(bytes, chars, ints, longs));
     }
 
     /** The parse's status: {@link Vokra#OK} or one of the {@code Vokra.ERR_*} codes. */
@@ -67,7 +68,7 @@ public final class Result {
 
     /** The value of the first header attribute whose key matches (ASCII case-insensitive); null when none. */
     public String headerAttr(String key) {
-        return Text.lookup(headerAttributes, key);
+        return headerAttributes.lookup(key);
     }
 
     @Override
@@ -92,12 +93,24 @@ public final class Result {
 
     /** Reads the arrays in the order bindings/java/native/jni.cpp writes them. */
     private static final class Reader {
+        // A text's entry in ints: its length in chars, NULL, SAME (the text of
+        // the same slot of the item before), or ASCII minus its length in bytes.
+        private static final int NULL = -1;
+        private static final int SAME = -2;
+        private static final int ASCII = -3;
+        private static final String[] NONE = new String[0];
+        private static final Charset LATIN_1 = Charset.forName("ISO-8859-1");
+
+        private final byte[] bytes;
         private final char[] chars;
         private final int[] ints;
         private final long[] longs;
-        private int c, i, l;
+        private int b, c, i, l;
+        // The attribute and option slots of the item before.
+        private String[] attributesBefore = NONE, optionsBefore = NONE;
 
-        Reader(char[] chars, int[] ints, long[] longs) {
+        Reader(byte[] bytes, char[] chars, int[] ints, long[] longs) {
+            this.bytes = bytes;
             this.chars = chars;
             this.ints = ints;
             this.longs = longs;
@@ -107,10 +120,19 @@ public final class Result {
         long wide() { return longs[l++]; }
 
         String text() {
-            int n = num();
-            if (n < 0) return null;
-            String s = new String(chars, c, n);
-            c += n;
+            return text(num());
+        }
+
+        String text(int n) {
+            if (n == NULL) return null;
+            if (n >= 0) {
+                String s = new String(chars, c, n);
+                c += n;
+                return s;
+            }
+            int length = ASCII - n;
+            String s = new String(bytes, b, length, LATIN_1);
+            b += length;
             return s;
         }
 
@@ -124,11 +146,20 @@ public final class Result {
             return list.isEmpty() ? Collections.<T>emptyList() : Collections.unmodifiableList(list);
         }
 
-        List<KeyValue> pairs() {
+        Pairs pairs() {
+            return Pairs.of(texts(2 * num()));
+        }
+
+        /** An item's slots; a SAME text is the one of the item before (`before`). */
+        String[] slots(String[] before) {
             int n = num();
-            List<KeyValue> out = new ArrayList<KeyValue>(n);
-            for (int k = 0; k < n; ++k) out.add(new KeyValue(text(), text()));
-            return frozen(out);
+            if (n == 0) return NONE;
+            String[] kv = new String[2 * n];
+            for (int k = 0; k < kv.length; ++k) {
+                int code = num();
+                kv[k] = code == SAME ? before[k] : text(code);
+            }
+            return kv;
         }
 
         List<Item> items() {
@@ -138,9 +169,10 @@ public final class Result {
                 String location = text(), title = text(), group = text();
                 int durationMs = num(), extinf = num(), releaseDate = num();
                 long exact = wide();
-                List<KeyValue> attributes = pairs();
+                attributesBefore = slots(attributesBefore);
+                optionsBefore = slots(optionsBefore);
                 out.add(new Item(location, title, group, durationMs, extinf, releaseDate, exact,
-                                 attributes, pairs()));
+                                 attributesBefore, optionsBefore));
             }
             return frozen(out);
         }
@@ -170,7 +202,7 @@ public final class Result {
 
         CueSheet sheet() {
             String[] texts = texts(5);
-            List<KeyValue> rems = pairs();
+            Pairs rems = pairs();
             int n = num();
             List<CueTrack> tracks = new ArrayList<CueTrack>(n);
             for (int k = 0; k < n; ++k) tracks.add(track());

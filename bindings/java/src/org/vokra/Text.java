@@ -1,7 +1,6 @@
 package org.vokra;
 
 import java.nio.charset.Charset;
-import java.util.List;
 
 /** The text rules the Java side shares. */
 final class Text {
@@ -32,14 +31,6 @@ final class Text {
             if (x != y || x < 'a' || x > 'z') return false;
         }
         return true;
-    }
-
-    /** The value of the first pair whose key matches; null when none. */
-    static String lookup(List<KeyValue> pairs, String key) {
-        if (key == null) throw new NullPointerException("key");
-        for (KeyValue kv : pairs)
-            if (kv.key() != null && asciiEqualsIgnoreCase(kv.key(), key)) return kv.value();
-        return null;
     }
 
     /** NUL-terminated UTF-8 for the native side; a NUL inside is refused. */
