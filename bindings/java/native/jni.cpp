@@ -1,11 +1,12 @@
 // The JNI face of the Java binding (package org.vokra). A parse crosses the
 // boundary in a fixed number of calls, however large its result: the call
 // in, a few to fill the parser's Transfer, one call out to Transfer.result.
-// Four flat arrays carry everything: the ASCII texts of the result in one byte[], the others
-// as UTF-16 in one char[], every count, small number and text length in one
-// int[], every frame position and long duration in one long[]. The Java side reads them back in the
-// order written here (Result.java mirrors each write_* function), so no
-// local reference is made per item and the crossing stays cheap.
+// Four flat arrays carry everything: the ASCII texts in one byte[], the
+// other texts as UTF-16 in one char[], every count, small number and text
+// length in one int[], every frame position and long duration in one
+// long[]. The Java side reads them back in the order written here
+// (Result.Reader mirrors each write_* function), so no local reference is
+// made per item and the crossing stays cheap.
 #include <jni.h>
 
 #include <cstdint>
@@ -78,9 +79,9 @@ private:
 
 // How the int[] gives a text: its length in UTF-16 units in chars (0 and
 // up), kNull for an absent text, kSame for a slot key equal to that of the
-// item before (write_slots), or kAscii minus its length for a text of ASCII bytes,
-// which go to bytes as they are (the Java side makes Latin-1 strings of them
-// without decoding).
+// item before (write_slots), or kAscii minus its length for a text of ASCII
+// bytes, which go to bytes as they are (the Java side makes Latin-1 strings
+// of them without decoding).
 constexpr int32_t kNull = -1;
 constexpr int32_t kSame = -2;
 constexpr int32_t kAscii = -3;
@@ -107,10 +108,6 @@ struct Writer {
         chars.grow(units);
         num(static_cast<int32_t>(units));
     }
-    void pair(const char *key, const char *value) {
-        text(key);
-        text(value);
-    }
     bool failed() const { return bytes.failed() || chars.failed() || ints.failed() || longs.failed(); }
     void reset() {
         bytes.reset();
@@ -132,6 +129,16 @@ struct Native {
 const char *const kSheetKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
 const char *const kTrackKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
                                   "FILE",  "FLAGS",     "DATATYPE"};
+
+// A counted list of key/value texts: the count, then each pair.
+template <typename Key, typename Value>
+void write_pairs(Writer &w, int32_t count, Key key, Value value) {
+    w.num(count);
+    for (int32_t k = 0; k < count; ++k) {
+        w.text(key(k));
+        w.text(value(k));
+    }
+}
 
 // An attribute or option slot of an item, by item and slot index.
 using SlotText = const char *(*)(const vokra_parser *, int32_t, int32_t);
@@ -181,18 +188,15 @@ void write_track(Writer &w, const vokra_parser *p, int32_t t) {
         w.wide(vokra_parser_cue_track_index_frames(p, t, x));
         w.num(vokra_parser_cue_track_index_ms(p, t, x));
     }
-    int32_t rems = vokra_parser_cue_track_rem_count(p, t);
-    w.num(rems);
-    for (int32_t r = 0; r < rems; ++r)
-        w.pair(vokra_parser_cue_track_rem_key(p, t, r), vokra_parser_cue_track_rem_value(p, t, r));
+    write_pairs(w, vokra_parser_cue_track_rem_count(p, t),
+                [=](int32_t r) { return vokra_parser_cue_track_rem_key(p, t, r); },
+                [=](int32_t r) { return vokra_parser_cue_track_rem_value(p, t, r); });
 }
 
 void write_sheet(Writer &w, const vokra_parser *p) {
     for (const char *key : kSheetKeys) w.text(vokra_parser_cue_meta(p, key));
-    int32_t rems = vokra_parser_cue_rem_count(p);
-    w.num(rems);
-    for (int32_t r = 0; r < rems; ++r)
-        w.pair(vokra_parser_cue_rem_key(p, r), vokra_parser_cue_rem_value(p, r));
+    write_pairs(w, vokra_parser_cue_rem_count(p), [=](int32_t r) { return vokra_parser_cue_rem_key(p, r); },
+                [=](int32_t r) { return vokra_parser_cue_rem_value(p, r); });
     int32_t tracks = vokra_parser_cue_track_count(p);
     w.num(tracks);
     for (int32_t t = 0; t < tracks; ++t) write_track(w, p, t);
@@ -210,10 +214,9 @@ void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, ji
     int32_t items = vokra_parser_item_count(p);
     w.num(items);
     for (int32_t i = 0; i < items; ++i) write_item(w, p, i);
-    int32_t header = vokra_parser_m3u_header_attr_count(p);
-    w.num(header);
-    for (int32_t a = 0; a < header; ++a)
-        w.pair(vokra_parser_m3u_header_attr_key(p, a), vokra_parser_m3u_header_attr_value(p, a));
+    write_pairs(w, vokra_parser_m3u_header_attr_count(p),
+                [=](int32_t a) { return vokra_parser_m3u_header_attr_key(p, a); },
+                [=](int32_t a) { return vokra_parser_m3u_header_attr_value(p, a); });
     int32_t warnings = vokra_parser_warning_count(p);
     w.num(warnings);
     for (int32_t i = 0; i < warnings; ++i) {
@@ -344,8 +347,11 @@ jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint j
 
 jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jint format,
                              jbyteArray encoding, jint json, jobject t) {
-    Bytes in(env, text), enc(env, encoding);
-    if (!in.ok() || !enc.ok()) return nullptr;
+    // One after the other: no JNI call may follow a failure's pending exception.
+    Bytes in(env, text);
+    if (!in.ok()) return nullptr;
+    Bytes enc(env, encoding);
+    if (!enc.ok()) return nullptr;
     Native *n = handle(h);
     int32_t status = vokra_parser_parse_enc(n->parser, in.chars(), in.length(), format, enc.chars());
     return result_of(env, n, status, format, json, t);
@@ -353,8 +359,10 @@ jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jin
 
 jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path,
                                   jbyteArray encoding, jint json, jobject t) {
-    Bytes name(env, path), enc(env, encoding);
-    if (!name.ok() || !enc.ok()) return nullptr;
+    Bytes name(env, path);
+    if (!name.ok()) return nullptr;
+    Bytes enc(env, encoding);
+    if (!enc.ok()) return nullptr;
     Native *n = handle(h);
     int32_t status = vokra_parser_parse_file_enc(n->parser, name.chars(), enc.chars());
     return result_of(env, n, status, VOKRA_FORMAT_AUTO, json, t);
@@ -368,8 +376,10 @@ jint JNICALL parser_detect(JNIEnv *env, jobject, jlong h, jbyteArray bytes) {
 
 // Null when the option was set, else the library's message.
 jstring JNICALL parser_set_option(JNIEnv *env, jobject, jlong h, jbyteArray name, jbyteArray value) {
-    Bytes n(env, name), v(env, value);
-    if (!n.ok() || !v.ok()) return nullptr;
+    Bytes n(env, name);
+    if (!n.ok()) return nullptr;
+    Bytes v(env, value);
+    if (!v.ok()) return nullptr;
     vokra_parser *p = handle(h)->parser;
     if (vokra_parser_set_option(p, n.chars(), v.chars()) == VOKRA_OK) return nullptr;
     return to_jstring(env, vokra_parser_last_error(p));

@@ -93,8 +93,8 @@ public final class Result {
 
     /** Reads the arrays in the order bindings/java/native/jni.cpp writes them. */
     private static final class Reader {
-        // A text's entry in ints: its length in chars, NULL, SAME (the text of
-        // the same slot of the item before), or ASCII minus its length in bytes.
+        // A text's entry in ints: its length in chars, NULL, SAME (a slot key
+        // equal to the one of the item before), or ASCII minus its length in bytes.
         private static final int NULL = -1;
         private static final int SAME = -2;
         private static final int ASCII = -3;
@@ -150,7 +150,7 @@ public final class Result {
             return Pairs.of(texts(2 * num()));
         }
 
-        /** An item's slots; a SAME text is the one of the item before (`before`). */
+        /** An item's slots; a SAME key is the one in the same slot of the item before. */
         String[] slots(String[] before) {
             int n = num();
             if (n == 0) return NONE;
