@@ -35,7 +35,7 @@ natives=() jvms=()
 for ((r = 0; r < rounds; ++r)); do
     native=$("$bench_build/bench/vokra_run" "$input" --runs 15)
     jvm=$(java "${jvm_flags[@]}" -Djava.library.path="$java_dir" \
-        -cp "$java_dir/vokra.jar:$bench_build/bench/java/vokra_java_bench.jar" JniBench "$input" 15 20)
+        -cp "$java_dir/vokra.jar:$bench_build/bench/java/vokra_java_bench.jar" JniBench "$input" 15 60)
     natives+=("$(bench_key "$native" median_s)")
     jvms+=("$(bench_key "$jvm" median_s)")
 done
