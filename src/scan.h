@@ -126,12 +126,10 @@ inline size_t copy_ascii_prefix(const unsigned char *p, size_t n, unsigned char 
     while (n - i >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         int high = _mm_movemask_epi8(v);
-        if (high != 0) {
-            size_t run = static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
-            for (size_t k = 0; copy != nullptr && k < run; ++k) copy[i + k] = p[i + k];
-            return i + run;
-        }
+        // The whole block is stored: the bytes past the run lie inside the
+        // range too and are written again by whoever copies them next.
         if (copy != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + i), v);
+        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
         i += 16;
     }
 #endif
