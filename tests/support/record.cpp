@@ -8,19 +8,6 @@ namespace vokra_test {
 
 namespace {
 
-constexpr size_t kTextLimit = size_t{1} << 22;  // no text of the test inputs comes near
-
-// A returned text: must end in a NUL within the limit.
-Text read_text(const char *s, size_t limit, const char *what, Problems &p) {
-    if (s == nullptr) return std::nullopt;
-    size_t n = strnlen(s, limit + 1);
-    if (n > limit) {
-        p.add("%s: no NUL within %zu bytes", what, limit);
-        return std::string(s, limit);
-    }
-    return std::string(s, n);
-}
-
 void expect_null(const char *s, const char *what, Problems &p) {
     if (s != nullptr) p.add("%s: expected null for an index out of range", what);
 }
@@ -63,6 +50,16 @@ Track read_track(const Face &f, int32_t t, Problems &p) {
 std::string show(const Text &t) { return t ? "\"" + *t + "\"" : "<null>"; }
 
 }  // namespace
+
+Text read_text(const char *s, size_t limit, const char *what, Problems &p) {
+    if (s == nullptr) return std::nullopt;
+    size_t n = strnlen(s, limit + 1);
+    if (n > limit) {
+        p.add("%s: no NUL within %zu bytes", what, limit);
+        return std::string(s, limit);
+    }
+    return std::string(s, n);
+}
 
 void Problems::add(const char *format, ...) {
     if (n_ + 2 >= sizeof buf_) return;

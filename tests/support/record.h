@@ -31,6 +31,12 @@ private:
     size_t n_ = 0;
 };
 
+inline constexpr size_t kTextLimit = size_t{1} << 22;  // no text of the test inputs comes near
+
+// A returned text, which must end in a NUL within `limit` bytes (a problem
+// named `what` when not).
+Text read_text(const char *s, size_t limit, const char *what, Problems &p);
+
 struct Attr {
     Text key;
     Text value;
