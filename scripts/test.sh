@@ -84,7 +84,7 @@ stage_valgrind() {
         "$bin" --gtest_list_tests >/dev/null 2>&1 && runs+=("$bin")
     done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
     for bin in parse detect sequence file objects; do
-        runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists corpus")
+        runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists $root/tests/data corpus")
     done
     printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -I{} sh -c '
         log="$1/$(echo "$2" | tr " /" "__").log"
