@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the suite in a
 # plain build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the thread tests under ThreadSanitizer, with clang, with unsigned plain char, and as a 32-bit x86 build. Stops at
-# the first failure.
+# the thread tests under ThreadSanitizer, with clang, with unsigned plain
+# char, and as a 32-bit x86 build. Stops at the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
