@@ -33,6 +33,7 @@ namespace {
 
 using vokra_test::Face;
 using vokra_test::Record;
+using vokra_test::without_error;
 
 // ---------------------------------------------------------------------------
 // Failure report
@@ -734,12 +735,6 @@ Record snapshot(const Face &face = Face::process_wide()) {
     vokra_test::Problems p;
     Record r = vokra_test::take_record(face, p);
     CHECK(p.empty(), "record: %s", p.text());
-    return r;
-}
-
-// The record without its last error: what a failing file path must leave.
-Record without_error(Record r) {
-    r.last_error.clear();
     return r;
 }
 

@@ -188,6 +188,8 @@ struct JsonDoc {
 // The JSON of a record read after a failed run: a whole document that agrees
 // with the record's counts.
 void check_json_of(const Record &r, Problems &p) {
+    if (r.json_ext != "{}" && !yyjson_is_obj(JsonDoc(r.json_ext).root()))
+        p.add("extended json of the record is not a document: %.200s", r.json_ext.c_str());
     if (r.json == "{}" && !all_strict_utf8(r)) return;  // the writer refuses such texts
     JsonDoc doc(r.json);
     yyjson_val *root = doc.root();
@@ -389,10 +391,7 @@ void check_parse_outcome(const Scenario &s, const Reference &ref, int32_t status
 
 // A file entry that fails before the driver leaves the previous result.
 bool left_previous(const Record &got, const Reference &ref) {
-    Record g = got, w = ref.previous;
-    g.last_error.clear();
-    w.last_error.clear();
-    return difference(g, w).empty();
+    return difference(without_error(got), without_error(ref.previous)).empty();
 }
 
 void check_file_outcome(const Scenario &s, const Reference &ref, int32_t status, const Record &got, Problems &p) {

@@ -62,6 +62,33 @@ const std::vector<NullRow> kNullRows = {
     {"cue_track_index_number", [] { return num(vokra_parser_cue_track_index_number(nullptr, 0, 0)); }, "-1"},
     {"cue_track_index_frames", [] { return num(vokra_parser_cue_track_index_frames(nullptr, 0, 0)); }, "-1"},
     {"cue_track_index_ms", [] { return num(vokra_parser_cue_track_index_ms(nullptr, 0, 0)); }, "-1"},
+    {"item_extinf_number", [] { return num(vokra_parser_item_extinf_number(nullptr, 0)); }, "0"},
+    {"item_duration_exact_ms", [] { return num(vokra_parser_item_duration_exact_ms(nullptr, 0)); }, "0"},
+    {"item_attr_value", [] { return text(vokra_parser_item_attr_value(nullptr, 0, 0)); }, "null"},
+    {"item_option_count", [] { return num(vokra_parser_item_option_count(nullptr, 0)); }, "0"},
+    {"item_option_tag", [] { return text(vokra_parser_item_option_tag(nullptr, 0, 0)); }, "null"},
+    {"item_option_value", [] { return text(vokra_parser_item_option_value(nullptr, 0, 0)); }, "null"},
+    {"item_group", [] { return text(vokra_parser_item_group(nullptr, 0)); }, "null"},
+    {"m3u_header_attr_count", [] { return num(vokra_parser_m3u_header_attr_count(nullptr)); }, "0"},
+    {"m3u_header_attr_key", [] { return text(vokra_parser_m3u_header_attr_key(nullptr, 0)); }, "null"},
+    {"m3u_header_attr_value", [] { return text(vokra_parser_m3u_header_attr_value(nullptr, 0)); }, "null"},
+    {"m3u_header_attr", [] { return text(vokra_parser_m3u_header_attr(nullptr, "x-tvg-url")); }, "null"},
+    {"warning_line", [] { return num(vokra_parser_warning_line(nullptr, 0)); }, "-1"},
+    {"cue_track_number", [] { return num(vokra_parser_cue_track_number(nullptr, 0)); }, "-1"},
+    {"cue_track_pregap_frames", [] { return num(vokra_parser_cue_track_pregap_frames(nullptr, 0)); }, "-1"},
+    {"cue_track_postgap_frames", [] { return num(vokra_parser_cue_track_postgap_frames(nullptr, 0)); }, "-1"},
+    {"cue_track_length_frames", [] { return num(vokra_parser_cue_track_length_frames(nullptr, 0)); }, "-1"},
+    {"cue_track_length_ms", [] { return num(vokra_parser_cue_track_length_ms(nullptr, 0)); }, "-1"},
+    {"cue_rem_count", [] { return num(vokra_parser_cue_rem_count(nullptr)); }, "0"},
+    {"cue_rem_key", [] { return text(vokra_parser_cue_rem_key(nullptr, 0)); }, "null"},
+    {"cue_rem_value", [] { return text(vokra_parser_cue_rem_value(nullptr, 0)); }, "null"},
+    {"cue_rem", [] { return text(vokra_parser_cue_rem(nullptr, "GENRE")); }, "null"},
+    {"cue_track_rem_count", [] { return num(vokra_parser_cue_track_rem_count(nullptr, 0)); }, "0"},
+    {"cue_track_rem_key", [] { return text(vokra_parser_cue_track_rem_key(nullptr, 0, 0)); }, "null"},
+    {"cue_track_rem_value", [] { return text(vokra_parser_cue_track_rem_value(nullptr, 0, 0)); }, "null"},
+    {"cue_track_rem", [] { return text(vokra_parser_cue_track_rem(nullptr, 0, "DATE")); }, "null"},
+    {"result_json_ext", [] { return text(vokra_parser_result_json_ext(nullptr)); }, "\"{}\""},
+    {"set_option", [] { return num(vokra_parser_set_option(nullptr, "title-comma", "first")); }, "4"},
 };
 
 vokra_test::Record record_of(const Face &face) {
@@ -92,8 +119,10 @@ TEST(NullObject, AnswersAsAnEmptyObject) {
     ASSERT_NE(empty.get(), nullptr);
     vokra_test::Record none = record_of(Face::object(nullptr));
     EXPECT_EQ(none.json, "{}");
+    EXPECT_EQ(none.json_ext, "{}");
     vokra_test::Record fresh = record_of(empty.face());
-    none.json = fresh.json;  // the only difference the header names
+    none.json = fresh.json;  // the only differences the header names
+    none.json_ext = fresh.json_ext;
     EXPECT_EQ(none, fresh);
 }
 

@@ -35,6 +35,7 @@ public:
     void clear() const { VOKRA_FACE_CALL(clear); }
     int32_t detect(const char *b, size_t n) const { return VOKRA_FACE_CALL(detect, b, n); }
     const char *result_json() const { return VOKRA_FACE_CALL(result_json); }
+    const char *result_json_ext() const { return VOKRA_FACE_CALL(result_json_ext); }
 
     int32_t item_count() const { return VOKRA_FACE_CALL(item_count); }
     const char *item_location(int32_t i) const { return VOKRA_FACE_CALL(item_location, i); }

@@ -8,13 +8,7 @@
 
 #include "vokra_engine.h"
 
-#ifndef VOKRA_TEST_OBJECT_FACE
-
-// A test about the process-wide face alone (the built-in object shared by
-// the whole process) says so with this line first; the object build skips it.
-#define VOKRA_PROCESS_WIDE_ONLY() static_cast<void>(0)
-
-#else
+#ifdef VOKRA_TEST_OBJECT_FACE
 
 namespace vokra_test {
 // The current test's object, made on first use and freed when the test ends.
@@ -48,8 +42,33 @@ vokra_parser *face();
 #define vokra_cue_track_index_frames(...) vokra_parser_cue_track_index_frames(vokra_test::face(), __VA_ARGS__)
 #define vokra_cue_track_index_ms(...) vokra_parser_cue_track_index_ms(vokra_test::face(), __VA_ARGS__)
 #define vokra_result_json() vokra_parser_result_json(vokra_test::face())
-
-#define VOKRA_PROCESS_WIDE_ONLY() GTEST_SKIP() << "concerns the process-wide face only"
+// More of the result.
+#define vokra_item_extinf_number(...) vokra_parser_item_extinf_number(vokra_test::face(), __VA_ARGS__)
+#define vokra_item_duration_exact_ms(...) vokra_parser_item_duration_exact_ms(vokra_test::face(), __VA_ARGS__)
+#define vokra_item_attr_value(...) vokra_parser_item_attr_value(vokra_test::face(), __VA_ARGS__)
+#define vokra_item_option_count(...) vokra_parser_item_option_count(vokra_test::face(), __VA_ARGS__)
+#define vokra_item_option_tag(...) vokra_parser_item_option_tag(vokra_test::face(), __VA_ARGS__)
+#define vokra_item_option_value(...) vokra_parser_item_option_value(vokra_test::face(), __VA_ARGS__)
+#define vokra_item_group(...) vokra_parser_item_group(vokra_test::face(), __VA_ARGS__)
+#define vokra_m3u_header_attr_key(...) vokra_parser_m3u_header_attr_key(vokra_test::face(), __VA_ARGS__)
+#define vokra_m3u_header_attr_value(...) vokra_parser_m3u_header_attr_value(vokra_test::face(), __VA_ARGS__)
+#define vokra_m3u_header_attr(...) vokra_parser_m3u_header_attr(vokra_test::face(), __VA_ARGS__)
+#define vokra_warning_line(...) vokra_parser_warning_line(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_number(...) vokra_parser_cue_track_number(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_pregap_frames(...) vokra_parser_cue_track_pregap_frames(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_postgap_frames(...) vokra_parser_cue_track_postgap_frames(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_length_frames(...) vokra_parser_cue_track_length_frames(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_length_ms(...) vokra_parser_cue_track_length_ms(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_rem_key(...) vokra_parser_cue_rem_key(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_rem_value(...) vokra_parser_cue_rem_value(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_rem(...) vokra_parser_cue_rem(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_rem_count(...) vokra_parser_cue_track_rem_count(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_rem_key(...) vokra_parser_cue_track_rem_key(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_rem_value(...) vokra_parser_cue_track_rem_value(vokra_test::face(), __VA_ARGS__)
+#define vokra_cue_track_rem(...) vokra_parser_cue_track_rem(vokra_test::face(), __VA_ARGS__)
+#define vokra_m3u_header_attr_count() vokra_parser_m3u_header_attr_count(vokra_test::face())
+#define vokra_cue_rem_count() vokra_parser_cue_rem_count(vokra_test::face())
+#define vokra_result_json_ext() vokra_parser_result_json_ext(vokra_test::face())
 
 #endif  // VOKRA_TEST_OBJECT_FACE
 

@@ -101,6 +101,9 @@ Record take_record(const Face &f, Problems &p, bool with_json) {
         Text json = read_text(f.result_json(), kTextLimit, "json", p);
         if (!json) p.add("result_json gave null");
         r.json = json.value_or("");
+        Text ext = read_text(f.result_json_ext(), kTextLimit, "extended json", p);
+        if (!ext) p.add("result_json_ext gave null");
+        r.json_ext = ext.value_or("");
     }
     return r;
 }
@@ -108,6 +111,12 @@ Record take_record(const Face &f, Problems &p, bool with_json) {
 bool same_core(const Record &a, const Record &b) {
     return a.items == b.items && a.imdb == b.imdb && a.format == b.format && a.meta == b.meta &&
            a.tracks == b.tracks;
+}
+
+Record without_error(Record r) {
+    r.last_error.clear();
+    r.json_ext.clear();
+    return r;
 }
 
 std::vector<std::string> dump(const Record &r, bool with_json) {
@@ -130,7 +139,10 @@ std::vector<std::string> dump(const Record &r, bool with_json) {
             line += " [" + std::to_string(x.number) + " " + std::to_string(x.frames) + " " + std::to_string(x.ms) + "]";
         out.push_back(line);
     }
-    if (with_json) out.push_back("json " + r.json);
+    if (with_json) {
+        out.push_back("json " + r.json);
+        out.push_back("json_ext " + r.json_ext);
+    }
     return out;
 }
 

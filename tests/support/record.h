@@ -79,17 +79,22 @@ struct Record {
     std::array<Text, kMetaKeys.size()> meta;
     std::vector<Track> tracks;
     std::string json;
+    std::string json_ext;  // every field some query answers, the status and the last error
     bool operator==(const Record &) const = default;
 };
 
 // Reads every query of `face`, checking on the way that counts are within
 // their limits, texts end in a NUL, and out-of-range indexes answer quietly.
-// With `with_json` false the JSON text is not built (it would write).
+// With `with_json` false the JSON texts are not built (that writes).
 Record take_record(const Face &face, Problems &p, bool with_json = true);
 
 // Everything but the warnings, the last error and the JSON: what
 // vokra_detect must leave as it was.
 bool same_core(const Record &a, const Record &b);
+
+// The record without the last error (and the extended JSON, which carries
+// it): what a file parse that fails before reading its file must leave.
+Record without_error(Record r);
 
 // The record as lines of text, and the first line where two differ ("" when
 // none).
