@@ -858,19 +858,38 @@ void target_parse(const uint8_t *data, size_t size) {
     vokra_clear();
 }
 
-void target_detect(const uint8_t *data, size_t size) {
+namespace {
+
+// The layout of "detect" and "objects": format, encoding and where the rest
+// is split, then the rest.
+struct SplitInput {
+    Choice choice;  // never a null text
+    bool high;      // the first byte is 0xF0 or above
+    const uint8_t *x;
+    size_t x_length;
+    const uint8_t *y;
+    size_t y_length;
+};
+
+SplitInput split_input(const uint8_t *data, size_t size) {
     uint8_t b0 = size > 0 ? data[0] : 0;
     uint8_t b1 = size > 1 ? data[1] : 0;
     uint8_t b2 = size > 2 ? data[2] : 0;
     size_t skip = size < 3 ? size : 3;
-    const uint8_t *rest = data + skip;
     size_t n = size - skip;
     size_t first = n * b2 / 255;
-    Choice choice = choose(b0, b1);
-    choice.null_text = false;
-    parse_and_check(choice, rest, first);
+    SplitInput in{choose(b0, b1), b0 >= 0xF0, data + skip, first, data + skip + first, n - first};
+    in.choice.null_text = false;
+    return in;
+}
+
+}  // namespace
+
+void target_detect(const uint8_t *data, size_t size) {
+    const SplitInput in = split_input(data, size);
+    parse_and_check(in.choice, in.x, in.x_length);
     // From 0xF0 up the first byte asks for detection of null bytes instead.
-    detect_and_check(rest + first, n - first, b0 >= 0xF0);
+    detect_and_check(in.y, in.y_length, in.high);
     vokra_clear();
 }
 
@@ -974,35 +993,27 @@ void check_equals_serial(const Face &face, int32_t status, const Serial &want, c
 }  // namespace
 
 void target_objects(const uint8_t *data, size_t size) {
-    uint8_t b0 = size > 0 ? data[0] : 0;
-    uint8_t b1 = size > 1 ? data[1] : 0;
-    uint8_t b2 = size > 2 ? data[2] : 0;
-    size_t skip = size < 3 ? size : 3;
-    const uint8_t *x = data + skip;
-    size_t n = size - skip;
-    size_t first = n * b2 / 255;
-    const uint8_t *y = x + first;
-    Choice choice = choose(b0, b1);
-    choice.null_text = false;
-    const Serial want_x = serial_parse(choice, x, first), want_y = serial_parse(choice, y, n - first);
+    const SplitInput in = split_input(data, size);
+    const Choice &choice = in.choice;
+    const Serial want_x = serial_parse(choice, in.x, in.x_length), want_y = serial_parse(choice, in.y, in.y_length);
     vokra_test::Parser a, b;
     CHECK(a.get() != nullptr && b.get() != nullptr, "vokra_parser_new failed");
     // Each object's result is its own: a parse of the other one moves none
     // of its texts.
-    int32_t status_a = call_parse(choice, x, first, a.face());
+    int32_t status_a = call_parse(choice, in.x, in.x_length, a.face());
     std::vector<const char *> pointers_a = item_pointers(a.face());
-    int32_t status_b = call_parse(choice, y, n - first, b.face());
+    int32_t status_b = call_parse(choice, in.y, in.y_length, b.face());
     check_equals_serial(a.face(), status_a, want_x, "object a");
     CHECK(item_pointers(a.face()) == pointers_a, "a parse of object b moved texts of object a");
     check_equals_serial(b.face(), status_b, want_y, "object b");
     // Swapped, each on the buffers its last parse kept.
-    status_b = call_parse(choice, x, first, b.face());
-    status_a = call_parse(choice, y, n - first, a.face());
+    status_b = call_parse(choice, in.x, in.x_length, b.face());
+    status_a = call_parse(choice, in.y, in.y_length, a.face());
     check_equals_serial(b.face(), status_b, want_x, "object b, second parse");
     check_equals_serial(a.face(), status_a, want_y, "object a, second parse");
     // Detection on one object leaves the other alone.
     Record before_b = snapshot(b.face());
-    int32_t answer = a.face().detect(reinterpret_cast<const char *>(x), first);
+    int32_t answer = a.face().detect(reinterpret_cast<const char *>(in.x), in.x_length);
     CHECK(answer >= VOKRA_FORMAT_M3U && answer <= VOKRA_FORMAT_UNKNOWN, "object detect answered %d", answer);
     CHECK(snapshot(b.face()) == before_b, "detect on object a changed object b");
     a.face().clear();

@@ -14,7 +14,6 @@
 //   - vokra_clear must give back every allocation made since the run began;
 //   - a clean run of the same call must give the full reference result.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 #include <yyjson.h>
 
@@ -29,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "converters_loaded.h"
 #include "face.h"
 #include "fault_alloc.h"
 #include "record.h"
@@ -684,26 +684,7 @@ std::vector<Scenario> scenarios() {
 // first use) must be in place before the first count is taken.
 // ---------------------------------------------------------------------------
 
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // An open descriptor per converter keeps its module loaded, so that
-        // closing one descriptor never unloads a module inside a counted run.
-        for (const char *from : {"UTF-16LE", "UTF-16BE", "GBK", "CP1252", "ISO-8859-1", "BIG5"}) {
-            iconv_t cd = iconv_open("UTF-8", from);
-            if (cd != reinterpret_cast<iconv_t>(-1)) held_.push_back(cd);
-        }
-    }
-    void TearDown() override {
-        for (iconv_t cd : held_) iconv_close(cd);
-        held_.clear();
-    }
-
-private:
-    std::vector<iconv_t> held_;
-};
-
-const auto *const kWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+const auto *const kWarmUp = ::testing::AddGlobalTestEnvironment(new ConvertersLoaded);
 
 class AllocSweep : public ::testing::TestWithParam<Scenario> {
 protected:

@@ -8,7 +8,6 @@
 // finished object from several threads at once through the read-only
 // queries.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "converters_loaded.h"
 #include "face.h"
 #include "record.h"
 #include "test_util.h"
@@ -142,27 +142,8 @@ std::vector<Job> jobs() {
     return v;
 }
 
-// The C library loads a converter module on the first iconv_open of its
-// kind and unloads it with the last iconv_close, under locks of its own that
-// ThreadSanitizer cannot see. Holding one descriptor of each kind keeps the
-// modules loaded, so that the threads only share what the library shares.
-class ConvertersLoaded : public ::testing::Environment {
-public:
-    void SetUp() override {
-        for (const char *from : {"UTF-16LE", "UTF-16BE", "GBK", "GB18030", "CP1252", "ISO-8859-1", "BIG5"}) {
-            iconv_t cd = iconv_open("UTF-8", from);
-            if (cd != reinterpret_cast<iconv_t>(-1)) held_.push_back(cd);
-        }
-    }
-    void TearDown() override {
-        for (iconv_t cd : held_) iconv_close(cd);
-        held_.clear();
-    }
-
-private:
-    std::vector<iconv_t> held_;
-};
-
+// Converter modules stay loaded: their loading and unloading by the C
+// library happens under locks ThreadSanitizer cannot see.
 const auto *const kConverters = ::testing::AddGlobalTestEnvironment(new ConvertersLoaded);
 
 class Threads : public ::testing::Test {
