@@ -9,6 +9,9 @@
 // minimum time (0.05 s unless told), and counts the time per parse. With
 // --by-file the file is read by vokra_parse_file_enc inside the timed part.
 // rss_kb is the process's peak resident set (VmHWM) after the last parse.
+// With --once there is exactly one parse, the cold one of a fresh process;
+// faults counts the minor page faults during it (fresh pages the parse
+// touched) and fresh_kb the memory they brought in.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "vokra_engine.h"
 
@@ -54,8 +60,14 @@ int32_t format_code(const char *name) {
     return static_cast<int32_t>(std::strtol(name, nullptr, 10));
 }
 
+long minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 int usage() {
-    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file]\n",
+    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file] [--once]\n",
                stderr);
     return 2;
 }
@@ -70,6 +82,7 @@ int main(int argc, char **argv) {
     int runs = 1;
     double min_time = 0.05;
     bool by_file = false;
+    bool once = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -78,6 +91,7 @@ int main(int argc, char **argv) {
         else if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--min-time" && has_value) min_time = std::atof(argv[++i]);
         else if (a == "--by-file") by_file = true;
+        else if (a == "--once") once = true;
         else return usage();
     }
     if (by_file && format != VOKRA_FORMAT_AUTO) {
@@ -98,9 +112,17 @@ int main(int argc, char **argv) {
     };
 
     // How many parses make one sample of at least min_time.
+    long faults_before = minor_faults();
     auto t0 = clock::now();
     parse_once();
     double first = std::chrono::duration<double>(clock::now() - t0).count();
+    long faults = minor_faults() - faults_before;
+    if (once) {
+        std::printf("bytes=%zu items=%d status=%d seconds=%.9f faults=%ld fresh_kb=%ld rss_kb=%ld\n",
+                    by_file ? static_cast<size_t>(0) : bytes.size(), vokra_item_count(), status, first, faults,
+                    faults * (sysconf(_SC_PAGESIZE) / 1024), peak_rss_kb());
+        return 0;
+    }
     long reps = 1;
     if (min_time > 0 && first < min_time) reps = static_cast<long>(min_time / std::max(first, 1e-9)) + 1;
 

@@ -72,13 +72,16 @@ void check_parse(benchmark::State &state, int32_t status, size_t expected_items)
     if (!label.str().empty()) state.SetLabel(label.str());
 }
 
-void bm_parse(benchmark::State &state, std::string kind, size_t mb) {
+// Warm (`cold` false): one parse before the timed ones; the library keeps
+// its buffers from parse to parse, so the timed loop measures the steady
+// state, as a host that parses again and again sees it (and as
+// bench/compare's samples do). Cold: vokra_clear before each parse, as a
+// host that parses once and tidies up sees it (the clear is timed too).
+void bm_parse_mode(benchmark::State &state, const std::string &kind, size_t mb, bool cold) {
     const Generated &in = input(kind, mb);
-    // One parse before the timed ones: the library keeps its buffers from
-    // parse to parse, so the timed loop measures the steady state, as a host
-    // that parses again and again sees it (and as bench/compare's samples do).
-    int32_t status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
+    int32_t status = cold ? VOKRA_OK : vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
     for (auto _ : state) {
+        if (cold) vokra_clear();
         status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
         benchmark::DoNotOptimize(status);
     }
@@ -86,6 +89,9 @@ void bm_parse(benchmark::State &state, std::string kind, size_t mb) {
     set_rates(state, in.text.size(), vokra_item_count());
     vokra_clear();
 }
+
+void bm_parse(benchmark::State &state, std::string kind, size_t mb) { bm_parse_mode(state, kind, mb, false); }
+void bm_parse_cold(benchmark::State &state, std::string kind, size_t mb) { bm_parse_mode(state, kind, mb, true); }
 
 // The floor: what a bare line split costs on the same bytes.
 void bm_floor(benchmark::State &state, std::string kind, size_t mb) {
@@ -215,9 +221,11 @@ void register_all() {
     for (const char *kind : sized_parse)
         for (size_t mb : sizes) {
             benchmark::RegisterBenchmark(at("parse", kind, mb).c_str(), bm_parse, kind, mb);
+            benchmark::RegisterBenchmark(at("parse_cold", kind, mb).c_str(), bm_parse_cold, kind, mb);
             benchmark::RegisterBenchmark(at("floor", kind, mb).c_str(), bm_floor, kind, mb);
         }
     benchmark::RegisterBenchmark("parse/cue99", bm_parse, "cue99", size_t{0});
+    benchmark::RegisterBenchmark("parse_cold/cue99", bm_parse_cold, "cue99", size_t{0});
     benchmark::RegisterBenchmark("floor/cue99", bm_floor, "cue99", size_t{0});
 
     // The fallback routes also through a whole parse, at 10 MB.

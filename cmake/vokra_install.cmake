@@ -23,6 +23,9 @@ if(TARGET vokra)
     set_target_properties(vokra PROPERTIES INSTALL_RPATH "$ORIGIN/${_vokra_bin_to_lib}")
   endif()
   install(TARGETS vokra RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/vokra.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/vokra.bash-completion"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME vokra)
 endif()
 
 # --- CMake package -----------------------------------------------------------

@@ -17,16 +17,23 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
 #include <yyjson.h>
 
+#include "face.h"
+#include "record.h"
 #include "vokra_engine.h"
 
 namespace vokra_fuzz {
 
 namespace {
+
+using vokra_test::Face;
+using vokra_test::Record;
+using vokra_test::without_error;
 
 // ---------------------------------------------------------------------------
 // Failure report
@@ -150,36 +157,6 @@ bool structurally_utf8(const uint8_t *b, size_t n) {
         else return false;
         if (k != 0 && p + k >= n) return false;
         for (size_t i = 1; i <= k; ++i)
-            if ((b[p + i] & 0xC0) != 0x80) return false;
-        p += k + 1;
-    }
-    return true;
-}
-
-// Strict UTF-8 (what the JSON writer demands): no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool strict_utf8(const char *s) {
-    const auto *b = reinterpret_cast<const unsigned char *>(s);
-    size_t n = std::strlen(s);
-    for (size_t p = 0; p < n;) {
-        unsigned char c = b[p];
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        size_t k;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) k = 1;
-        else if (c >= 0xE0 && c <= 0xEF) k = 2;
-        else if (c >= 0xF0 && c <= 0xF4) k = 3;
-        else return false;
-        if (c == 0xE0) lo = 0xA0;
-        if (c == 0xED) hi = 0x9F;
-        if (c == 0xF0) lo = 0x90;
-        if (c == 0xF4) hi = 0x8F;
-        if (p + k >= n) return false;
-        if (b[p + 1] < lo || b[p + 1] > hi) return false;
-        for (size_t i = 2; i <= k; ++i)
             if ((b[p + i] & 0xC0) != 0x80) return false;
         p += k + 1;
     }
@@ -439,7 +416,7 @@ bool has_hidden_values() {
 // reach is strict UTF-8.
 bool json_texts_strict() {
     bool ok = true;
-    auto take = [&ok](const char *s) { ok = ok && (s == nullptr || strict_utf8(s)); };
+    auto take = [&ok](const char *s) { ok = ok && (s == nullptr || vokra_test::strict_utf8(std::string_view(s))); };
     for (int32_t i = 0; i < vokra_item_count(); ++i) {
         take(vokra_item_title(i));
         take(vokra_item_location(i));
@@ -730,10 +707,10 @@ void check_detect_agrees(const ParseCall &c, int32_t status) {
     CHECK(added == ((takes_fallback(c) && warnings < 512) ? 1 : 0), "detect added %d warnings", added);
 }
 
-int32_t call_parse(const Choice &choice, const uint8_t *text, size_t length) {
+int32_t call_parse(const Choice &choice, const uint8_t *text, size_t length, const Face &face = Face::process_wide()) {
     const char *t = reinterpret_cast<const char *>(text);
-    if (choice.plain) return vokra_parse(t, length, choice.format);
-    return vokra_parse_enc(t, length, choice.format, choice.encoding);
+    if (choice.plain) return face.parse(t, length, choice.format);
+    return face.parse_enc(t, length, choice.format, choice.encoding);
 }
 
 // Parses with the choice, checks everything, and returns the status.
@@ -752,62 +729,21 @@ int32_t parse_and_check(const Choice &choice, const uint8_t *text, size_t length
 // Snapshots: the whole record as the queries show it
 // ---------------------------------------------------------------------------
 
-std::string text_of(const char *s) { return s == nullptr ? std::string("\x01null") : std::string(s); }
-
-void add_line(std::string &out, const std::string &s) {
-    out += s;
-    out += '\n';
-}
-
-// Items, the IMDb flag, the detected format and the CUE sheet; the warnings
-// and the last error are taken apart, since vokra_detect may change them.
-std::string snapshot_core() {
-    std::string out;
-    add_line(out, std::to_string(vokra_detected_format()) + " " + std::to_string(vokra_m3u_is_imdb_date_playlist()));
-    for (int32_t i = 0; i < vokra_item_count(); ++i) {
-        add_line(out, text_of(vokra_item_location(i)) + "|" + text_of(vokra_item_title(i)) + "|" +
-                          std::to_string(vokra_item_duration_ms(i)) + "|" + std::to_string(vokra_item_release_date(i)));
-        for (int32_t a = 0; a < vokra_item_attr_count(i); ++a) {
-            const char *key = vokra_item_attr_key(i, a);
-            add_line(out, text_of(key) + "=" + text_of(vokra_item_attr(i, key)));
-        }
-    }
-    for (const char *k : {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"})
-        add_line(out, text_of(vokra_cue_meta(k)));
-    for (int32_t t = 0; t < vokra_cue_track_count(); ++t) {
-        for (const char *k : {"TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS", "DATATYPE"})
-            add_line(out, text_of(vokra_cue_track_field(t, k)));
-        for (int32_t j = 0; j < vokra_cue_track_index_count(t); ++j)
-            add_line(out, std::to_string(vokra_cue_track_index_number(t, j)) + "@" +
-                              std::to_string(vokra_cue_track_index_frames(t, j)));
-    }
-    return out;
-}
-
-std::vector<std::string> snapshot_warnings() {
-    std::vector<std::string> out;
-    for (int32_t i = 0; i < vokra_warning_count(); ++i) out.push_back(text_of(vokra_warning(i)));
-    return out;
-}
-
-struct Snapshot {
-    std::string core;
-    std::vector<std::string> warnings;
-    std::string last_error;
-    std::string json;
-    bool operator==(const Snapshot &) const = default;
-};
-
-Snapshot snapshot() {
-    return Snapshot{snapshot_core(), snapshot_warnings(), vokra_last_error(), vokra_result_json()};
+// The record of `face` as its queries show it; a query breaking its own
+// limits is a broken rule.
+Record snapshot(const Face &face = Face::process_wide()) {
+    vokra_test::Problems p;
+    Record r = vokra_test::take_record(face, p);
+    CHECK(p.empty(), "record: %s", p.text());
+    return r;
 }
 
 // Pointers to the item texts: they stay valid (and in place) until a clear.
-std::vector<const char *> item_pointers() {
+std::vector<const char *> item_pointers(const Face &face = Face::process_wide()) {
     std::vector<const char *> out;
-    for (int32_t i = 0; i < vokra_item_count(); ++i) {
-        out.push_back(vokra_item_location(i));
-        out.push_back(vokra_item_title(i));
+    for (int32_t i = 0; i < face.item_count(); ++i) {
+        out.push_back(face.item_location(i));
+        out.push_back(face.item_title(i));
     }
     return out;
 }
@@ -817,21 +753,23 @@ std::vector<const char *> item_pointers() {
 // ---------------------------------------------------------------------------
 
 void detect_and_check(const uint8_t *bytes, size_t length, bool null_bytes) {
-    std::string core = snapshot_core();
-    std::vector<std::string> before = snapshot_warnings();
+    Record record = snapshot();
+    const std::vector<vokra_test::Text> &before = record.warnings;
     std::vector<const char *> pointers = item_pointers();
     std::string error = vokra_last_error();
     const char *text = null_bytes ? nullptr : reinterpret_cast<const char *>(bytes);
     int32_t answer = vokra_detect(text, length);
     CHECK(answer >= VOKRA_FORMAT_M3U && answer <= VOKRA_FORMAT_UNKNOWN, "detect answered %d", answer);
-    CHECK(snapshot_core() == core && item_pointers() == pointers, "detect changed the items or the sheet");
-    std::vector<std::string> after = snapshot_warnings();
+    Record now = snapshot();
+    CHECK(vokra_test::same_core(now, record) && item_pointers() == pointers, "detect changed the items or the sheet");
+    const std::vector<vokra_test::Text> &after = now.warnings;
     ParseCall call{reinterpret_cast<const uint8_t *>(text), length, VOKRA_FORMAT_AUTO, nullptr};
     bool fallback = takes_fallback(call);
     size_t want = before.size() + ((fallback && before.size() < 512) ? 1 : 0);
     CHECK(after.size() == want, "detect: %zu warnings, expected %zu", after.size(), want);
     CHECK(std::equal(before.begin(), before.end(), after.begin()), "detect changed earlier warnings");
-    if (after.size() > before.size()) CHECK(is_encoding_warning(after.back().c_str()), "detect: odd warning");
+    if (after.size() > before.size())
+        CHECK(after.back() && is_encoding_warning(after.back()->c_str()), "detect: odd warning");
     std::string error_now = vokra_last_error();
     if (text != nullptr && utf16_mark(call) && answer == VOKRA_FORMAT_UNKNOWN && error_now != error) {
         CHECK(error_now == decode_failure(call), "detect: last error %s", show(error_now.c_str()).c_str());
@@ -889,26 +827,20 @@ int32_t call_file(const Choice &choice, const char *path) {
 // A file parse that fails before the file's bytes are read leaves the
 // result, and even the JSON text, as it was; only last_error changes.
 void check_failing_paths(const Choice &choice) {
-    Snapshot before = snapshot();
+    Record before = without_error(snapshot());
     int32_t status = call_file(choice, nullptr);
     CHECK(status == VOKRA_ERR_ARG && std::strcmp(vokra_last_error(), "null path") == 0, "null path: %d", status);
-    Snapshot after = snapshot();
-    CHECK(after.core == before.core && after.warnings == before.warnings && after.json == before.json,
-          "null path changed the result");
+    CHECK(without_error(snapshot()) == before, "null path changed the result");
     std::string missing = std::string(temp_path()) + ".missing/none";
     status = call_file(choice, missing.c_str());
     CHECK(status == VOKRA_ERR_IO && starts(vokra_last_error(), "io: "), "missing file: %d %s", status,
           vokra_last_error());
-    after = snapshot();
-    CHECK(after.core == before.core && after.warnings == before.warnings && after.json == before.json,
-          "missing file changed the result");
+    CHECK(without_error(snapshot()) == before, "missing file changed the result");
     // A directory opens but cannot be read.
     status = call_file(choice, "/");
     CHECK(status == VOKRA_ERR_IO && starts(vokra_last_error(), "io: "), "directory: %d %s", status,
           vokra_last_error());
-    after = snapshot();
-    CHECK(after.core == before.core && after.warnings == before.warnings && after.json == before.json,
-          "directory changed the result");
+    CHECK(without_error(snapshot()) == before, "directory changed the result");
     check_record();
 }
 
@@ -926,19 +858,38 @@ void target_parse(const uint8_t *data, size_t size) {
     vokra_clear();
 }
 
-void target_detect(const uint8_t *data, size_t size) {
+namespace {
+
+// The layout of "detect" and "objects": format, encoding and where the rest
+// is split, then the rest.
+struct SplitInput {
+    Choice choice;  // never a null text
+    bool high;      // the first byte is 0xF0 or above
+    const uint8_t *x;
+    size_t x_length;
+    const uint8_t *y;
+    size_t y_length;
+};
+
+SplitInput split_input(const uint8_t *data, size_t size) {
     uint8_t b0 = size > 0 ? data[0] : 0;
     uint8_t b1 = size > 1 ? data[1] : 0;
     uint8_t b2 = size > 2 ? data[2] : 0;
     size_t skip = size < 3 ? size : 3;
-    const uint8_t *rest = data + skip;
     size_t n = size - skip;
     size_t first = n * b2 / 255;
-    Choice choice = choose(b0, b1);
-    choice.null_text = false;
-    parse_and_check(choice, rest, first);
+    SplitInput in{choose(b0, b1), b0 >= 0xF0, data + skip, first, data + skip + first, n - first};
+    in.choice.null_text = false;
+    return in;
+}
+
+}  // namespace
+
+void target_detect(const uint8_t *data, size_t size) {
+    const SplitInput in = split_input(data, size);
+    parse_and_check(in.choice, in.x, in.x_length);
     // From 0xF0 up the first byte asks for detection of null bytes instead.
-    detect_and_check(rest + first, n - first, b0 >= 0xF0);
+    detect_and_check(in.y, in.y_length, in.high);
     vokra_clear();
 }
 
@@ -1004,13 +955,69 @@ void target_file(const uint8_t *data, size_t size) {
     ParseCall call{text, length, VOKRA_FORMAT_AUTO, choice.encoding};
     check_parse_status(call, status);
     check_record();
-    Snapshot from_file = snapshot();
+    Record from_file = snapshot();
     // The file entry is the memory entry with detection on the file's bytes.
     int32_t again = vokra_parse_enc(reinterpret_cast<const char *>(text), length, VOKRA_FORMAT_AUTO, choice.encoding);
     CHECK(again == status, "file parse %d, memory parse %d", status, again);
     CHECK(snapshot() == from_file, "file parse and memory parse differ");
     check_failing_paths(choice);
     vokra_clear();
+}
+
+namespace {
+
+// A parse on the process-wide face from a cleared result, checked by every
+// rule: what a parse of these bytes on any object must show.
+struct Serial {
+    int32_t status;
+    Record record;
+};
+
+Serial serial_parse(const Choice &choice, const uint8_t *text, size_t length) {
+    vokra_clear();
+    int32_t status = call_parse(choice, text, length);
+    check_parse_status(ParseCall{text, length, choice.format, choice.encoding}, status);
+    check_record();
+    Serial s{status, snapshot()};
+    vokra_clear();
+    return s;
+}
+
+void check_equals_serial(const Face &face, int32_t status, const Serial &want, const char *what) {
+    CHECK(status == want.status, "%s: status %d, serial parse %d", what, status, want.status);
+    Record got = snapshot(face);
+    CHECK(got == want.record, "%s differs from the serial parse:\n%s", what,
+          vokra_test::difference(got, want.record).c_str());
+}
+
+}  // namespace
+
+void target_objects(const uint8_t *data, size_t size) {
+    const SplitInput in = split_input(data, size);
+    const Choice &choice = in.choice;
+    const Serial want_x = serial_parse(choice, in.x, in.x_length), want_y = serial_parse(choice, in.y, in.y_length);
+    vokra_test::Parser a, b;
+    CHECK(a.get() != nullptr && b.get() != nullptr, "vokra_parser_new failed");
+    // Each object's result is its own: a parse of the other one moves none
+    // of its texts.
+    int32_t status_a = call_parse(choice, in.x, in.x_length, a.face());
+    std::vector<const char *> pointers_a = item_pointers(a.face());
+    int32_t status_b = call_parse(choice, in.y, in.y_length, b.face());
+    check_equals_serial(a.face(), status_a, want_x, "object a");
+    CHECK(item_pointers(a.face()) == pointers_a, "a parse of object b moved texts of object a");
+    check_equals_serial(b.face(), status_b, want_y, "object b");
+    // Swapped, each on the buffers its last parse kept.
+    status_b = call_parse(choice, in.x, in.x_length, b.face());
+    status_a = call_parse(choice, in.y, in.y_length, a.face());
+    check_equals_serial(b.face(), status_b, want_x, "object b, second parse");
+    check_equals_serial(a.face(), status_a, want_y, "object a, second parse");
+    // Detection on one object leaves the other alone.
+    Record before_b = snapshot(b.face());
+    int32_t answer = a.face().detect(reinterpret_cast<const char *>(in.x), in.x_length);
+    CHECK(answer >= VOKRA_FORMAT_M3U && answer <= VOKRA_FORMAT_UNKNOWN, "object detect answered %d", answer);
+    CHECK(snapshot(b.face()) == before_b, "detect on object a changed object b");
+    a.face().clear();
+    CHECK(snapshot(a.face()) == snapshot(vokra_test::Parser().face()), "a cleared object is not a new one");
 }
 
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist) {
@@ -1034,6 +1041,8 @@ std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t
         add({0xFF, 5, 0, 0}, kKeep / 4);
     } else if (std::strcmp(target, "file") == 0) {
         add({0}, kKeep);
+    } else if (std::strcmp(target, "objects") == 0) {
+        add({0, 0, 0xFF}, kKeep);  // object a gets the whole playlist, object b nothing
     }
     return out;
 }
@@ -1043,6 +1052,7 @@ Target target_named(const char *name) {
     if (std::strcmp(name, "detect") == 0) return target_detect;
     if (std::strcmp(name, "sequence") == 0) return target_sequence;
     if (std::strcmp(name, "file") == 0) return target_file;
+    if (std::strcmp(name, "objects") == 0) return target_objects;
     return nullptr;
 }
 

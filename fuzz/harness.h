@@ -28,6 +28,12 @@ void target_sequence(const uint8_t *data, size_t size);
 // parse of the same bytes. Then the failing file paths.
 void target_file(const uint8_t *data, size_t size);
 
+// First three bytes: format, encoding and where the rest is split. Two
+// parser objects parse the two parts, interleaved, then swapped; each result
+// must equal a serial parse of the same bytes on the process-wide face. Then
+// detection on one object must leave the other alone.
+void target_objects(const uint8_t *data, size_t size);
+
 using Target = void (*)(const uint8_t *, size_t);
 
 // The head of a plain playlist (16384 bytes, 4096 per step of a sequence)
@@ -36,10 +42,12 @@ using Target = void (*)(const uint8_t *, size_t);
 // entry points
 // (for "detect": an empty first parse, then detection of the playlist; for
 // "sequence": parse, check, detect and file parse of the playlist, cut by
-// 0xFF). Empty for an unknown name.
+// 0xFF; for "objects": the playlist on the first object, nothing on the
+// second). Empty for an unknown name.
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist);
 
-// The target of that name ("parse", "detect", "sequence", "file"), or null.
+// The target of that name ("parse", "detect", "sequence", "file",
+// "objects"), or null.
 Target target_named(const char *name);
 
 }  // namespace vokra_fuzz

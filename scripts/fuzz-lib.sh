@@ -3,7 +3,7 @@
 # seed corpus, runs targets and reports. Sourced, not run; expects to be in
 # the project's root folder.
 
-fuzz_targets=(parse detect sequence file)
+fuzz_targets=(parse detect sequence file objects)
 fuzz_build_dir=${VOKRA_FUZZ_BUILD:-build/fuzz}  # build folder, overridable
 fuzz_max_len=16384
 
@@ -32,6 +32,7 @@ fuzz_wrap() {
         parse) { printf '\0\0'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
         detect) { printf '\0\0\0'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
         file) { printf '\0'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
+        objects) { printf '\0\0\377'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
         sequence)
             # parse, check, detect, file parse; short copies keep it in max_len
             {

@@ -12,6 +12,14 @@ packages=(
     libbenchmark-dev
 )
 
+# --build-only (scripts/example.sh): only what building the library and the
+# vokra tool needs; the test, fuzz, benchmark and 32-bit packages are left out.
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+    build_only=1
+    packages=(g++ cmake make pkg-config)
+fi
+
 # yyjson comes from Debian 13 (trixie) when the machine's own suites have no
 # package of it (bookworm has none).
 yyjson_package=libyyjson-dev
@@ -134,6 +142,19 @@ if [ -n "$(missing "$yyjson_package")" ]; then
     else
         apt_install "$yyjson_package"
     fi
+fi
+
+[ "$build_only" -eq 0 ] || exit 0
+
+# --- the Java binding (bindings/java) -----------------------------------------
+# A JDK for the JNI library and the jar, and JUnit 4 (with hamcrest) for its
+# tests; installed only when missing, like the packages above.
+java_packages=(openjdk-17-jdk-headless junit4 libhamcrest-java)
+need=$(missing "${java_packages[@]}")
+if [ -n "$need" ]; then
+    apt_update
+    # shellcheck disable=SC2086
+    apt_install $need
 fi
 
 # --- the Python binding (bindings/python) ----------------------------------

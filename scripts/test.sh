@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the suite in a
 # plain build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# with clang, with unsigned plain char, and as a 32-bit x86 build. Stops at
-# the first failure.
+# the thread tests under ThreadSanitizer, with clang, with unsigned plain
+# char, and as a 32-bit x86 build. Stops at the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -34,6 +34,18 @@ stage_sanitizers() {
     configure_build sanitize -DCMAKE_BUILD_TYPE=Debug -DVOKRA_SANITIZE=address,undefined
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite sanitize
+}
+
+# ThreadSanitizer over the thread tests alone (parser objects from many
+# threads at once); any reported race fails.
+stage_tsan() {
+    echo "=== build: tsan"
+    cmake -S . -B build/tsan -DVOKRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVOKRA_SANITIZE=thread >/dev/null
+    cmake --build build/tsan -j "$jobs" --target vokra_thread_tests >/dev/null
+    echo "=== tests: tsan"
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir build/tsan -R '^threads\.' --output-on-failure -j "$jobs"
 }
 
 # The second compiler, with warnings as errors like every stage. clang 14
@@ -84,8 +96,8 @@ stage_valgrind() {
         case $bin in */alloc/*|*/fuzz_replay/*) continue ;; esac
         "$bin" --gtest_list_tests >/dev/null 2>&1 && runs+=("$bin")
     done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
-    for bin in parse detect sequence file; do
-        runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists corpus")
+    for bin in parse detect sequence file objects; do
+        runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists $root/tests/data corpus")
     done
     printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -I{} sh -c '
         log="$1/$(echo "$2" | tr " /" "__").log"
@@ -141,6 +153,7 @@ stage_fuzz() {
 stage_plain
 stage_python_package
 stage_sanitizers
+stage_tsan
 stage_clang
 stage_unsigned_char
 stage_i386

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "huge_pages.h"
 #include "poison.h"
 
 namespace vokra::detail {
@@ -40,6 +41,21 @@ struct Array {
         return slot;
     }
 
+    // Appends n elements left for the caller to fill and returns the first;
+    // null (nothing appended) when the array cannot grow to hold them.
+    T *extend(size_t n, size_t first) noexcept {
+        if (n > SIZE_MAX - size) return nullptr;
+        if (size + n > capacity) {
+            size_t wanted = capacity == 0 ? first : capacity * 2;
+            while (wanted < size + n) wanted = wanted > SIZE_MAX / 2 ? SIZE_MAX : wanted * 2;
+            if (!grow(wanted)) return nullptr;
+        }
+        T *slots = data + size;
+        unpoison_memory(slots, n * sizeof(T));
+        size += n;
+        return slots;
+    }
+
     // Forgets the elements, keeps the memory for the next parse.
     void empty() noexcept {
         size = 0;
@@ -63,6 +79,7 @@ private:
         }
         data = static_cast<T *>(p);
         capacity = wanted;
+        advise_huge_pages(data, capacity * sizeof(T));
         poison_memory(data + size, (capacity - size) * sizeof(T));
         return true;
     }

@@ -54,8 +54,8 @@ struct KeywordRow {
     Command command;
     // For value lines: the field set at sheet level and at track level; null
     // where the line is dropped silently at that level.
-    char *CueSheet::*sheet_field;
-    char *CueTrack::*track_field;
+    const char *CueSheet::*sheet_field;
+    const char *CueTrack::*track_field;
 };
 
 // Tried in this order; a keyword must stand alone before the first space.
@@ -194,9 +194,7 @@ bool read_time(const char *p, CueTime *time) {
 
 // The value rule: a new copy of the `length` bytes at `text` without their
 // quotes (see unquoted); "" for an empty text; null when the copy fails.
-char *strip_quotes(ParseResult &r, const char *text, size_t length) {
-    return store_span(r, unquoted(Span{text, length}));
-}
+const char *strip_quotes(const char *text, size_t length) { return keep_span(unquoted(Span{text, length})); }
 
 // ---------------------------------------------------------------------------
 // Parse state and the line handlers
@@ -221,16 +219,16 @@ CueTrack *current_track(CueParse &st) {
 
 // Replaces a text; a failed copy leaves the field absent. The earlier text
 // stays in the record's pool until the next clear.
-void replace_text(char **field, char *value) { *field = value; }
+void replace_text(const char **field, const char *value) { *field = value; }
 
 
 
 void handle_value(CueParse &st, const CommandLine &cmd) {
     CueTrack *track = current_track(st);
-    char **field = nullptr;
+    const char **field = nullptr;
     if (track != nullptr && cmd.row->track_field != nullptr) field = &(track->*(cmd.row->track_field));
     if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.r->cue.*(cmd.row->sheet_field));
-    if (field != nullptr) replace_text(field, strip_quotes(*st.r, cmd.rest, cmd.rest_length));
+    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest, cmd.rest_length));
 }
 
 void handle_title(CueParse &st, const CommandLine &cmd) {
@@ -244,7 +242,7 @@ void handle_flags(CueParse &st, const CommandLine &cmd) {
         warnf(*st.r, "%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, store_bytes(*st.r, cmd.rest, cmd.rest_length));
+    replace_text(&track->flags, keep_span(Span{cmd.rest, cmd.rest_length}));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
@@ -275,8 +273,8 @@ int32_t read_track_number(const char *&p) {
 void copy_pending_file(const CueParse &st, CueTrack &t) {
     if (!st.file_set) return;
     t.file_serial = st.file_serial;
-    t.file = store_span(*st.r, st.file_name);
-    t.filetype = store_span(*st.r, st.file_type);
+    t.file = keep_span(st.file_name);
+    t.filetype = keep_span(st.file_type);
     if (t.file == nullptr || t.filetype == nullptr) {
         replace_text(&t.file, nullptr);
         replace_text(&t.filetype, nullptr);
@@ -296,7 +294,7 @@ int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
         t.number = read_track_number(p);
         p = skip_space(p);
     }
-    t.datatype = store_bytes(r, p, rest_length - static_cast<size_t>(p - rest));
+    t.datatype = keep_span(Span{p, rest_length - static_cast<size_t>(p - rest)});
     copy_pending_file(st, t);
     return VOKRA_OK;
 }
@@ -366,13 +364,11 @@ int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
 // The record's texts never change once stored, so an item shares the track's
 // text instead of holding a second copy of it.
 int32_t append_track_items(ParseResult &r) {
-    char *empty = nullptr;
     for (const CueTrack &t : r.tracks) {
         PlaylistItem *item = append_item(r);
         if (item == nullptr) return VOKRA_ERR_NOMEM;
-        if ((t.file == nullptr || t.title == nullptr) && empty == nullptr) empty = store_bytes(r, "", 0);
-        item->location = t.file != nullptr ? t.file : empty;
-        item->title = t.title != nullptr ? t.title : empty;
+        item->location = t.file != nullptr ? t.file : "";
+        item->title = t.title != nullptr ? t.title : "";
     }
     return VOKRA_OK;
 }
@@ -392,7 +388,7 @@ void handle_rem(CueParse &st, const CommandLine &cmd) {
     size_t value_length = cmd.rest_length - static_cast<size_t>(value - cmd.rest);
     CueRem *slot = r.rems.push(kFirstSmallCapacity);
     if (slot == nullptr) return;
-    *slot = CueRem{store_bytes(r, key, static_cast<size_t>(stop - key)), strip_quotes(r, value, value_length)};
+    *slot = CueRem{keep_span(Span{key, static_cast<size_t>(stop - key)}), strip_quotes(value, value_length)};
     if (CueTrack *track = current_track(st)) ++track->rem_count;
     else ++r.cue.rem_count;
 }
@@ -440,12 +436,12 @@ namespace {
 
 struct SheetKey {
     const char *key;
-    char *CueSheet::*field;
+    const char *CueSheet::*field;
 };
 
 struct TrackKey {
     const char *key;
-    char *CueTrack::*field;
+    const char *CueTrack::*field;
 };
 
 constexpr SheetKey kSheetKeys[] = {

@@ -52,28 +52,32 @@ const char *converter_name(const char *name) {
 
 // The structural UTF-8 test: lead and continuation bytes only. Overlong
 // forms, surrogates and values above U+10FFFF pass; leads run to F7.
-// With `copy` the bytes are also copied there as they are tested, in pieces
-// small enough to be read again from the cache, so a valid text costs one
-// pass over the input; after a failure the copy is partial.
+// With `copy` the bytes are also copied there as they are tested, so a
+// valid text costs one pass over the input; after a failure the copy is
+// partial.
 bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
-    constexpr size_t kPiece = 4096;
     size_t p = 0;
     while (p < length) {
-        size_t left = length - p;
-        size_t run = ascii_prefix(b + p, left < kPiece ? left : kPiece);
-        if (copy != nullptr) std::memcpy(copy + p, b + p, run);
-        p += run;
+        p += copy_ascii_prefix(b + p, length - p, copy != nullptr ? copy + p : nullptr);
         // Then the sequences that follow, until the next ASCII byte.
         while (p < length && b[p] >= 0x80) {
             size_t n = utf8_lead_length(b[p]);
-            if (n == 0) return false;
-            --n;  // continuation bytes after the lead
-            if (p + n >= length) return false;
-            for (size_t i = 1; i <= n; ++i)
-                if ((b[p + i] & 0xC0) != 0x80) return false;
-            if (copy != nullptr)
-                for (size_t i = 0; i <= n; ++i) copy[p + i] = b[p + i];
-            p += n + 1;
+            if (n == 0 || n > length - p) return false;
+            if (length - p >= 4) {
+                // Four bytes at once: the continuation bits of the n - 1
+                // bytes after the lead, tested under one mask; the copy
+                // takes all four (the extra ones are written again later).
+                uint32_t w = uint32_t{b[p]} | uint32_t{b[p + 1]} << 8 | uint32_t{b[p + 2]} << 16 |
+                             uint32_t{b[p + 3]} << 24;
+                uint32_t mask = (n == 2 ? 0x0000C000u : n == 3 ? 0x00C0C000u : 0xC0C0C000u);
+                if ((w & mask) != (mask & 0x80808080u)) return false;
+                if (copy != nullptr) std::memcpy(copy + p, b + p, 4);
+            } else {
+                for (size_t i = 1; i < n; ++i)
+                    if ((b[p + i] & 0xC0) != 0x80) return false;
+                if (copy != nullptr) std::memcpy(copy + p, b + p, n);
+            }
+            p += n;
         }
     }
     return true;

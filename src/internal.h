@@ -36,22 +36,22 @@ inline constexpr int64_t kFramesPerSecond = 75;
 // ---------------------------------------------------------------------------
 
 struct ItemAttr {
-    char *key;    // as written in the input; null when its copy failed
-    char *value;  // "" when empty; null when its copy failed
+    const char *key;    // as written in the input; null when its copy failed
+    const char *value;  // "" when empty; null when its copy failed
 };
 
 // An option line of an M3U entry: its tag (a literal) and its raw text.
 struct ItemOption {
     const char *tag;
-    char *value;  // null when its copy failed
+    const char *value;  // null when its copy failed
 };
 
 // One playlist entry. Its attributes and options live out of line in
 // ParseResult::attrs and ::options, slots [first, first + count).
 struct PlaylistItem {
-    char *location;
-    char *title;
-    char *group;          // the streaming-list heading above it, or null
+    const char *location;
+    const char *title;
+    const char *group;          // the streaming-list heading above it, or null
     int32_t duration_ms;
     int32_t extinf_value;
     int32_t release_date;
@@ -64,8 +64,8 @@ struct PlaylistItem {
 
 // A REM line of a CUE sheet: its key and its value without quotes.
 struct CueRem {
-    char *key;
-    char *value;
+    const char *key;
+    const char *value;
 };
 
 struct CueTime {
@@ -87,14 +87,14 @@ struct CueGap {
 
 struct CueTrack {
     int32_t number;
-    char *datatype;
-    char *title;
-    char *performer;
-    char *songwriter;
-    char *isrc;
-    char *file;
-    char *filetype;
-    char *flags;
+    const char *datatype;
+    const char *title;
+    const char *performer;
+    const char *songwriter;
+    const char *isrc;
+    const char *file;
+    const char *filetype;
+    const char *flags;
     // INDEX entries live out of line in ParseResult::indices, slots
     // [index_first, index_first + index_count).
     size_t index_first;
@@ -109,16 +109,16 @@ struct CueTrack {
 
 // The sheet-level texts; the tracks are ParseResult::tracks.
 struct CueSheet {
-    char *title;
-    char *performer;
-    char *songwriter;
-    char *catalog;
-    char *cdtextfile;
+    const char *title;
+    const char *performer;
+    const char *songwriter;
+    const char *catalog;
+    const char *cdtextfile;
     int32_t rem_count;  // the sheet's REM lines: the first slots of ParseResult::rems
 };
 
 struct Warning {
-    char *text;    // in the text pool; null when its copy failed
+    const char *text;    // in the text pool; null when its copy failed
     int32_t line;  // the input line that caused it, 0 for none
 };
 
@@ -158,6 +158,7 @@ struct ParseResult : ResultFields {
     Array<ItemAttr> header_attrs;  // the attributes of the #EXTM3U line
     Array<CueRem> rems;      // REM lines: the sheet's, then each track's
     Decoded decoded;         // the decoder's output, until the parse takes it
+    Decoded source;          // the working copy of the last parse: its texts live in it
     char *work;              // a kept buffer for the next decoded text, or null
     size_t work_size;
     char *json_text;
@@ -214,7 +215,15 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept;
 void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept;
 
 inline char *store_bytes(ParseResult &r, const char *s, size_t n) noexcept { return store_bytes(r.texts, s, n); }
-inline char *store_span(ParseResult &r, Span s) noexcept { return store_bytes(r.texts, s.text, s.length); }
+
+// A text of the working copy kept where it lies: the byte after the span is
+// overwritten with NUL (unless it is one already, as after a literal), so
+// the span reads as a C string until the next clear. Only for spans whose
+// following byte nothing reads again.
+inline const char *keep_span(Span s) noexcept {
+    if (s.text[s.length] != '\0') const_cast<char *>(s.text)[s.length] = '\0';
+    return s.text;
+}
 
 // Appends one item with the defaults of an entry that says nothing (no
 // duration, no #EXTINF number) and returns it; null when the array cannot
@@ -223,11 +232,11 @@ PlaylistItem *append_item(ParseResult &r) noexcept;
 
 // Adds one attribute to the item appended last. Returns false (and stores
 // nothing) when the item is full or the attribute array cannot grow.
-bool append_item_attr(ParseResult &r, PlaylistItem *item, char *key, char *value) noexcept;
+bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept;
 
 // Adds one option line to the item appended last; false (nothing stored)
 // when the item is full or the array cannot grow.
-bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, char *value) noexcept;
+bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, const char *value) noexcept;
 
 // Item queries with the out-of-range answers of the public header.
 const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept;

@@ -16,7 +16,30 @@
 
 namespace vokra::detail {
 
-inline bool is_space(unsigned char c) noexcept { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+// Byte classes of the line rules, as one table: white space, and what ends
+// an attribute key ('=' or white space).
+inline constexpr unsigned char kClassSpace = 1;
+inline constexpr unsigned char kClassKeyEnd = 2;
+
+struct ClassTable {
+    unsigned char of[256];
+};
+
+constexpr ClassTable make_class_table() {
+    ClassTable t{};
+    for (unsigned c = 0; c < 256; ++c) {
+        bool space = c == ' ' || (c >= 0x09 && c <= 0x0D);
+        t.of[c] = static_cast<unsigned char>((space ? kClassSpace | kClassKeyEnd : 0) | (c == '=' ? kClassKeyEnd : 0));
+    }
+    return t;
+}
+
+inline constexpr ClassTable kByteClasses = make_class_table();
+
+inline bool is_space(unsigned char c) noexcept { return (kByteClasses.of[c] & kClassSpace) != 0; }
+
+// '=' or white space: where an attribute key ends.
+inline bool ends_key(unsigned char c) noexcept { return (kByteClasses.of[c] & kClassKeyEnd) != 0; }
 
 inline bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 

@@ -41,6 +41,7 @@ struct PendingOptions {
 
 struct M3uState {
     const ParseOptions *options;
+    const char *text_end;  // the working copy is readable up to here (its NUL included)
     bool header_seen;
     PendingEntry entry;
     bool group_set;
@@ -76,10 +77,11 @@ constexpr TagRow kTagTable[] = {
     {"#EXTVLCOPT", Tag::Ignored}, {"#EXTIMG", Tag::Ignored},    {"#EXT-X-", Tag::Ignored},
 };
 
-Tag classify_tag(const char *line) {
-    if (std::strncmp(line, "#EXTINF", 7) == 0) return Tag::Extinf;  // as most lists write it
+Tag classify_tag(Line line) {
+    // As most lists write it; the bytes compared lie within the line.
+    if (line.length >= 7 && std::memcmp(line.text, "#EXTINF", 7) == 0) return Tag::Extinf;
     for (const TagRow &row : kTagTable)
-        if (str_istart(line, row.prefix)) return row.tag;
+        if (str_istart(line.text, row.prefix)) return row.tag;
     return Tag::Unknown;
 }
 
@@ -92,35 +94,33 @@ int32_t duration_from(int32_t v) {
 }
 
 // Reads the optional sign and the digit run. The value wraps modulo 2^32,
-// computed unsigned; -1 when no digit follows.
-int32_t read_number(const char *&p, const char *end) {
+// computed unsigned; -1 when no digit follows. The same digits also give the
+// exact duration (*exact_ms): up to three decimals after a '.', which the
+// read does not consume, in milliseconds, the whole part saturating instead
+// of wrapping; -1 for no number or a negative one.
+int32_t read_number(const char *&p, const char *end, int64_t *exact_ms) {
+    *exact_ms = -1;
     bool negative = false;
     if (p < end && *p == '-') {
         negative = true;
         ++p;
     }
     if (p >= end || !is_digit(static_cast<unsigned char>(*p))) return -1;
-    uint32_t value = 0;
-    while (p < end && is_digit(static_cast<unsigned char>(*p)))
-        value = value * 10u + static_cast<uint32_t>(*p++ - '0');
-    if (negative) value = 0u - value;
-    return static_cast<int32_t>(value);
-}
-
-// The exact duration: the #EXTINF number with up to three decimals, in
-// milliseconds; -1 for none or a negative number. Digits past the third
-// decimal are dropped; the whole part saturates instead of wrapping.
-int64_t read_exact_ms(const char *p, const char *end) {
-    if (p >= end || !is_digit(static_cast<unsigned char>(*p))) return -1;
     constexpr uint64_t kMaxSeconds = static_cast<uint64_t>(INT64_MAX / 1000 - 1);
+    uint32_t value = 0;
     uint64_t seconds = 0;
-    for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p)
-        seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + static_cast<uint64_t>(*p - '0');
+    for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p) {
+        auto digit = static_cast<uint32_t>(*p - '0');
+        value = value * 10u + digit;
+        seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + digit;
+    }
+    if (negative) return static_cast<int32_t>(0u - value);
     uint64_t ms = 0, scale = 100;
     if (p < end && *p == '.')
-        for (++p; p < end && is_digit(static_cast<unsigned char>(*p)); ++p, scale /= 10)
-            ms += scale * static_cast<uint64_t>(*p - '0');
-    return static_cast<int64_t>((seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000u + ms);
+        for (const char *f = p + 1; f < end && is_digit(static_cast<unsigned char>(*f)); ++f, scale /= 10)
+            ms += scale * static_cast<uint64_t>(*f - '0');
+    *exact_ms = static_cast<int64_t>((seconds > kMaxSeconds ? kMaxSeconds : seconds) * 1000u + ms);
+    return static_cast<int32_t>(value);
 }
 
 const char *skip_nonspace(const char *p, const char *end) {
@@ -136,7 +136,7 @@ int read_attributes(const char *p, const char *end, Span *keys, Span *values, in
         p = skip_space(p, end);
         if (p >= end) return count;
         const char *q = p;
-        while (q < end && *q != '=' && !is_space(static_cast<unsigned char>(*q))) ++q;
+        while (q < end && !ends_key(static_cast<unsigned char>(*q))) ++q;
         if (q >= end || *q != '=' || q == p) {  // no key: skip this token
             p = skip_nonspace(q, end);
             continue;
@@ -145,7 +145,7 @@ int read_attributes(const char *p, const char *end, Span *keys, Span *values, in
         const char *v = q + 1;
         Span value{v, 0};
         if (v < end && *v == '"') {
-            const char *close = static_cast<const char *>(std::memchr(v + 1, '"', static_cast<size_t>(end - v - 1)));
+            const char *close = find_byte(v + 1, end, '"');
             const char *stop = close != nullptr ? close : end;
             value = Span{v + 1, static_cast<size_t>(stop - v - 1)};
             p = close != nullptr ? close + 1 : end;
@@ -184,7 +184,8 @@ void apply_group(M3uState &st) {
 // The title comma: the last one outside quotes, or the first with the
 // "title-comma" option.
 const char *title_comma(const M3uState &st, const char *p, const char *end) {
-    return st.options->title_first_comma ? first_comma_outside_quotes(p, end) : last_comma_outside_quotes(p, end);
+    return st.options->title_first_comma ? first_comma_outside_quotes(p, end)
+                                         : last_comma_outside_quotes(p, end, st.text_end);
 }
 
 void handle_extinf(ParseResult &r, M3uState &st, Line line) {
@@ -200,8 +201,7 @@ void handle_extinf(ParseResult &r, M3uState &st, Line line) {
         warnf(r, "%s", kWarnInvalidExtinf);
     } else {
         const char *p = skip_space(colon + 1, end);
-        entry.exact_ms = read_exact_ms(p, end);
-        entry.number = read_number(p, end);
+        entry.number = read_number(p, end, &entry.exact_ms);
         p = skip_space(p, end);
         const char *comma = title_comma(st, p, end);
         entry.attr_count = read_attributes(p, comma != nullptr ? comma : end, entry.keys, entry.values, kMaxAttrs);
@@ -230,7 +230,7 @@ void keep_option(M3uState &st, Line line) {
 }
 
 void handle_tag(ParseResult &r, M3uState &st, Line line) {
-    switch (classify_tag(line.text)) {
+    switch (classify_tag(line)) {
         case Tag::Extinf: handle_extinf(r, st, line); return;
         case Tag::Extgrp: handle_extgrp(st, line); return;
         case Tag::Ignored: warnf(r, "%s", kWarnIgnoredTag); break;
@@ -245,11 +245,8 @@ void read_header_attributes(ParseResult &r, Line line) {
     Span keys[kMaxAttrs], values[kMaxAttrs];
     int n = read_attributes(line.text + 7, line.text + line.length, keys, values, kMaxAttrs);
     for (int i = 0; i < n; ++i) {
-        char *key = store_span(r, keys[i]);
-        if (key == nullptr) continue;
-        char *value = store_span(r, values[i]);
         ItemAttr *slot = r.header_attrs.push(kFirstSmallCapacity);
-        if (slot != nullptr) *slot = ItemAttr{key, value};
+        if (slot != nullptr) *slot = ItemAttr{keep_span(keys[i]), keep_span(values[i])};
     }
 }
 
@@ -257,18 +254,22 @@ void read_header_attributes(ParseResult &r, Line line) {
 // be copied, or that the attribute array cannot take, is left out; a value
 // that cannot be copied is absent.
 void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &entry) {
-    for (int i = 0; i < entry.attr_count; ++i) {
-        char *key = store_span(r, entry.keys[i]);
-        if (key == nullptr) continue;
-        append_item_attr(r, item, key, store_span(r, entry.values[i]));
+    auto n = static_cast<size_t>(entry.attr_count);
+    ItemAttr *slots = n != 0 ? r.attrs.extend(n, kFirstAttrCapacity) : nullptr;
+    if (slots == nullptr) {  // one at a time, as many as the array can take
+        for (int i = 0; i < entry.attr_count; ++i)
+            append_item_attr(r, item, keep_span(entry.keys[i]), keep_span(entry.values[i]));
+        return;
     }
+    for (size_t i = 0; i < n; ++i) slots[i] = ItemAttr{keep_span(entry.keys[i]), keep_span(entry.values[i])};
+    item->attr_count = entry.attr_count;
 }
 
 // The waiting option lines go to the item; a value that cannot be copied is
 // absent, a line the array cannot take is left out.
 void copy_options(ParseResult &r, PlaylistItem *item, PendingOptions &pending) {
     for (int i = 0; i < pending.count; ++i)
-        append_item_option(r, item, pending.tags[i], store_span(r, pending.values[i]));
+        append_item_option(r, item, pending.tags[i], keep_span(pending.values[i]));
     pending.count = 0;
 }
 
@@ -278,17 +279,17 @@ int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
     if (!pending) warnf(r, "%s", kWarnBarePath);
     PlaylistItem *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = store_bytes(r, location.text, location.length);
+    item->location = keep_span(Span{location.text, location.length});
     if (pending) {
         const PendingEntry &entry = st.entry;
-        item->title = store_span(r, entry.title);
+        item->title = keep_span(entry.title);
         item->extinf_value = entry.number;
         item->duration_ms = duration_from(entry.number);
         item->exact_ms = entry.exact_ms;
         copy_attributes(r, item, entry);
         st.entry.set = false;
     } else {
-        item->title = store_bytes(r, "", 0);
+        item->title = keep_span(Span{"", 0});
     }
     copy_options(r, item, st.pending_options);
     return VOKRA_OK;
@@ -314,6 +315,7 @@ void imdb_date_pass(ParseResult &r) {
 int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     M3uState st{};
     st.options = &options;
+    st.text_end = text + length + 1;
     // With "headerless-m3u" = "accept" a text without the header is read as
     // an M3U body from its first line on.
     bool headerless = options.accept_headerless;

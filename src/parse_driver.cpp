@@ -98,15 +98,16 @@ int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text,
     if (int rc = decode_to_utf8(r, text, length, encoding, adoptable); rc != 0)
         return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
     // The decoded text itself becomes the working copy: nothing reads it once
-    // the parse has begun, so it is cut in place, and its buffer is kept for
-    // the next parse. That saves a copy of the whole input.
+    // the parse has begun, so it is cut in place, and the result's texts are
+    // kept where they lie in it until the next clear. That saves a copy of
+    // the whole input and of every text.
     Decoded work = r.decoded;
     r.decoded = Decoded{};
     if (format == VOKRA_FORMAT_AUTO) format = sniff(work.text, work.length);
     r.detected_format = format;
     int32_t status = dispatch(r, options, format, work.text, work.length);
     r.current_line = 0;
-    keep_text_buffer(r, work.text, work.size);
+    r.source = work;  // the result's texts lie in it
     return status;
 }
 

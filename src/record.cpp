@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "huge_pages.h"
 #include "internal.h"
 
 namespace vokra::detail {
@@ -23,6 +24,7 @@ void clear_result(ParseResult &r) noexcept {
     for_each_array(r, [](auto &a) { a.release(); });
     release_json_memory(r);
     release_decoded(r);
+    std::free(r.source.text);
     unpoison_memory(r.work, r.work_size);
     std::free(r.work);
     r = ParseResult{};
@@ -33,6 +35,10 @@ void reset_result(ParseResult &r) noexcept {
     for_each_array(r, [](auto &a) { a.empty(); });
     release_json_text(r);
     release_decoded(r);
+    // The last working copy held the result's texts; now it is kept for
+    // the next decoded text.
+    keep_text_buffer(r, r.source.text, r.source.size);
+    r.source = Decoded{};
     static_cast<ResultFields &>(r) = ResultFields{};
 }
 
@@ -40,13 +46,16 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept 
     if (r.work != nullptr && r.work_size >= size) {
         char *p = r.work;
         *allocated = r.work_size;
-        unpoison_memory(p, r.work_size);
+        // Only what is asked for: the rest stays poisoned, so a stale text
+        // of the last parse that lay there is still reported.
+        unpoison_memory(p, size);
         r.work = nullptr;
         r.work_size = 0;
         return p;
     }
     char *p = static_cast<char *>(std::malloc(size));
     *allocated = p != nullptr ? size : 0;
+    advise_huge_pages(p, size);
     return p;
 }
 
@@ -74,7 +83,7 @@ PlaylistItem *append_item(ParseResult &r) noexcept {
     return item;
 }
 
-bool append_item_attr(ParseResult &r, PlaylistItem *item, char *key, char *value) noexcept {
+bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept {
     if (item->attr_count >= kMaxAttrs) return false;
     ItemAttr *slot = r.attrs.push(kFirstAttrCapacity);
     if (slot == nullptr) return false;
@@ -83,7 +92,7 @@ bool append_item_attr(ParseResult &r, PlaylistItem *item, char *key, char *value
     return true;
 }
 
-bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, char *value) noexcept {
+bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, const char *value) noexcept {
     if (item->option_count >= kMaxOptions) return false;
     ItemOption *slot = r.options.push(kFirstSmallCapacity);
     if (slot == nullptr) return false;

@@ -16,16 +16,19 @@ namespace vokra::detail {
 
 // The last ',' in [p, end) that lies outside double quotes, where an
 // inside-quotes flag switches at every '"' from p on; null when there is none.
-inline const char *last_comma_outside_quotes(const char *p, const char *end) noexcept {
+// Bytes up to `readable` (at least end) may be loaded, so that a short tail
+// is one more block instead of a byte loop; nothing past end counts.
+inline const char *last_comma_outside_quotes(const char *p, const char *end, const char *readable) noexcept {
     const char *comma = nullptr;
     bool quoted = false;
 #ifdef VOKRA_SCAN_SSE2
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i sep = _mm_set1_epi8(',');
-    while (end - p >= 16) {
+    while (end - p > 0 && readable - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        auto q = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)));
-        auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep)));
+        uint32_t keep = end - p >= 16 ? 0xFFFFu : (1u << (end - p)) - 1u;
+        auto q = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) & keep;
+        auto c = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep))) & keep;
         if ((q | c) != 0) {
             // Bit i of `inside`: the quotes at or before byte i, counted
             // modulo 2, plus the state carried in. A comma is never a quote,
@@ -43,6 +46,8 @@ inline const char *last_comma_outside_quotes(const char *p, const char *end) noe
         }
         p += 16;
     }
+#else
+    (void)readable;
 #endif
     for (; p < end; ++p) {
         if (*p == '"') quoted = !quoted;
@@ -59,6 +64,22 @@ inline const char *first_comma_outside_quotes(const char *p, const char *end) no
         if (*p == '"') quoted = !quoted;
         else if (*p == ',' && !quoted) return p;
     }
+    return nullptr;
+}
+
+// The first byte c in [p, end), or null; for the short runs inside a line,
+// where a library call costs more than the search.
+inline const char *find_byte(const char *p, const char *end, char c) noexcept {
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i vc = _mm_set1_epi8(c);
+    while (end - p >= 16) {
+        int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc));
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == c) return p;
     return nullptr;
 }
 
@@ -82,20 +103,43 @@ inline char *find_first_of3(char *p, char *end, char a, char b, char c) noexcept
     return end;
 }
 
-// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n).
-inline size_t ascii_prefix(const unsigned char *p, size_t n) noexcept {
+// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n);
+// with `copy`, those bytes are also copied there in the same pass (loaded
+// once, tested and stored sixty-four at a time).
+inline size_t copy_ascii_prefix(const unsigned char *p, size_t n, unsigned char *copy) noexcept {
     size_t i = 0;
 #ifdef VOKRA_SCAN_SSE2
+    while (n - i >= 64) {
+        const auto *in = reinterpret_cast<const __m128i *>(p + i);
+        __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+        __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+        if (copy != nullptr) {
+            auto *out = reinterpret_cast<__m128i *>(copy + i);
+            _mm_storeu_si128(out, a);
+            _mm_storeu_si128(out + 1, b);
+            _mm_storeu_si128(out + 2, c);
+            _mm_storeu_si128(out + 3, d);
+        }
+        i += 64;
+    }
     while (n - i >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         int high = _mm_movemask_epi8(v);
+        // The whole block is stored: the bytes past the run lie inside the
+        // range too and are written again by whoever copies them next.
+        if (copy != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + i), v);
         if (high != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(high)));
         i += 16;
     }
 #endif
-    while (i < n && p[i] < 0x80) ++i;
+    for (; i < n && p[i] < 0x80; ++i)
+        if (copy != nullptr) copy[i] = p[i];
     return i;
 }
+
+// Length of the run of ASCII bytes (below 0x80) at the start of [p, p + n).
+inline size_t ascii_prefix(const unsigned char *p, size_t n) noexcept { return copy_ascii_prefix(p, n, nullptr); }
 
 }  // namespace vokra::detail
 

@@ -129,14 +129,33 @@ constexpr char kDefaultSchemes[] = "http\0https\0rtsp\0";
 // The group headings of real lists: "NAME,#genre#" and "NAME,#group#".
 constexpr const char *kHeadingMarks[] = {"#genre#", "#group#"};
 
+// The kept schemes as spans, read once per parse from the options (at most
+// 64; the option's field holds fewer); `any` keeps every scheme.
+struct SchemeList {
+    bool any;
+    int count;
+    Span names[64];
+};
+
+SchemeList scheme_list(const ParseOptions &o) {
+    SchemeList list{};
+    list.any = o.any_scheme;
+    const char *names = o.schemes[0] != '\0' ? o.schemes : kDefaultSchemes;
+    for (const char *name = names; *name != '\0' && list.count < 64; ++list.count) {
+        size_t n = std::strlen(name);
+        list.names[list.count] = Span{name, n};
+        name += n + 1;
+    }
+    return list;
+}
+
 // Whether the `before` bytes ending at `colon` end with a kept scheme name
 // (ASCII folding), or, with any scheme kept, with a scheme byte.
-bool kept_scheme_before(const ParseOptions &o, const char *colon, size_t before) {
-    if (o.any_scheme) return before >= 1 && is_scheme_char(static_cast<unsigned char>(colon[-1]));
-    const char *names = o.schemes[0] != '\0' ? o.schemes : kDefaultSchemes;
-    for (const char *name = names; *name != '\0'; name += std::strlen(name) + 1) {
-        size_t n = std::strlen(name);
-        if (before >= n && folded_equal(colon - n, name, n)) return true;
+bool kept_scheme_before(const SchemeList &list, const char *colon, size_t before) {
+    if (list.any) return before >= 1 && is_scheme_char(static_cast<unsigned char>(colon[-1]));
+    for (int i = 0; i < list.count; ++i) {
+        const Span &name = list.names[i];
+        if (before >= name.length && folded_equal(colon - name.length, name.text, name.length)) return true;
     }
     return false;
 }
@@ -144,7 +163,7 @@ bool kept_scheme_before(const ParseOptions &o, const char *colon, size_t before)
 // True when the URL holds "SCHEME://" anywhere for a kept scheme (by
 // default http, https and rtsp) under ASCII folding. Each ':' found by
 // memchr is checked for the slashes after it and a scheme name before it.
-bool has_accepted_scheme(const ParseOptions &o, Span url) {
+bool has_accepted_scheme(const SchemeList &schemes, Span url) {
     const char *p = url.text;
     const char *end = url.text + url.length;
     while (p < end) {
@@ -152,7 +171,7 @@ bool has_accepted_scheme(const ParseOptions &o, Span url) {
         if (hit == nullptr) return false;
         const char *colon = static_cast<const char *>(hit);
         if (end - colon >= 3 && colon[1] == '/' && colon[2] == '/' &&
-            kept_scheme_before(o, colon, static_cast<size_t>(colon - url.text)))
+            kept_scheme_before(schemes, colon, static_cast<size_t>(colon - url.text)))
             return true;
         p = colon + 1;
     }
@@ -166,9 +185,9 @@ bool is_heading(Span url) {
 }
 
 struct StreamingState {
-    const ParseOptions *options;
+    SchemeList schemes;
     const char *text_end;  // the working copy is readable up to here (its NUL included)
-    char *group;           // the last heading's name, or null
+    const char *group;     // the last heading's name, or null
 };
 
 // Judges one trimmed, non-blank line: appends its item or warns. A heading
@@ -184,16 +203,16 @@ int32_t handle_line(ParseResult &r, StreamingState &st, Line line) {
         name = trim_span(line.text, line.text + sep.at);
         url = trim_span(line.text + sep.at + sep.length, end);
     }
-    if (!has_accepted_scheme(*st.options, url)) {  // an empty URL has no scheme either
+    if (!has_accepted_scheme(st.schemes, url)) {  // an empty URL has no scheme either
         warnf(r, "%s", kWarnDropped);
-        if (sep.length != 0 && is_heading(url)) st.group = store_span(r, name);
+        if (sep.length != 0 && is_heading(url)) st.group = keep_span(name);
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;
     PlaylistItem *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
-    item->location = store_span(r, url);
-    item->title = store_span(r, title);
+    item->location = keep_span(url);
+    item->title = keep_span(title);
     item->group = st.group;
     return VOKRA_OK;
 }
@@ -201,7 +220,7 @@ int32_t handle_line(ParseResult &r, StreamingState &st, Line line) {
 }  // namespace
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    StreamingState st{&options, text + length + 1, nullptr};
+    StreamingState st{scheme_list(options), text + length + 1, nullptr};
     LineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vokra_engine.h"
+#include "support/object_face.h"
 
 namespace vokra_test {
 

@@ -1,18 +1,30 @@
-// vokra: parses a playlist with vokra_engine and prints what it found.
+// vokra: parses playlists with vokra_engine and prints what it found.
 //
-//   vokra [--format auto|m3u|hls|streaming|cue|CODE] [--encoding NAME]
-//         [--pretty | --list] [FILE | -]
+//   vokra [OPTION]... [FILE]...
 //
-// With no FILE it parses the example playlist built into the tool. It prints
-// the result JSON (indented with --pretty) or a plain listing (--list). The
-// exit status is the parse status.
+// One FILE gives the library's result JSON on one line (indented with
+// --pretty, a plain listing with --list); several give one line of the
+// extended JSON per FILE. With no FILE it reads standard input, or parses its
+// built-in example when standard input is a terminal. `vokra --help` lists
+// the options and the exit statuses; tools/vokra.1 describes them.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include <unistd.h>
 #include <yyjson.h>
 
 #include "vokra_engine.h"
@@ -20,83 +32,240 @@
 
 namespace {
 
-enum class Output { kJson, kPretty, kList };
+// Exit statuses of the tool's own, beside the parse statuses it passes on.
+constexpr int kExitUsage = 2;
+constexpr int kExitWrite = 7;
+constexpr int kExitWarnings = 8;
+
+struct ExitStatus {
+    int code;
+    const char *meaning;
+};
+
+constexpr ExitStatus kExitStatuses[] = {
+    {VOKRA_OK, "every input parsed (with --lint: and gave no warning)"},
+    {VOKRA_ERR_DECODE, "an input cannot be converted to UTF-8"},
+    {kExitUsage, "usage error"},
+    {VOKRA_ERR_FORMAT, "an input was refused: HLS manifest, unknown format, M3U without header"},
+    {VOKRA_ERR_IO, "a file cannot be read"},
+    {VOKRA_ERR_NOMEM, "out of memory"},
+    {kExitWrite, "standard output cannot be written"},
+    {kExitWarnings, "--lint: every input parsed, and some gave warnings"},
+};
+
+enum class Output { kJson, kPretty, kList, kLint };
+constexpr const char *kOutputFlags[] = {"", "--pretty", "--list", "--lint"};
+
+// A parser option as given: the tool's flag, the library's name and value.
+struct ParserOption {
+    const char *flag;
+    const char *name;
+    const char *value;
+};
 
 struct Options {
+    bool help = false;
+    bool version = false;
     Output output = Output::kJson;
+    bool ext = false;
     int32_t format = VOKRA_FORMAT_AUTO;
     const char *encoding = nullptr;
-    const char *path = nullptr;  // null: the built-in example; "-": standard input
+    unsigned jobs = 1;
+    std::vector<ParserOption> parser_options;
+    std::vector<const char *> files;  // "-": standard input
 };
 
-struct FormatWord {
-    const char *word;
-    int32_t code;
+// --- options -----------------------------------------------------------------
+
+// Each handler returns "" when the value is good, else the message.
+using Apply = std::string (*)(Options &, const char *value);
+
+struct Flag {
+    const char *name;
+    const char *value;  // the value's placeholder in --help; null for none
+    const char *help;
+    Apply apply;
 };
 
-constexpr FormatWord kFormatWords[] = {
-    {"auto", VOKRA_FORMAT_AUTO},          {"m3u", VOKRA_FORMAT_M3U},
-    {"hls", VOKRA_FORMAT_M3U8_HLS},       {"streaming", VOKRA_FORMAT_STREAMING_LIST},
-    {"cue", VOKRA_FORMAT_CUE},
+std::string set_output(Options &opt, Output wanted) {
+    if (opt.output != Output::kJson && opt.output != wanted)
+        return std::string(kOutputFlags[static_cast<int>(opt.output)]) + " and " +
+               kOutputFlags[static_cast<int>(wanted)] + " exclude each other";
+    opt.output = wanted;
+    return "";
+}
+
+// The format names and codes the library knows: -1 (auto) to 3.
+std::string set_format(Options &opt, const char *text) {
+    for (int32_t code = VOKRA_FORMAT_AUTO; code <= VOKRA_FORMAT_CUE; ++code)
+        if (std::strcmp(text, vokra_format_name(code)) == 0 || text == std::to_string(code)) {
+            opt.format = code;
+            return "";
+        }
+    return std::string("unknown format '") + text + "'";
+}
+
+std::string set_jobs(Options &opt, const char *text) {
+    char *end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > 256)
+        return std::string("--jobs takes a number from 1 to 256, not '") + text + "'";
+    opt.jobs = static_cast<unsigned>(n);
+    return "";
+}
+
+std::string add_parser_option(Options &opt, const char *flag, const char *name, const char *value) {
+    opt.parser_options.push_back({flag, name, value});
+    return "";
+}
+
+constexpr Flag kFlags[] = {
+    {"--format", "NAME|CODE", "parse as this format instead of detecting it (see Formats)",
+     set_format},
+    {"--encoding", "NAME", "the input's encoding (utf-8, gbk, cp1252, ...), not guessed",
+     [](Options &o, const char *v) { o.encoding = v; return std::string(); }},
+    {"--pretty", nullptr, "print the JSON indented",
+     [](Options &o, const char *) { return set_output(o, Output::kPretty); }},
+    {"--list", nullptr, "print a plain listing: format, status, items, CUE sheet, warnings",
+     [](Options &o, const char *) { return set_output(o, Output::kList); }},
+    {"--lint", nullptr, "print the warnings only, as FILE:LINE: warning: TEXT",
+     [](Options &o, const char *) { return set_output(o, Output::kLint); }},
+    {"--ext", nullptr, "print the extended JSON (status, last error, ...), also for one FILE",
+     [](Options &o, const char *) { o.ext = true; return std::string(); }},
+    {"--jobs", "N", "parse up to N FILEs at once (1 to 256; output stays in order)", set_jobs},
+    {"--title-comma", "first|last", "the #EXTINF title follows the first or the last comma",
+     [](Options &o, const char *v) { return add_parser_option(o, "--title-comma", "title-comma", v); }},
+    {"--headerless", nullptr, "read M3U text without #EXTM3U instead of refusing it",
+     [](Options &o, const char *) {
+         return add_parser_option(o, "--headerless", "headerless-m3u", "accept");
+     }},
+    {"--schemes", "LIST|*", "URL schemes a streaming list keeps (default http,https,rtsp)",
+     [](Options &o, const char *v) {
+         return add_parser_option(o, "--schemes", "streaming-schemes", v);
+     }},
+    {"--cue-file", "track|index", "a CUE track takes the FILE before its TRACK or its INDEX 01",
+     [](Options &o, const char *v) { return add_parser_option(o, "--cue-file", "cue-file", v); }},
+    {"--version", nullptr, "print the versions of the tool and its libraries",
+     [](Options &o, const char *) { o.version = true; return std::string(); }},
+    {"--help", nullptr, "print this help (also -h)",
+     [](Options &o, const char *) { o.help = true; return std::string(); }},
 };
 
 void usage(std::FILE *out) {
     std::fputs(
-        "usage: vokra [--format auto|m3u|hls|streaming|cue|CODE] [--encoding NAME]\n"
-        "             [--pretty | --list] [FILE | -]\n"
-        "Parses FILE (or standard input for -, or the built-in example when no FILE\n"
-        "is given) and prints the result as one line of JSON.\n"
-        "  --pretty  print the same JSON document indented\n"
-        "  --list    print a plain listing instead: the format, the status, the items,\n"
-        "            the CUE sheet, the warnings and the last error\n"
-        "With JSON output a nonzero status also prints the last error on standard error.\n"
-        "The exit status is the parse status (0 when parsed).\n",
+        "usage: vokra [OPTION]... [FILE]...\n"
+        "Parses each playlist FILE (- for standard input) and prints the result as JSON.\n"
+        "With no FILE it reads standard input, or parses its built-in example playlist\n"
+        "when standard input is a terminal.\n"
+        "One FILE: the library's result JSON on one line. Several FILEs: one line of\n"
+        "the extended JSON per FILE, in argument order, with a \"file\" member first.\n"
+        "A FILE that cannot be read prints nothing on standard output.\n\n"
+        "Options:\n",
         out);
+    for (const Flag &f : kFlags) {
+        std::string name = f.name;
+        if (f.value != nullptr) name.append("=").append(f.value);
+        std::fprintf(out, "  %-26s %s\n", name.c_str(), f.help);
+    }
+    std::fputs("  --                         end of options: what follows are FILEs\n\nFormats:", out);
+    for (int32_t code = VOKRA_FORMAT_AUTO; code <= VOKRA_FORMAT_CUE; ++code)
+        std::fprintf(out, " %s (%d)%s", vokra_format_name(code), code, code < VOKRA_FORMAT_CUE ? "," : "\n");
+    std::fputs("  auto detects the format; m3u8-hls is always refused.\n\nExit status:\n", out);
+    for (const ExitStatus &s : kExitStatuses) std::fprintf(out, "  %d  %s\n", s.code, s.meaning);
+    std::fputs("With several FILEs the status is that of the first FILE that failed.\n", out);
 }
 
-bool parse_format(const char *text, int32_t *code) {
-    for (const FormatWord &w : kFormatWords)
-        if (std::strcmp(text, w.word) == 0) {
-            *code = w.code;
-            return true;
-        }
-    char *end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    *code = static_cast<int32_t>(v);
-    return true;
+void version() {
+    std::printf("vokra %s\nlibrary: vokra_engine %s\nyyjson: %s\n", VOKRA_VERSION_STRING, vokra_version(),
+                YYJSON_VERSION_STRING);
+#if defined(VOKRA_HAVE_UCHARDET)
+    std::printf("detector: uchardet %s\n", VOKRA_UCHARDET_VERSION);
+#else
+    std::printf("detector: none\n");
+#endif
 }
 
-// Returns 0 when the options are good, 2 (usage error) otherwise, or -1 for --help.
-int parse_options(int argc, char **argv, Options *opt) {
+const Flag *find_flag(std::string_view name) {
+    for (const Flag &f : kFlags)
+        if (name == f.name) return &f;
+    return nullptr;
+}
+
+// One parse of the command line: "" when it is good, else the message.
+std::string parse_args(int argc, char **argv, Options *opt) {
+    bool options_done = false;
+    int stdin_count = 0;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") return -1;
-        if (arg == "--format" && i + 1 < argc) {
-            if (!parse_format(argv[++i], &opt->format)) {
-                std::fprintf(stderr, "vokra: unknown format '%s'\n", argv[i]);
-                return 2;
-            }
-        } else if (arg == "--encoding" && i + 1 < argc) {
-            opt->encoding = argv[++i];
-        } else if (arg == "--pretty" || arg == "--list") {
-            Output wanted = arg == "--pretty" ? Output::kPretty : Output::kList;
-            if (opt->output != Output::kJson && opt->output != wanted) {
-                std::fprintf(stderr, "vokra: --pretty and --list exclude each other\n");
-                return 2;
-            }
-            opt->output = wanted;
-        } else if ((arg.size() > 1 && arg[0] == '-' && arg != "-") || opt->path != nullptr) {
-            std::fprintf(stderr, "vokra: unexpected argument '%s'\n", argv[i]);
-            return 2;
-        } else {
-            opt->path = argv[i];
+        if (!options_done && arg == "--") {
+            options_done = true;
+            continue;
         }
+        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
+            stdin_count += arg == "-";
+            opt->files.push_back(argv[i]);
+            continue;
+        }
+        if (arg == "-h") arg = "--help";
+        size_t eq = arg.find('=');
+        const Flag *flag = arg.starts_with("--") ? find_flag(arg.substr(0, eq)) : nullptr;
+        if (flag == nullptr) return "unknown option '" + std::string(arg.substr(0, eq)) + "'";
+        const char *value = eq != std::string_view::npos ? argv[i] + eq + 1 : nullptr;
+        if (flag->value == nullptr && value != nullptr)
+            return std::string("option '") + flag->name + "' takes no value";
+        if (flag->value != nullptr && value == nullptr) {
+            if (i + 1 == argc) return std::string("option '") + flag->name + "' needs a value (" + flag->value + ")";
+            value = argv[++i];
+        }
+        if (std::string error = flag->apply(*opt, value); !error.empty()) return error;
     }
-    return 0;
+    if (stdin_count > 1) return "standard input (-) can be read only once";
+    if (opt->ext && (opt->output == Output::kList || opt->output == Output::kLint))
+        return std::string("--ext and ") + kOutputFlags[static_cast<int>(opt->output)] + " exclude each other";
+    return "";
 }
 
+// --- parsing one input ---------------------------------------------------------
+
+// What one input gave: its text for standard output, its messages for
+// standard error, and its status. out_of_memory: the tool's own memory ran
+// out, so nothing else of it is kept.
+struct Report {
+    std::string out;
+    std::string err;
+    int32_t status = VOKRA_OK;
+    bool warned = false;
+    bool out_of_memory = false;
+};
+
+// How an input is named in messages: as given, or what stands for it.
+const char *display_name(const char *arg) {
+    if (arg == nullptr) return "(built-in example)";
+    return std::strcmp(arg, "-") == 0 ? "<stdin>" : arg;
+}
+
+[[gnu::format(printf, 2, 3)]] void appendf(std::string *out, const char *format, ...) {
+    char small[512];
+    std::va_list ap;
+    va_start(ap, format);
+    int n = std::vsnprintf(small, sizeof small, format, ap);
+    va_end(ap);
+    if (n < 0) return;
+    size_t length = static_cast<size_t>(n);
+    if (length < sizeof small) {
+        out->append(small, length);
+        return;
+    }
+    size_t at = out->size();
+    out->resize(at + length + 1);
+    va_start(ap, format);
+    std::vsnprintf(out->data() + at, length + 1, format, ap);
+    va_end(ap);
+    out->resize(at + length);
+}
+
+// Reads the stream whole; false with errno set when reading fails.
 bool read_stream(std::FILE *in, std::string *out) {
     char chunk[65536];
     size_t n;
@@ -104,127 +273,313 @@ bool read_stream(std::FILE *in, std::string *out) {
     return !std::ferror(in);
 }
 
+// Parses one input on the parser. A file with detection goes to the
+// library's file entry; standard input, and a file with a chosen format,
+// are read here. A read failure gives VOKRA_ERR_IO with its reason in
+// *read_error.
+int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::string *read_error) {
+    if (arg == nullptr)
+        return vokra_parser_parse_enc(p, reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
+                                      opt.format, opt.encoding);
+    bool from_stdin = std::strcmp(arg, "-") == 0;
+    if (!from_stdin && opt.format == VOKRA_FORMAT_AUTO) {
+        int32_t status = vokra_parser_parse_file_enc(p, arg, opt.encoding);
+        if (status == VOKRA_ERR_IO) {
+            std::string_view why = vokra_parser_last_error(p);
+            if (why.starts_with("io: ")) why.remove_prefix(4);
+            *read_error = why;
+        }
+        return status;
+    }
+    std::string bytes;
+    std::FILE *in = from_stdin ? stdin : std::fopen(arg, "rb");
+    bool ok = in != nullptr && read_stream(in, &bytes);
+    if (!ok) *read_error = std::strerror(errno);
+    if (in != nullptr && !from_stdin) std::fclose(in);
+    if (!ok) return VOKRA_ERR_IO;
+    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
+}
+
+// The JSON document: the library's compact text as it is, else read back
+// and written again with a "file" member in front and/or indented. A file
+// name that is not UTF-8 is written with its stray bytes as U+FFFD.
+bool render_json(const char *json, const char *file, bool pretty, std::string *out) {
+    if (file == nullptr && !pretty) {
+        out->append(json).append("\n");
+        return true;
+    }
+    yyjson_doc *doc = yyjson_read(json, std::strlen(json), 0);
+    yyjson_mut_doc *m = yyjson_doc_mut_copy(doc, nullptr);
+    yyjson_doc_free(doc);
+    yyjson_mut_val *root = yyjson_mut_doc_get_root(m);
+    bool ok = yyjson_mut_is_obj(root);
+    if (ok && file != nullptr)
+        ok = yyjson_mut_obj_insert(root, yyjson_mut_str(m, "file"), yyjson_mut_strcpy(m, file), 0);
+    yyjson_write_flag flags = pretty ? YYJSON_WRITE_PRETTY : 0;
+    char *text = ok ? yyjson_mut_write(m, flags, nullptr) : nullptr;
+    if (ok && text == nullptr && file != nullptr)
+        text = yyjson_mut_write(m, flags | YYJSON_WRITE_ALLOW_INVALID_UNICODE | YYJSON_WRITE_ESCAPE_UNICODE,
+                                nullptr);
+    yyjson_mut_doc_free(m);
+    if (text == nullptr) return false;
+    out->append(text).append("\n");
+    std::free(text);
+    return true;
+}
+
 const char *or_none(const char *text) { return text != nullptr ? text : "(none)"; }
 
-void print_items() {
-    int32_t count = vokra_item_count();
-    std::printf("items: %d\n", count);
+void list_items(const vokra_parser *p, std::string *out) {
+    int32_t count = vokra_parser_item_count(p);
+    appendf(out, "items: %d\n", count);
     for (int32_t i = 0; i < count; ++i) {
-        std::printf("[%d] %s\n", i, or_none(vokra_item_location(i)));
-        std::printf("    title: %s\n", or_none(vokra_item_title(i)));
-        std::printf("    duration_ms: %d\n", vokra_item_duration_ms(i));
-        if (int32_t date = vokra_item_release_date(i); date != 0)
-            std::printf("    release_date: %d\n", date);
-        for (int32_t a = 0; a < vokra_item_attr_count(i); ++a) {
-            const char *key = vokra_item_attr_key(i, a);
-            std::printf("    %s = %s\n", or_none(key), or_none(key ? vokra_item_attr(i, key) : nullptr));
-        }
+        appendf(out, "[%d] %s\n", i, or_none(vokra_parser_item_location(p, i)));
+        appendf(out, "    title: %s\n", or_none(vokra_parser_item_title(p, i)));
+        appendf(out, "    duration_ms: %d\n", vokra_parser_item_duration_ms(p, i));
+        if (int32_t date = vokra_parser_item_release_date(p, i); date != 0)
+            appendf(out, "    release_date: %d\n", date);
+        for (int32_t a = 0; a < vokra_parser_item_attr_count(p, i); ++a)
+            appendf(out, "    %s = %s\n", or_none(vokra_parser_item_attr_key(p, i, a)),
+                    or_none(vokra_parser_item_attr_value(p, i, a)));
     }
 }
 
-void print_position(int64_t frames, int32_t ms) {
+void list_position(std::string *out, int64_t frames, int32_t ms) {
     long long f = static_cast<long long>(frames);
-    std::printf("%02lld:%02lld:%02lld (%d ms)", f / 4500, (f / 75) % 60, f % 75, ms);
+    appendf(out, "%02lld:%02lld:%02lld (%d ms)", f / 4500, (f / 75) % 60, f % 75, ms);
 }
 
-// The TRACK number as written in the sheet. No query answers it, so it is
-// read from the result JSON (the "number" of the track in "cue" "tracks");
-// -1 where the JSON could not give one.
-int64_t track_number(yyjson_val *tracks, int32_t t) {
-    yyjson_val *number = yyjson_obj_get(yyjson_arr_get(tracks, static_cast<size_t>(t)), "number");
-    return yyjson_is_int(number) ? yyjson_get_sint(number) : -1;
-}
-
-void print_cue() {
+void list_cue(const vokra_parser *p, std::string *out) {
     static const char *const kMeta[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
     static const char *const kFields[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS", "DATATYPE"};
-    std::printf("cue sheet:\n");
+    out->append("cue sheet:\n");
     for (const char *key : kMeta)
-        if (const char *v = vokra_cue_meta(key)) std::printf("  %s: %s\n", key, v);
-    int32_t tracks = vokra_cue_track_count();
-    std::printf("  tracks: %d\n", tracks);
-    std::string json = vokra_result_json();
-    yyjson_doc *doc = yyjson_read(json.data(), json.size(), 0);
-    yyjson_val *track_list = yyjson_obj_get(yyjson_obj_get(yyjson_doc_get_root(doc), "cue"), "tracks");
+        if (const char *v = vokra_parser_cue_meta(p, key)) appendf(out, "  %s: %s\n", key, v);
+    int32_t tracks = vokra_parser_cue_track_count(p);
+    appendf(out, "  tracks: %d\n", tracks);
     for (int32_t t = 0; t < tracks; ++t) {
-        std::printf("  track %d: number %lld\n", t, static_cast<long long>(track_number(track_list, t)));
+        appendf(out, "  track %d: number %d\n", t, vokra_parser_cue_track_number(p, t));
         for (const char *key : kFields)
-            if (const char *v = vokra_cue_track_field(t, key)) std::printf("    %s: %s\n", key, v);
-        for (int32_t x = 0; x < vokra_cue_track_index_count(t); ++x) {
-            std::printf("    INDEX %02d ", vokra_cue_track_index_number(t, x));
-            print_position(vokra_cue_track_index_frames(t, x), vokra_cue_track_index_ms(t, x));
-            std::printf("\n");
+            if (const char *v = vokra_parser_cue_track_field(p, t, key)) appendf(out, "    %s: %s\n", key, v);
+        for (int32_t x = 0; x < vokra_parser_cue_track_index_count(p, t); ++x) {
+            appendf(out, "    INDEX %02d ", vokra_parser_cue_track_index_number(p, t, x));
+            list_position(out, vokra_parser_cue_track_index_frames(p, t, x),
+                          vokra_parser_cue_track_index_ms(p, t, x));
+            out->append("\n");
         }
     }
-    yyjson_doc_free(doc);
 }
 
-void print_listing(int32_t status) {
-    int32_t format = vokra_detected_format();
-    std::printf("format: %s (%d)\n", vokra_format_name(format), format);
-    std::printf("status: %d\n", status);
-    print_items();
-    if (format == VOKRA_FORMAT_CUE) print_cue();
-    int32_t warnings = vokra_warning_count();
-    std::printf("warnings: %d\n", warnings);
-    for (int32_t i = 0; i < warnings; ++i) std::printf("  - %s\n", or_none(vokra_warning(i)));
-    const char *error = vokra_last_error();
-    if (error[0] != '\0') std::printf("error: %s\n", error);
+void list_result(const vokra_parser *p, int32_t status, std::string *out) {
+    int32_t format = vokra_parser_detected_format(p);
+    appendf(out, "format: %s (%d)\n", vokra_format_name(format), format);
+    appendf(out, "status: %d\n", status);
+    list_items(p, out);
+    if (format == VOKRA_FORMAT_CUE) list_cue(p, out);
+    int32_t warnings = vokra_parser_warning_count(p);
+    appendf(out, "warnings: %d\n", warnings);
+    for (int32_t i = 0; i < warnings; ++i) appendf(out, "  - %s\n", or_none(vokra_parser_warning(p, i)));
+    const char *error = vokra_parser_last_error(p);
+    if (error[0] != '\0') appendf(out, "error: %s\n", error);
 }
 
-// The result JSON, as the library writes it (one line) or indented. The
-// indented form reads the compact text back and writes it again, so both
-// show the same document.
-void print_json(bool pretty) {
-    const char *json = vokra_result_json();
-    char *indented = nullptr;
-    if (pretty) {
-        yyjson_doc *doc = yyjson_read(json, std::strlen(json), 0);
-        indented = yyjson_write(doc, YYJSON_WRITE_PRETTY, nullptr);
-        yyjson_doc_free(doc);
+// Compiler-style lines: NAME:LINE: warning: TEXT (NAME: warning: TEXT when
+// no line caused it), and NAME: error: TEXT for a failed parse.
+void lint_result(const vokra_parser *p, const char *name, int32_t status, Report *r) {
+    int32_t warnings = vokra_parser_warning_count(p);
+    for (int32_t i = 0; i < warnings; ++i) {
+        int32_t line = vokra_parser_warning_line(p, i);
+        if (line > 0)
+            appendf(&r->out, "%s:%d: warning: %s\n", name, line, or_none(vokra_parser_warning(p, i)));
+        else
+            appendf(&r->out, "%s: warning: %s\n", name, or_none(vokra_parser_warning(p, i)));
     }
-    std::printf("%s\n", indented != nullptr ? indented : json);
-    std::free(indented);
+    if (status != VOKRA_OK) appendf(&r->out, "%s: error: %s\n", name, vokra_parser_last_error(p));
+    r->warned = warnings > 0;
 }
 
-int32_t run_parse(const Options &opt) {
-    if (opt.path == nullptr)
-        return vokra_parse_enc(reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
-                               opt.format, opt.encoding);
-    if (std::strcmp(opt.path, "-") != 0 && opt.format == VOKRA_FORMAT_AUTO)
-        return vokra_parse_file_enc(opt.path, opt.encoding);
-    std::string bytes;
-    std::FILE *in = std::strcmp(opt.path, "-") == 0 ? stdin : std::fopen(opt.path, "rb");
-    if (in == nullptr) {
-        std::fprintf(stderr, "vokra: %s: %s\n", opt.path, std::strerror(errno));
-        return VOKRA_ERR_IO;
+// Parses one input and writes what it gave into a report. `several`: one
+// of several FILEs, which are printed as extended JSON naming their file.
+Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool several) noexcept {
+    Report r;
+    try {
+        const char *name = display_name(arg);
+        std::string read_error;
+        r.status = parse_input(p, opt, arg, &read_error);
+        if (r.status == VOKRA_ERR_NOMEM) {
+            r.out_of_memory = true;
+        } else if (r.status == VOKRA_ERR_IO) {
+            appendf(&r.err, "vokra: %s: %s\n", name, read_error.c_str());
+        } else if (opt.output == Output::kLint) {
+            lint_result(p, name, r.status, &r);
+        } else if (opt.output == Output::kList) {
+            if (several) appendf(&r.out, "file: %s\n", name);
+            list_result(p, r.status, &r.out);
+        } else {
+            bool ext = opt.ext || several;
+            const char *json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
+            if (!render_json(json, ext ? arg : nullptr, opt.output == Output::kPretty, &r.out))
+                throw std::bad_alloc();
+            if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
+                appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
+        }
+    } catch (const std::bad_alloc &) {
+        r.out_of_memory = true;
+    } catch (const std::length_error &) {
+        r.out_of_memory = true;
     }
-    bool ok = read_stream(in, &bytes);
-    if (in != stdin) std::fclose(in);
-    if (!ok) {
-        std::fprintf(stderr, "vokra: cannot read %s\n", opt.path);
-        return VOKRA_ERR_IO;
+    if (r.out_of_memory) {
+        r.status = VOKRA_ERR_NOMEM;
+        r.out.clear();
+        r.err.clear();
+        r.err.shrink_to_fit();
     }
-    return vokra_parse_enc(bytes.data(), bytes.size(), opt.format, opt.encoding);
+    return r;
+}
+
+// --- output and the run ------------------------------------------------------
+
+// What the whole run gave, for the exit status.
+struct Tally {
+    int32_t first_failure = VOKRA_OK;
+    bool warned = false;
+    bool write_failed = false;
+
+    int exit_status() const {
+        if (write_failed) return kExitWrite;
+        if (first_failure != VOKRA_OK) return first_failure;
+        return warned ? kExitWarnings : 0;
+    }
+};
+
+// A failed write of standard output ends the run. A reader that stopped
+// early (EPIPE, when SIGPIPE is ignored) is no error worth a message.
+bool write_failed(Tally *t) {
+    if (errno != EPIPE) std::fprintf(stderr, "vokra: standard output: %s\n", std::strerror(errno));
+    t->write_failed = true;
+    return false;
+}
+
+// Prints one report; false when standard output cannot be written.
+bool emit(const Report &r, const char *arg, Tally *t) {
+    if (r.status != VOKRA_OK && t->first_failure == VOKRA_OK) t->first_failure = r.status;
+    t->warned = t->warned || r.warned;
+    errno = 0;
+    if (!r.out.empty() && std::fwrite(r.out.data(), 1, r.out.size(), stdout) != r.out.size())
+        return write_failed(t);
+    if (!r.err.empty() || r.out_of_memory) {
+        if (std::fflush(stdout) != 0) return write_failed(t);
+        if (r.out_of_memory)
+            std::fprintf(stderr, "vokra: %s: out of memory\n", display_name(arg));
+        else
+            std::fputs(r.err.c_str(), stderr);
+    }
+    return true;
+}
+
+// Parses the inputs on the parsers, one thread per parser when there are
+// several, and prints the reports in argument order.
+void run_all(const Options &opt, const std::vector<const char *> &inputs, const std::vector<vokra_parser *> &parsers,
+             Tally *t) {
+    bool several = opt.files.size() > 1;
+    if (parsers.size() == 1) {
+        for (const char *arg : inputs)
+            if (!emit(run_one(parsers[0], opt, arg, several), arg, t)) return;
+        return;
+    }
+    struct Slot {
+        Report report;
+        bool done = false;
+    };
+    std::vector<Slot> slots(inputs.size());
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<size_t> next{0};
+    auto work = [&](vokra_parser *p) {
+        for (size_t i; (i = next.fetch_add(1)) < inputs.size();) {
+            Report r = run_one(p, opt, inputs[i], several);
+            std::lock_guard<std::mutex> lock(mutex);
+            slots[i].report = std::move(r);
+            slots[i].done = true;
+            ready.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (vokra_parser *p : parsers) {
+        try {
+            threads.emplace_back(work, p);
+        } catch (const std::system_error &) {
+            break;  // fewer threads do the same work
+        }
+    }
+    if (threads.empty()) work(parsers[0]);
+    bool writing = true;
+    for (size_t i = 0; i < inputs.size() && writing; ++i) {
+        Report r;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            ready.wait(lock, [&] { return slots[i].done; });
+            r = std::move(slots[i].report);
+        }
+        writing = emit(r, inputs[i], t);
+    }
+    if (!writing) next.store(inputs.size());  // the workers stop after their current input
+    for (std::thread &th : threads) th.join();
+}
+
+// The parser objects of the run, each with the parser options set; false
+// with a message when one cannot be made or an option value is refused.
+bool make_parsers(const Options &opt, size_t count, std::vector<vokra_parser *> *parsers, int *status) {
+    for (size_t i = 0; i < count; ++i) {
+        vokra_parser *p = vokra_parser_new();
+        if (p == nullptr) {
+            std::fputs("vokra: out of memory\n", stderr);
+            *status = VOKRA_ERR_NOMEM;
+            return false;
+        }
+        parsers->push_back(p);
+        for (const ParserOption &o : opt.parser_options)
+            if (vokra_parser_set_option(p, o.name, o.value) != VOKRA_OK) {
+                std::fprintf(stderr, "vokra: bad value '%s' for %s; try 'vokra --help'\n", o.value, o.flag);
+                *status = kExitUsage;
+                return false;
+            }
+    }
+    return true;
+}
+
+int run(int argc, char **argv) {
+    Options opt;
+    if (std::string error = parse_args(argc, argv, &opt); !error.empty()) {
+        std::fprintf(stderr, "vokra: %s; try 'vokra --help'\n", error.c_str());
+        return kExitUsage;
+    }
+    Tally t;
+    if (opt.help || opt.version) {
+        opt.help ? usage(stdout) : version();
+    } else {
+        std::vector<const char *> inputs = opt.files;
+        if (inputs.empty()) inputs.push_back(isatty(STDIN_FILENO) ? nullptr : "-");
+        size_t count = std::min<size_t>(opt.jobs, inputs.size());
+        std::vector<vokra_parser *> parsers;
+        int status = 0;
+        bool made = make_parsers(opt, count, &parsers, &status);
+        if (made) run_all(opt, inputs, parsers, &t);
+        for (vokra_parser *p : parsers) vokra_parser_free(p);
+        if (!made) return status;
+    }
+    errno = 0;
+    if (!t.write_failed && std::fflush(stdout) != 0) write_failed(&t);
+    return t.exit_status();
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    Options opt;
-    int rc = parse_options(argc, argv, &opt);
-    if (rc != 0) {
-        usage(rc < 0 ? stdout : stderr);
-        return rc < 0 ? 0 : 2;
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        std::fputs("vokra: out of memory\n", stderr);
+        return VOKRA_ERR_NOMEM;
     }
-    int32_t status = run_parse(opt);
-    if (opt.output == Output::kList) {
-        print_listing(status);
-    } else {
-        print_json(opt.output == Output::kPretty);
-        if (status != VOKRA_OK && vokra_last_error()[0] != '\0')
-            std::fprintf(stderr, "vokra: %s\n", vokra_last_error());
-    }
-    vokra_clear();
-    return status;
 }

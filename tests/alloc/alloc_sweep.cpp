@@ -14,7 +14,6 @@
 //   - vokra_clear must give back every allocation made since the run began;
 //   - a clean run of the same call must give the full reference result.
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <unistd.h>
 #include <yyjson.h>
 
@@ -29,211 +28,24 @@
 #include <string>
 #include <vector>
 
+#include "converters_loaded.h"
+#include "face.h"
 #include "fault_alloc.h"
+#include "record.h"
+#include "text_codec.h"
 #include "vokra_engine.h"
 
 namespace {
 
-using Text = std::optional<std::string>;
-
-// ---------------------------------------------------------------------------
-// Problems found in one run, kept in fixed storage: the run's leak count must
-// not include the report itself.
-// ---------------------------------------------------------------------------
-
-class Problems {
-public:
-    void add(const char *format, ...) __attribute__((format(printf, 2, 3))) {
-        if (n_ + 2 >= sizeof buf_) return;
-        if (n_ != 0) buf_[n_++] = '\n';
-        va_list args;
-        va_start(args, format);
-        int w = std::vsnprintf(buf_ + n_, sizeof buf_ - n_, format, args);
-        va_end(args);
-        if (w > 0) n_ += static_cast<size_t>(w) < sizeof buf_ - n_ ? static_cast<size_t>(w) : sizeof buf_ - n_ - 1;
-    }
-    bool empty() const { return n_ == 0; }
-    const char *text() const { return buf_; }
-
-private:
-    char buf_[4096] = {};
-    size_t n_ = 0;
-};
-
-// ---------------------------------------------------------------------------
-// The record as the queries show it
-// ---------------------------------------------------------------------------
-
-constexpr size_t kTextLimit = size_t{1} << 22;  // no text of these inputs comes near
-
-struct Attr {
-    Text key;
-    Text value;
-    bool operator==(const Attr &) const = default;
-};
-
-struct Item {
-    Text location;
-    Text title;
-    int32_t duration_ms = 0;
-    int32_t release_date = 0;
-    std::vector<Attr> attrs;
-    bool operator==(const Item &) const = default;
-};
-
-struct Index {
-    int32_t number = 0;
-    int64_t frames = 0;
-    int32_t ms = 0;
-    bool operator==(const Index &) const = default;
-};
-
-constexpr std::array<const char *, 5> kMetaKeys = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
-constexpr std::array<const char *, 7> kTrackKeys = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
-                                                    "FILE",  "FLAGS",     "DATATYPE"};
-
-struct Track {
-    std::array<Text, kTrackKeys.size()> fields;
-    std::vector<Index> indices;
-    bool operator==(const Track &) const = default;
-};
-
-struct Record {
-    std::vector<Item> items;
-    int32_t imdb = 0;
-    std::vector<Text> warnings;
-    std::string last_error;
-    int32_t format = 0;
-    std::array<Text, kMetaKeys.size()> meta;
-    std::vector<Track> tracks;
-    std::string json;
-    bool operator==(const Record &) const = default;
-};
-
-// A returned text: must end in a NUL within the limit.
-Text read_text(const char *s, size_t limit, const char *what, Problems &p) {
-    if (s == nullptr) return std::nullopt;
-    size_t n = strnlen(s, limit + 1);
-    if (n > limit) {
-        p.add("%s: no NUL within %zu bytes", what, limit);
-        return std::string(s, limit);
-    }
-    return std::string(s, n);
-}
-
-void expect_null(const char *s, const char *what, Problems &p) {
-    if (s != nullptr) p.add("%s: expected null for an index out of range", what);
-}
-
-Item read_item(int32_t i, Problems &p) {
-    Item item;
-    item.location = read_text(vokra_item_location(i), kTextLimit, "item location", p);
-    item.title = read_text(vokra_item_title(i), kTextLimit, "item title", p);
-    item.duration_ms = vokra_item_duration_ms(i);
-    item.release_date = vokra_item_release_date(i);
-    int32_t attrs = vokra_item_attr_count(i);
-    if (attrs < 0 || attrs > 64) p.add("item %d: attr_count %d", i, attrs);
-    for (int32_t a = 0; a >= 0 && a < attrs && a < 64; ++a) {
-        Attr attr;
-        attr.key = read_text(vokra_item_attr_key(i, a), kTextLimit, "attr key", p);
-        if (attr.key) attr.value = read_text(vokra_item_attr(i, attr.key->c_str()), kTextLimit, "attr value", p);
-        item.attrs.push_back(attr);
-    }
-    expect_null(vokra_item_attr_key(i, attrs), "vokra_item_attr_key", p);
-    expect_null(vokra_item_attr_key(i, -1), "vokra_item_attr_key", p);
-    expect_null(vokra_item_attr(i, nullptr), "vokra_item_attr(null key)", p);
-    return item;
-}
-
-Track read_track(int32_t t, Problems &p) {
-    Track track;
-    for (size_t k = 0; k < kTrackKeys.size(); ++k)
-        track.fields[k] = read_text(vokra_cue_track_field(t, kTrackKeys[k]), kTextLimit, kTrackKeys[k], p);
-    int32_t count = vokra_cue_track_index_count(t);
-    if (count < 0 || count > 32) p.add("track %d: index_count %d", t, count);
-    for (int32_t x = 0; x >= 0 && x < count && x < 32; ++x)
-        track.indices.push_back(Index{vokra_cue_track_index_number(t, x), vokra_cue_track_index_frames(t, x),
-                                      vokra_cue_track_index_ms(t, x)});
-    if (vokra_cue_track_index_number(t, count) != -1 || vokra_cue_track_index_frames(t, count) != -1 ||
-        vokra_cue_track_index_ms(t, count) != -1)
-        p.add("track %d: index %d out of range is not -1", t, count);
-    return track;
-}
-
-// Reads every query, checking limits and the out-of-range answers on the way.
-Record take_record(Problems &p) {
-    Record r;
-    int32_t items = vokra_item_count();
-    if (items < 0) p.add("item_count %d", items);
-    for (int32_t i = 0; i < items; ++i) r.items.push_back(read_item(i, p));
-    expect_null(vokra_item_location(items), "vokra_item_location", p);
-    expect_null(vokra_item_title(-1), "vokra_item_title", p);
-    if (vokra_item_duration_ms(items) != 0 || vokra_item_attr_count(-1) != 0) p.add("out-of-range item is not 0");
-    r.imdb = vokra_m3u_is_imdb_date_playlist();
-    int32_t warnings = vokra_warning_count();
-    if (warnings < 0 || warnings > 512) p.add("warning_count %d", warnings);
-    for (int32_t w = 0; w < warnings && w < 512; ++w)
-        r.warnings.push_back(read_text(vokra_warning(w), 511, "warning", p));
-    expect_null(vokra_warning(warnings), "vokra_warning", p);
-    Text error = read_text(vokra_last_error(), 511, "last error", p);
-    if (!error) p.add("vokra_last_error gave null");
-    r.last_error = error.value_or("");
-    r.format = vokra_detected_format();
-    if (vokra_format_name(r.format) == nullptr) p.add("vokra_format_name gave null");
-    for (size_t k = 0; k < kMetaKeys.size(); ++k)
-        r.meta[k] = read_text(vokra_cue_meta(kMetaKeys[k]), kTextLimit, kMetaKeys[k], p);
-    expect_null(vokra_cue_meta(nullptr), "vokra_cue_meta(null)", p);
-    int32_t tracks = vokra_cue_track_count();
-    if (tracks < 0) p.add("track_count %d", tracks);
-    for (int32_t t = 0; t < tracks; ++t) r.tracks.push_back(read_track(t, p));
-    expect_null(vokra_cue_track_field(tracks, "TITLE"), "vokra_cue_track_field", p);
-    Text json = read_text(vokra_result_json(), kTextLimit, "json", p);
-    if (!json) p.add("vokra_result_json gave null");
-    r.json = json.value_or("");
-    return r;
-}
-
-// ---------------------------------------------------------------------------
-// Printing and comparing records
-// ---------------------------------------------------------------------------
+using namespace vokra_test;
 
 std::string show(const Text &t) { return t ? "\"" + *t + "\"" : "<null>"; }
 
-std::vector<std::string> dump(const Record &r, bool with_json = true) {
-    std::vector<std::string> out;
-    out.push_back("format " + std::to_string(r.format) + " imdb " + std::to_string(r.imdb));
-    out.push_back("last_error \"" + r.last_error + "\"");
-    for (size_t i = 0; i < r.items.size(); ++i) {
-        const Item &it = r.items[i];
-        std::string line = "item " + std::to_string(i) + " " + show(it.location) + " " + show(it.title) + " " +
-                           std::to_string(it.duration_ms) + " " + std::to_string(it.release_date);
-        for (const Attr &a : it.attrs) line += " " + show(a.key) + "=" + show(a.value);
-        out.push_back(line);
-    }
-    for (size_t w = 0; w < r.warnings.size(); ++w) out.push_back("warning " + show(r.warnings[w]));
-    for (size_t k = 0; k < r.meta.size(); ++k) out.push_back(std::string("meta ") + kMetaKeys[k] + " " + show(r.meta[k]));
-    for (size_t t = 0; t < r.tracks.size(); ++t) {
-        std::string line = "track " + std::to_string(t);
-        for (const Text &f : r.tracks[t].fields) line += " " + show(f);
-        for (const Index &x : r.tracks[t].indices)
-            line += " [" + std::to_string(x.number) + " " + std::to_string(x.frames) + " " + std::to_string(x.ms) + "]";
-        out.push_back(line);
-    }
-    if (with_json) out.push_back("json " + r.json);
-    return out;
-}
+// The face the current sweep runs through: the process-wide functions, or a
+// parser object made for the test.
+Face g_face = Face::process_wide();
 
-// The first difference of two records, or "" when they are equal.
-std::string difference(const Record &a, const Record &b, bool with_json = true) {
-    if (with_json && a == b) return "";
-    std::vector<std::string> x = dump(a, with_json), y = dump(b, with_json);
-    for (size_t i = 0; i < x.size() || i < y.size(); ++i) {
-        std::string l = i < x.size() ? x[i] : "<end>";
-        std::string r = i < y.size() ? y[i] : "<end>";
-        if (l != r) return "got  " + l + "\n      want " + r;
-    }
-    return "";
-}
+const Face &face() { return g_face; }
 
 // ---------------------------------------------------------------------------
 // "Less than the reference": what an allocation failure may take away
@@ -373,49 +185,11 @@ struct JsonDoc {
     yyjson_val *root() const { return yyjson_doc_get_root(doc); }
 };
 
-// UTF-8 in the strict sense of the JSON writer: no overlong forms, no
-// surrogates, nothing above U+10FFFF.
-bool strict_utf8(const Text &t) {
-    if (!t) return true;
-    const auto *b = reinterpret_cast<const unsigned char *>(t->data());
-    size_t n = t->size();
-    for (size_t i = 0; i < n;) {
-        unsigned c = b[i];
-        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                   : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        if (len == 0 || i + len > n) return false;
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        for (size_t k = 1; k < len; ++k) {
-            if ((b[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b[i + k] & 0x3Fu);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
-bool all_strict_utf8(const Record &r) {
-    for (const Item &item : r.items) {
-        if (!strict_utf8(item.location) || !strict_utf8(item.title)) return false;
-        for (const Attr &a : item.attrs)
-            if (!strict_utf8(a.key) || !strict_utf8(a.value)) return false;
-    }
-    for (const Text &w : r.warnings)
-        if (!strict_utf8(w)) return false;
-    for (const Text &m : r.meta)
-        if (!strict_utf8(m)) return false;
-    for (const Track &t : r.tracks)
-        for (const Text &f : t.fields)
-            if (!strict_utf8(f)) return false;
-    return true;
-}
-
 // The JSON of a record read after a failed run: a whole document that agrees
 // with the record's counts.
 void check_json_of(const Record &r, Problems &p) {
+    if (r.json_ext != "{}" && !yyjson_is_obj(JsonDoc(r.json_ext).root()))
+        p.add("extended json of the record is not a document: %.200s", r.json_ext.c_str());
     if (r.json == "{}" && !all_strict_utf8(r)) return;  // the writer refuses such texts
     JsonDoc doc(r.json);
     yyjson_val *root = doc.root();
@@ -459,6 +233,7 @@ struct Scenario {
     const char *decode_error;      // last error of status 1 (or of a failed detect), or null
     bool fallback;                 // the input goes through the fallback chain
     std::string path = {};         // File: where the bytes were written
+    bool object = false;           // through a parser object instead of the process-wide face
 };
 
 // GoogleTest names a failing case by its parameter.
@@ -517,22 +292,24 @@ std::optional<Record> as_bytes(const Record &latin1) {
 }
 
 void prepare(const Scenario &s) {
-    vokra_clear();
+    face().clear();
     if (s.op == Op::Json)
-        vokra_parse(s.bytes.data(), s.bytes.size(), s.format);
+        face().parse(s.bytes.data(), s.bytes.size(), s.format);
     else
-        vokra_parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
+        face().parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
 }
 
 // Runs the scenario's call; for Json, `json` receives the returned pointer.
 int32_t run(const Scenario &s, const char **json) {
     switch (s.op) {
-        case Op::Parse: return vokra_parse_enc(s.bytes.data(), s.bytes.size(), s.format, s.encoding);
+        case Op::Parse:
+            return s.encoding != nullptr ? face().parse_enc(s.bytes.data(), s.bytes.size(), s.format, s.encoding)
+                                         : face().parse(s.bytes.data(), s.bytes.size(), s.format);
         case Op::File:
-            return s.encoding != nullptr ? vokra_parse_file_enc(s.path.c_str(), s.encoding)
-                                         : vokra_parse_file(s.path.c_str());
-        case Op::Detect: return vokra_detect(s.bytes.data(), s.bytes.size());
-        case Op::Json: *json = vokra_result_json(); return 0;
+            return s.encoding != nullptr ? face().parse_file_enc(s.path.c_str(), s.encoding)
+                                         : face().parse_file(s.path.c_str());
+        case Op::Detect: return face().detect(s.bytes.data(), s.bytes.size());
+        case Op::Json: *json = face().result_json(); return 0;
     }
     return -1;
 }
@@ -540,22 +317,22 @@ int32_t run(const Scenario &s, const char **json) {
 Reference make_reference(const Scenario &s) {
     Reference ref;
     Problems p;
-    vokra_clear();
-    vokra_parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
-    ref.previous = take_record(p);
+    face().clear();
+    face().parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
+    ref.previous = take_record(face(), p);
     prepare(s);
     const char *json = nullptr;
     ref.status = run(s, &json);
-    ref.record = take_record(p);
+    ref.record = take_record(face(), p);
     EXPECT_TRUE(p.empty()) << s.name << ": " << p.text();
     if (s.fallback) {
         // A conversion step that fails for want of memory hands the text to
         // the next step: the result is that step's named decoding, with that
         // step's warning first.
         for (const ChainStep &step : kChain) {
-            vokra_clear();
-            if (vokra_parse_enc(s.bytes.data(), s.bytes.size(), s.format, step.name) != VOKRA_OK) continue;
-            Record alt = take_record(p);
+            face().clear();
+            if (face().parse_enc(s.bytes.data(), s.bytes.size(), s.format, step.name) != VOKRA_OK) continue;
+            Record alt = take_record(face(), p);
             alt.warnings.insert(alt.warnings.begin(), Text(step.warning));
             ref.alternatives.push_back(alt);
             // When the last step fails as well, the bytes are copied as they
@@ -566,7 +343,7 @@ Reference make_reference(const Scenario &s) {
         }
         EXPECT_FALSE(ref.alternatives.empty()) << s.name;
     }
-    vokra_clear();
+    face().clear();
     return ref;
 }
 
@@ -614,10 +391,7 @@ void check_parse_outcome(const Scenario &s, const Reference &ref, int32_t status
 
 // A file entry that fails before the driver leaves the previous result.
 bool left_previous(const Record &got, const Reference &ref) {
-    Record g = got, w = ref.previous;
-    g.last_error.clear();
-    w.last_error.clear();
-    return difference(g, w).empty();
+    return difference(without_error(got), without_error(ref.previous)).empty();
 }
 
 void check_file_outcome(const Scenario &s, const Reference &ref, int32_t status, const Record &got, Problems &p) {
@@ -684,7 +458,7 @@ void check_json_outcome(const Reference &ref, const Text &text, const Record &go
 void check_outcome(const Scenario &s, const Reference &ref, int32_t status, const char *json, Problems &p) {
     // Read the returned JSON text before the record queries replace it.
     Text json_text = s.op == Op::Json ? read_text(json, kTextLimit, "json", p) : Text();
-    Record got = take_record(p);
+    Record got = take_record(face(), p);
     switch (s.op) {
         case Op::Parse: check_parse_outcome(s, ref, status, got, p); break;
         case Op::File: check_file_outcome(s, ref, status, got, p); break;
@@ -698,11 +472,11 @@ void check_clean_run(const Scenario &s, const Reference &ref, Problems &p) {
     prepare(s);
     const char *json = nullptr;
     int32_t status = run(s, &json);
-    Record got = take_record(p);
+    Record got = take_record(face(), p);
     if (status != ref.status) p.add("clean run: status %d, want %d", status, ref.status);
     std::string diff = difference(got, ref.record);
     if (!diff.empty()) p.add("clean run differs:\n%s", diff.c_str());
-    vokra_clear();
+    face().clear();
 }
 
 const char *mode_name(fault::Mode m) { return m == fault::Mode::Transient ? "transient" : "persistent"; }
@@ -712,7 +486,7 @@ uint64_t sweep(const Scenario &s, const Reference &ref, fault::Mode mode) {
     constexpr uint64_t kLimit = 200000;
     for (uint64_t n = 1; n < kLimit; ++n) {
         Problems p;
-        vokra_clear();
+        face().clear();
         const int64_t base = fault::live();
         prepare(s);
         const char *json = nullptr;
@@ -724,12 +498,12 @@ uint64_t sweep(const Scenario &s, const Reference &ref, fault::Mode mode) {
             check_outcome(s, ref, status, json, p);
         } else {
             // The run that no longer reaches call n is a plain run.
-            Record got = take_record(p);
+            Record got = take_record(face(), p);
             if (status != ref.status) p.add("run without a failure: status %d, want %d", status, ref.status);
             std::string diff = difference(got, ref.record);
             if (!diff.empty()) p.add("run without a failure differs:\n%s", diff.c_str());
         }
-        vokra_clear();
+        face().clear();
         const int64_t leaked = fault::live() - base;
         if (leaked != 0) p.add("%lld allocations not released after vokra_clear", static_cast<long long>(leaked));
         if (reached) check_clean_run(s, ref, p);
@@ -830,36 +604,6 @@ const std::string kImdb =
     "#EXTINF:20010101,tt0120737\nhttps://www.imdb.com/title/tt0120737/\n";
 const std::string kHls = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:9.9,\nseg0.ts\n#EXT-X-ENDLIST\n";
 
-// UTF-8 to UTF-16 with a byte-order mark, in the given byte order.
-std::string utf16(const std::string &utf8, bool little) {
-    std::vector<uint32_t> cps;
-    for (size_t i = 0; i < utf8.size();) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        cps.push_back(cp);
-        i += n;
-    }
-    std::vector<uint16_t> units{0xFEFF};
-    for (uint32_t cp : cps) {
-        if (cp < 0x10000) {
-            units.push_back(static_cast<uint16_t>(cp));
-        } else {
-            cp -= 0x10000;
-            units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
-        }
-    }
-    std::string out;
-    for (uint16_t u : units) {
-        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
-        out += little ? lo : hi;
-        out += little ? hi : lo;
-    }
-    return out;
-}
-
 const std::vector<int32_t> kParsed = {VOKRA_OK, VOKRA_ERR_NOMEM};
 const std::vector<int32_t> kConverted = {VOKRA_OK, VOKRA_ERR_DECODE, VOKRA_ERR_NOMEM};
 const std::vector<int32_t> kRefused = {VOKRA_ERR_FORMAT, VOKRA_ERR_NOMEM};
@@ -879,9 +623,9 @@ std::vector<Scenario> scenarios() {
         parse_case("m3u_detected", Kind::M3u, rich_m3u(), kAuto, nullptr, kParsed),
         parse_case("m3u_imdb", Kind::M3u, kImdb, VOKRA_FORMAT_M3U, nullptr, kParsed),
         parse_case("m3u_bom", Kind::M3u, kBomM3u, VOKRA_FORMAT_M3U, nullptr, kParsed),
-        parse_case("m3u_utf16le", Kind::M3u, utf16(kUtf16Text, true), VOKRA_FORMAT_M3U, nullptr, kConverted,
+        parse_case("m3u_utf16le", Kind::M3u, to_utf16(kUtf16Text, false), VOKRA_FORMAT_M3U, nullptr, kConverted,
                    "utf16le fail"),
-        parse_case("m3u_utf16be", Kind::M3u, utf16(kUtf16Text, false), kAuto, nullptr, kConverted,
+        parse_case("m3u_utf16be", Kind::M3u, to_utf16(kUtf16Text, true), kAuto, nullptr, kConverted,
                    "utf16be fail"),
         parse_case("m3u_named_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, "gbk", kConverted, "iconv GBK fail"),
         parse_case("m3u_fallback_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
@@ -911,7 +655,7 @@ std::vector<Scenario> scenarios() {
     v.push_back(detect("detect_hls", kHls, nullptr, false));
     v.push_back(detect("detect_cue", cue_sheet(), nullptr, false));
     v.push_back(detect("detect_streaming", streaming_list(), nullptr, false));
-    v.push_back(detect("detect_utf16le", utf16(kUtf16Text, true), "utf16le fail", false));
+    v.push_back(detect("detect_utf16le", to_utf16(kUtf16Text, false), "utf16le fail", false));
     v.push_back(detect("detect_fallback_gbk", kGbk, nullptr, true));
     auto json = [](std::string name, std::string bytes, int32_t format) {
         return Scenario{std::move(name), Kind::Other, Op::Json, std::move(bytes), format, nullptr, {}, nullptr,
@@ -920,6 +664,18 @@ std::vector<Scenario> scenarios() {
     v.push_back(json("json_m3u", rich_m3u(), VOKRA_FORMAT_M3U));
     v.push_back(json("json_cue", cue_sheet(), VOKRA_FORMAT_CUE));
     v.push_back(json("json_streaming", streaming_list(), VOKRA_FORMAT_STREAMING_LIST));
+    // Every object entry point, each on an input that takes a path of its
+    // own: plain and named parses, the fallback chain, both file entries,
+    // detection and the JSON text.
+    for (const char *name : {"m3u", "m3u_utf16le", "m3u_named_gbk", "m3u_fallback_cp1252", "streaming", "cue",
+                             "file_cue", "file_named_gbk", "detect_fallback_gbk", "detect_utf16le", "json_m3u"}) {
+        for (const Scenario &s : std::vector<Scenario>(v)) {
+            if (s.name != name) continue;
+            v.push_back(s);
+            v.back().name += "_object";
+            v.back().object = true;
+        }
+    }
     return v;
 }
 
@@ -928,31 +684,17 @@ std::vector<Scenario> scenarios() {
 // first use) must be in place before the first count is taken.
 // ---------------------------------------------------------------------------
 
-class WarmUp : public ::testing::Environment {
-public:
-    void SetUp() override {
-        // An open descriptor per converter keeps its module loaded, so that
-        // closing one descriptor never unloads a module inside a counted run.
-        for (const char *from : {"UTF-16LE", "UTF-16BE", "GBK", "CP1252", "ISO-8859-1", "BIG5"}) {
-            iconv_t cd = iconv_open("UTF-8", from);
-            if (cd != reinterpret_cast<iconv_t>(-1)) held_.push_back(cd);
-        }
-    }
-    void TearDown() override {
-        for (iconv_t cd : held_) iconv_close(cd);
-        held_.clear();
-    }
-
-private:
-    std::vector<iconv_t> held_;
-};
-
-const auto *const kWarmUp = ::testing::AddGlobalTestEnvironment(new WarmUp);
+const auto *const kWarmUp = ::testing::AddGlobalTestEnvironment(new ConvertersLoaded);
 
 class AllocSweep : public ::testing::TestWithParam<Scenario> {
 protected:
     void SetUp() override {
         scenario_ = GetParam();
+        if (scenario_.object) {
+            parser_ = vokra_parser_new();
+            ASSERT_NE(parser_, nullptr);
+            g_face = Face::object(parser_);
+        }
         if (scenario_.op == Op::File) {
             scenario_.path = (std::filesystem::temp_directory_path() /
                               ("vokra_alloc_" + std::to_string(getpid()) + "_" + scenario_.name))
@@ -968,11 +710,14 @@ protected:
         }
     }
     void TearDown() override {
-        vokra_clear();
+        face().clear();
+        g_face = Face::process_wide();
+        vokra_parser_free(parser_);
         if (!scenario_.path.empty()) std::filesystem::remove(scenario_.path);
     }
 
     Scenario scenario_;
+    vokra_parser *parser_ = nullptr;
     Reference ref_;
 };
 
@@ -988,6 +733,35 @@ TEST_P(AllocSweep, PersistentFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, AllocSweep, ::testing::ValuesIn(scenarios()),
                          [](const ::testing::TestParamInfo<Scenario> &param) { return param.param.name; });
+
+// Making an object: a failed allocation gives null and leaves nothing
+// allocated; a made object is empty and gives back everything when freed.
+TEST(AllocObject, NewFailsCleanly) {
+    for (fault::Mode mode : {fault::Mode::Transient, fault::Mode::Persistent}) {
+        for (uint64_t n = 1;; ++n) {
+            const int64_t base = fault::live();
+            fault::arm(n, mode);
+            vokra_parser *p = vokra_parser_new();
+            fault::disarm();
+            const bool reached = fault::reached();
+            if (reached) {
+                EXPECT_EQ(p, nullptr) << mode_name(mode) << " failure of allocation " << n;
+            } else {
+                ASSERT_NE(p, nullptr);
+                Problems problems;
+                Record r = take_record(Face::object(p), problems);
+                EXPECT_TRUE(problems.empty()) << problems.text();
+                EXPECT_TRUE(r.items.empty() && r.warnings.empty() && r.last_error.empty() && r.format == 0);
+            }
+            vokra_parser_free(p);
+            EXPECT_EQ(fault::live(), base) << mode_name(mode) << " failure of allocation " << n;
+            if (!reached) {
+                EXPECT_GT(n, 1u) << "vokra_parser_new allocated nothing";
+                break;
+            }
+        }
+    }
+}
 
 // The sweeps rely on the allocator being in the way: a failed allocation must
 // show up as a failed parse.

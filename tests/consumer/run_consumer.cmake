@@ -8,7 +8,9 @@
 #      run it on examples/sample.m3u and compare its output with
 #      host_c.expected;
 #   4. configure examples/ as a project of its own with CMAKE_PREFIX_PATH set
-#      to the prefix, build host_cpp, run it and check what it prints.
+#      to the prefix, build host_cpp, run it and check what it prints; build
+#      host_threads, run it on the sample and the fixtures of tests/data and
+#      compare its output with host_threads.expected.
 cmake_minimum_required(VERSION 3.21)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -155,3 +157,15 @@ expect_contains("host_cpp output" "${step_output}" "vokra_engine ${VERSION} (hea
 expect_contains("host_cpp output" "${step_output}" "format: m3u\n")
 expect_contains("host_cpp output" "${step_output}" "{\"format\":\"m3u\",\"item_count\":3,")
 expect_contains("host_cpp output" "${step_output}" "\"title\":\"Café Radio\"")
+
+# The threaded host: one object per playlist, printed in the order given.
+set(host_threads "${cpp_dir}/host_threads")
+if(NOT EXISTS "${host_threads}")
+  set(host_threads "${cpp_dir}/${build_type}/host_threads")
+endif()
+step("running host_threads" "${host_threads}" "${sample}" "${DATA_DIR}/album.cue"
+     "${DATA_DIR}/streaming.txt" "${DATA_DIR}/media.m3u8" "${DATA_DIR}/gbk.m3u" "${sample}")
+file(READ "${EXPECTED_THREADS}" expected)
+if(NOT step_output STREQUAL expected)
+  fail("host_threads printed:\n${step_output}\nexpected:\n${expected}")
+endif()

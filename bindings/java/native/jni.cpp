@@ -1,0 +1,437 @@
+// The JNI face of the Java binding (package org.vokra). A parse crosses the
+// boundary in a fixed number of calls, however large its result: the call
+// in, a few to fill the parser's Transfer, one call out to Transfer.result.
+// Four flat arrays carry everything: the ASCII texts in one byte[], the
+// other texts as UTF-16 in one char[], every count, small number and text
+// length in one int[], every frame position and long duration in one
+// long[]. The Java side reads them back in the order written here
+// (Result.Reader mirrors each write_* function), so no local reference is
+// made per item and the crossing stays cheap.
+#include <jni.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "utf16.h"
+#include "vokra_engine.h"
+
+namespace {
+
+using vokra::java::copy_ascii;
+using vokra::java::utf8_to_utf16;
+
+// org.vokra.Transfer: its four arrays and result().
+struct TransferIds {
+    jfieldID bytes, chars, ints, longs;
+    jmethodID result;
+} g_transfer;
+
+// A growable array of plain values; any failed growth marks it failed and
+// later appends are dropped, so the writer checks once at the end.
+template <typename T>
+class Buf {
+public:
+    Buf() = default;
+    Buf(const Buf &) = delete;
+    Buf &operator=(const Buf &) = delete;
+    ~Buf() { std::free(data_); }
+
+    // Room for `extra` more values; false (and failed) when none.
+    bool reserve(size_t extra) {
+        if (failed_) return false;
+        if (extra <= cap_ - size_) return true;
+        size_t need = size_ + extra;
+        if (need < size_ || need > kMax) return fail();
+        size_t cap = cap_ < 256 ? 256 : cap_;
+        while (cap < need) cap = cap > kMax / 2 ? kMax : cap * 2;
+        void *grown = std::realloc(data_, cap * sizeof(T));
+        if (grown == nullptr) return fail();
+        data_ = static_cast<T *>(grown);
+        cap_ = cap;
+        return true;
+    }
+    void reset() {
+        size_ = 0;
+        failed_ = false;
+    }
+    void push(T value) {
+        if (reserve(1)) data_[size_++] = value;
+    }
+    T *end() { return data_ + size_; }
+    void grow(size_t n) { size_ += n; }
+    const T *data() const { return data_; }
+    size_t size() const { return size_; }
+    bool failed() const { return failed_; }
+
+private:
+    // JVMs refuse arrays of the last few sizes below INT32_MAX.
+    static constexpr size_t kMax = INT32_MAX - 8;
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+    T *data_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+    bool failed_ = false;
+};
+
+// How the int[] gives a text: its length in UTF-16 units in chars (0 and
+// up), kNull for an absent text, kSame for a slot key equal to that of the
+// item before (write_slots), or kAscii minus its length for a text of ASCII
+// bytes, which go to bytes as they are (the Java side makes Latin-1 strings
+// of them without decoding).
+constexpr int32_t kNull = -1;
+constexpr int32_t kSame = -2;
+constexpr int32_t kAscii = -3;
+
+struct Writer {
+    Buf<jbyte> bytes;
+    Buf<jchar> chars;
+    Buf<jint> ints;
+    Buf<jlong> longs;
+
+    void num(int32_t v) { ints.push(v); }
+    void wide(int64_t v) { longs.push(v); }
+    void text(const char *s) {
+        if (s == nullptr) return num(kNull);
+        const auto *u = reinterpret_cast<const unsigned char *>(s);
+        size_t n = std::strlen(s);
+        if (!bytes.reserve(n)) return;
+        if (copy_ascii(u, n, reinterpret_cast<unsigned char *>(bytes.end()))) {
+            bytes.grow(n);
+            return num(kAscii - static_cast<int32_t>(n));
+        }
+        if (!chars.reserve(n)) return;
+        size_t units = utf8_to_utf16(u, n, reinterpret_cast<char16_t *>(chars.end()));
+        chars.grow(units);
+        num(static_cast<int32_t>(units));
+    }
+    bool failed() const { return bytes.failed() || chars.failed() || ints.failed() || longs.failed(); }
+    void reset() {
+        bytes.reset();
+        chars.reset();
+        ints.reset();
+        longs.reset();
+    }
+};
+
+// What a Java Parser owns: the library's object, and the buffers its results
+// are written into, kept from parse to parse as the library keeps its own.
+struct Native {
+    vokra_parser *parser = nullptr;
+    Writer writer;
+};
+
+// --- the result, in the order Result.java reads it --------------------------
+
+const char *const kSheetKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
+const char *const kTrackKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
+                                  "FILE",  "FLAGS",     "DATATYPE"};
+
+// A counted list of key/value texts: the count, then each pair.
+template <typename Key, typename Value>
+void write_pairs(Writer &w, int32_t count, Key key, Value value) {
+    w.num(count);
+    for (int32_t k = 0; k < count; ++k) {
+        w.text(key(k));
+        w.text(value(k));
+    }
+}
+
+// An attribute or option slot of an item, by item and slot index.
+using SlotText = const char *(*)(const vokra_parser *, int32_t, int32_t);
+
+// The key/value slots of item i. Consecutive IPTV entries repeat their
+// attribute keys and option tags, so a key equal to the one in the same slot
+// of the item before is sent as kSame and shared on the Java side (item -1
+// and slots past the count answer null, which never matches).
+void write_slots(Writer &w, const vokra_parser *p, int32_t i, int32_t count, SlotText key,
+                 SlotText value) {
+    w.num(count);
+    for (int32_t s = 0; s < count; ++s) {
+        const char *k = key(p, i, s), *before = key(p, i - 1, s);
+        if (k != nullptr && before != nullptr && std::strcmp(k, before) == 0)
+            w.num(kSame);
+        else
+            w.text(k);
+        w.text(value(p, i, s));
+    }
+}
+
+void write_item(Writer &w, const vokra_parser *p, int32_t i) {
+    w.text(vokra_parser_item_location(p, i));
+    w.text(vokra_parser_item_title(p, i));
+    w.text(vokra_parser_item_group(p, i));
+    w.num(vokra_parser_item_duration_ms(p, i));
+    w.num(vokra_parser_item_extinf_number(p, i));
+    w.num(vokra_parser_item_release_date(p, i));
+    w.wide(vokra_parser_item_duration_exact_ms(p, i));
+    write_slots(w, p, i, vokra_parser_item_attr_count(p, i), vokra_parser_item_attr_key,
+                vokra_parser_item_attr_value);
+    write_slots(w, p, i, vokra_parser_item_option_count(p, i), vokra_parser_item_option_tag,
+                vokra_parser_item_option_value);
+}
+
+void write_track(Writer &w, const vokra_parser *p, int32_t t) {
+    w.num(vokra_parser_cue_track_number(p, t));
+    for (const char *key : kTrackKeys) w.text(vokra_parser_cue_track_field(p, t, key));
+    w.wide(vokra_parser_cue_track_pregap_frames(p, t));
+    w.wide(vokra_parser_cue_track_postgap_frames(p, t));
+    w.wide(vokra_parser_cue_track_length_frames(p, t));
+    w.num(vokra_parser_cue_track_length_ms(p, t));
+    int32_t indexes = vokra_parser_cue_track_index_count(p, t);
+    w.num(indexes);
+    for (int32_t x = 0; x < indexes; ++x) {
+        w.num(vokra_parser_cue_track_index_number(p, t, x));
+        w.wide(vokra_parser_cue_track_index_frames(p, t, x));
+        w.num(vokra_parser_cue_track_index_ms(p, t, x));
+    }
+    write_pairs(w, vokra_parser_cue_track_rem_count(p, t),
+                [=](int32_t r) { return vokra_parser_cue_track_rem_key(p, t, r); },
+                [=](int32_t r) { return vokra_parser_cue_track_rem_value(p, t, r); });
+}
+
+void write_sheet(Writer &w, const vokra_parser *p) {
+    for (const char *key : kSheetKeys) w.text(vokra_parser_cue_meta(p, key));
+    write_pairs(w, vokra_parser_cue_rem_count(p), [=](int32_t r) { return vokra_parser_cue_rem_key(p, r); },
+                [=](int32_t r) { return vokra_parser_cue_rem_value(p, r); });
+    int32_t tracks = vokra_parser_cue_track_count(p);
+    w.num(tracks);
+    for (int32_t t = 0; t < tracks; ++t) write_track(w, p, t);
+}
+
+// Which JSON text a result carries (Parser.JSON_*).
+enum Json : jint { kJsonNone = 0, kJsonPlain = 1, kJsonExt = 2 };
+
+void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, jint json) {
+    w.num(status);
+    w.num(format);
+    w.num(vokra_parser_detected_format(p));
+    w.num(vokra_parser_m3u_is_imdb_date_playlist(p));
+    w.text(vokra_parser_last_error(p));
+    int32_t items = vokra_parser_item_count(p);
+    w.num(items);
+    for (int32_t i = 0; i < items; ++i) write_item(w, p, i);
+    write_pairs(w, vokra_parser_m3u_header_attr_count(p),
+                [=](int32_t a) { return vokra_parser_m3u_header_attr_key(p, a); },
+                [=](int32_t a) { return vokra_parser_m3u_header_attr_value(p, a); });
+    int32_t warnings = vokra_parser_warning_count(p);
+    w.num(warnings);
+    for (int32_t i = 0; i < warnings; ++i) {
+        w.text(vokra_parser_warning(p, i));
+        w.num(vokra_parser_warning_line(p, i));
+    }
+    write_sheet(w, p);
+    w.text(json == kJsonPlain  ? vokra_parser_result_json(p)
+           : json == kJsonExt ? vokra_parser_result_json_ext(p)
+                              : nullptr);
+}
+
+// --- crossing back -----------------------------------------------------------
+
+void throw_named(JNIEnv *env, const char *cls, const char *message) {
+    jclass c = env->FindClass(cls);
+    if (c != nullptr) env->ThrowNew(c, message);  // else FindClass left its own error
+}
+
+void throw_oom(JNIEnv *env) { throw_named(env, "java/lang/OutOfMemoryError", "vokra: no memory for the result"); }
+
+// Copies `buf` into the Transfer's array in `field`, replaced by a new one
+// when it is too small; false with an exception pending when that fails.
+template <typename Array, typename T, typename New, typename Set>
+bool transfer(JNIEnv *env, jobject t, jfieldID field, const Buf<T> &buf, New make, Set set) {
+    auto n = static_cast<jsize>(buf.size());
+    auto a = static_cast<Array>(env->GetObjectField(t, field));
+    if (a == nullptr || env->GetArrayLength(a) < n) {
+        if (a != nullptr) env->DeleteLocalRef(a);
+        a = (env->*make)(n);
+        if (a == nullptr) return false;
+        env->SetObjectField(t, field, a);
+    }
+    (env->*set)(a, 0, n, buf.data());
+    env->DeleteLocalRef(a);
+    return true;
+}
+
+// Hands the written result to Java through the Transfer; null with an
+// exception pending on failure.
+jobject finish(JNIEnv *env, const Writer &w, jobject t) {
+    if (w.failed()) {
+        throw_oom(env);
+        return nullptr;
+    }
+    if (!transfer<jbyteArray>(env, t, g_transfer.bytes, w.bytes, &JNIEnv::NewByteArray,
+                              &JNIEnv::SetByteArrayRegion) ||
+        !transfer<jcharArray>(env, t, g_transfer.chars, w.chars, &JNIEnv::NewCharArray,
+                              &JNIEnv::SetCharArrayRegion) ||
+        !transfer<jintArray>(env, t, g_transfer.ints, w.ints, &JNIEnv::NewIntArray,
+                             &JNIEnv::SetIntArrayRegion) ||
+        !transfer<jlongArray>(env, t, g_transfer.longs, w.longs, &JNIEnv::NewLongArray,
+                              &JNIEnv::SetLongArrayRegion))
+        return nullptr;
+    return env->CallObjectMethod(t, g_transfer.result);
+}
+
+jstring to_jstring(JNIEnv *env, const char *s) {
+    if (s == nullptr) return nullptr;
+    size_t n = std::strlen(s);
+    Buf<jchar> units;
+    if (!units.reserve(n)) {
+        throw_oom(env);
+        return nullptr;
+    }
+    units.grow(utf8_to_utf16(reinterpret_cast<const unsigned char *>(s), n,
+                             reinterpret_cast<char16_t *>(units.end())));
+    return env->NewString(units.data(), static_cast<jsize>(units.size()));
+}
+
+// The bytes of a Java byte[] for the length of one call; a null array gives
+// a null pointer. Text arguments arrive NUL-terminated from the Java side.
+class Bytes {
+public:
+    Bytes(JNIEnv *env, jbyteArray array) : env_(env), array_(array) {
+        if (array_ == nullptr) return;
+        length_ = static_cast<size_t>(env_->GetArrayLength(array_));
+        if (length_ > 0) data_ = env_->GetByteArrayElements(array_, nullptr);
+    }
+    Bytes(const Bytes &) = delete;
+    Bytes &operator=(const Bytes &) = delete;
+    ~Bytes() {
+        if (data_ != nullptr) env_->ReleaseByteArrayElements(array_, data_, JNI_ABORT);
+    }
+    // False when the array was there but its bytes could not be had (an
+    // exception is then pending).
+    bool ok() const { return array_ == nullptr || length_ == 0 || data_ != nullptr; }
+    const char *chars() const {
+        if (data_ != nullptr) return reinterpret_cast<const char *>(data_);
+        return array_ == nullptr ? nullptr : "";
+    }
+    size_t length() const { return length_; }
+
+private:
+    JNIEnv *env_;
+    jbyteArray array_;
+    jbyte *data_ = nullptr;
+    size_t length_ = 0;
+};
+
+Native *handle(jlong h) { return reinterpret_cast<Native *>(static_cast<intptr_t>(h)); }
+
+// --- the native methods ------------------------------------------------------
+
+jlong JNICALL parser_new(JNIEnv *env, jclass) {
+    Native *n = new (std::nothrow) Native;
+    if (n != nullptr) n->parser = vokra_parser_new();
+    if (n == nullptr || n->parser == nullptr) {
+        delete n;
+        throw_oom(env);
+        return 0;
+    }
+    return static_cast<jlong>(reinterpret_cast<intptr_t>(n));
+}
+
+void JNICALL parser_free(JNIEnv *, jclass, jlong h) {
+    Native *n = handle(h);
+    vokra_parser_free(n->parser);
+    delete n;
+}
+
+// Writes the parser's result and hands it to Java.
+jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint json, jobject t) {
+    n->writer.reset();
+    write_result(n->writer, n->parser, status, format, json);
+    return finish(env, n->writer, t);
+}
+
+jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jint format,
+                             jbyteArray encoding, jint json, jobject t) {
+    // One after the other: no JNI call may follow a failure's pending exception.
+    Bytes in(env, text);
+    if (!in.ok()) return nullptr;
+    Bytes enc(env, encoding);
+    if (!enc.ok()) return nullptr;
+    Native *n = handle(h);
+    int32_t status = vokra_parser_parse_enc(n->parser, in.chars(), in.length(), format, enc.chars());
+    return result_of(env, n, status, format, json, t);
+}
+
+jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path,
+                                  jbyteArray encoding, jint json, jobject t) {
+    Bytes name(env, path);
+    if (!name.ok()) return nullptr;
+    Bytes enc(env, encoding);
+    if (!enc.ok()) return nullptr;
+    Native *n = handle(h);
+    int32_t status = vokra_parser_parse_file_enc(n->parser, name.chars(), enc.chars());
+    return result_of(env, n, status, VOKRA_FORMAT_AUTO, json, t);
+}
+
+jint JNICALL parser_detect(JNIEnv *env, jobject, jlong h, jbyteArray bytes) {
+    Bytes in(env, bytes);
+    if (!in.ok()) return VOKRA_FORMAT_UNKNOWN;
+    return vokra_parser_detect(handle(h)->parser, in.chars(), in.length());
+}
+
+// Null when the option was set, else the library's message.
+jstring JNICALL parser_set_option(JNIEnv *env, jobject, jlong h, jbyteArray name, jbyteArray value) {
+    Bytes n(env, name);
+    if (!n.ok()) return nullptr;
+    Bytes v(env, value);
+    if (!v.ok()) return nullptr;
+    vokra_parser *p = handle(h)->parser;
+    if (vokra_parser_set_option(p, n.chars(), v.chars()) == VOKRA_OK) return nullptr;
+    return to_jstring(env, vokra_parser_last_error(p));
+}
+
+jstring JNICALL format_name(JNIEnv *env, jclass, jint format) { return to_jstring(env, vokra_format_name(format)); }
+
+jstring JNICALL version(JNIEnv *env, jclass) { return to_jstring(env, vokra_version()); }
+
+// JNI wants non-const name and signature pointers in older headers.
+#define VOKRA_NATIVE(name, sig, fn) {const_cast<char *>(name), const_cast<char *>(sig), reinterpret_cast<void *>(fn)}
+
+const JNINativeMethod kParserMethods[] = {
+    VOKRA_NATIVE("nNew", "()J", parser_new),
+    VOKRA_NATIVE("nFree", "(J)V", parser_free),
+    VOKRA_NATIVE("nParse", "(J[BI[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse),
+    VOKRA_NATIVE("nParseFile", "(J[B[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse_file),
+    VOKRA_NATIVE("nDetect", "(J[B)I", parser_detect),
+    VOKRA_NATIVE("nSetOption", "(J[B[B)Ljava/lang/String;", parser_set_option),
+};
+
+const JNINativeMethod kVokraMethods[] = {
+    VOKRA_NATIVE("nFormatName", "(I)Ljava/lang/String;", format_name),
+    VOKRA_NATIVE("nVersion", "()Ljava/lang/String;", version),
+};
+
+bool register_methods(JNIEnv *env, const char *cls, const JNINativeMethod *methods, jint count) {
+    jclass c = env->FindClass(cls);
+    if (c == nullptr) return false;
+    bool ok = env->RegisterNatives(c, methods, count) == JNI_OK;
+    env->DeleteLocalRef(c);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
+    JNIEnv *env = nullptr;
+    if (vm->GetEnv(reinterpret_cast<void **>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+    jclass t = env->FindClass("org/vokra/Transfer");
+    if (t == nullptr) return JNI_ERR;
+    g_transfer = {env->GetFieldID(t, "bytes", "[B"), env->GetFieldID(t, "chars", "[C"),
+                  env->GetFieldID(t, "ints", "[I"), env->GetFieldID(t, "longs", "[J"),
+                  env->GetMethodID(t, "result", "()Lorg/vokra/Result;")};
+    env->DeleteLocalRef(t);
+    if (g_transfer.bytes == nullptr || g_transfer.chars == nullptr || g_transfer.ints == nullptr ||
+        g_transfer.longs == nullptr || g_transfer.result == nullptr)
+        return JNI_ERR;
+    if (!register_methods(env, "org/vokra/Parser", kParserMethods,
+                          sizeof kParserMethods / sizeof kParserMethods[0]) ||
+        !register_methods(env, "org/vokra/Vokra", kVokraMethods,
+                          sizeof kVokraMethods / sizeof kVokraMethods[0]))
+        return JNI_ERR;
+    return JNI_VERSION_1_6;
+}

@@ -1,0 +1,212 @@
+package org.vokra;
+
+import java.nio.charset.Charset;
+import java.util.ArrayList;
+import java.util.Collections;
+import java.util.List;
+
+/**
+ * Everything one parse produced, copied out of the native parser: a plain
+ * immutable object that any thread may read and that outlives its parser.
+ * A refused or failed parse is a result too: see {@link #status()} and
+ * {@link #lastError()}; what was read before a failure is kept.
+ */
+public final class Result {
+    private final int status;
+    private final int format;
+    private final int detectedFormat;
+    private final boolean imdbDatePlaylist;
+    private final String lastError;
+    private final List<Item> items;
+    private final Pairs headerAttributes;
+    private final List<Warning> warnings;
+    private final CueSheet cueSheet;
+    private final String json;
+
+    private Result(Reader r) {
+        status = r.num();
+        format = r.num();
+        detectedFormat = r.num();
+        imdbDatePlaylist = r.num() != 0;
+        lastError = r.text();
+        items = r.items();
+        headerAttributes = r.pairs();
+        warnings = r.warnings();
+        cueSheet = r.sheet();
+        json = r.text();
+    }
+
+    /** Reads a result from the arrays the native side wrote (Transfer). */
+    static Result fromNative(byte[] bytes, char[] chars, int[] ints, long[] longs) {
+        return new Result(new Reader(bytes, chars, ints, longs));
+    }
+
+    /** The parse's status: {@link Vokra#OK} or one of the {@code Vokra.ERR_*} codes. */
+    public int status() { return status; }
+    /** True when the status is {@link Vokra#OK}. */
+    public boolean ok() { return status == Vokra.OK; }
+    /** The format code asked for ({@link Vokra#FORMAT_AUTO} for a file parse). */
+    public int format() { return format; }
+    /** The format code the parse used: the one asked for, or the detected one. */
+    public int detectedFormat() { return detectedFormat; }
+    /** The name of {@link #detectedFormat()}. */
+    public String detectedFormatName() { return Vokra.formatName(detectedFormat); }
+    /** True for an IMDb date playlist (the #EXTINF numbers are then release dates). */
+    public boolean imdbDatePlaylist() { return imdbDatePlaylist; }
+    /** The text of the last failure, "" when none. */
+    public String lastError() { return lastError; }
+    /** The playlist entries in input order; unmodifiable. */
+    public List<Item> items() { return items; }
+    /** The key=value attributes of the #EXTM3U line; unmodifiable. */
+    public List<KeyValue> headerAttributes() { return headerAttributes; }
+    /** The warnings in order; unmodifiable. */
+    public List<Warning> warnings() { return warnings; }
+    /** The CUE sheet; empty unless the parse read one. */
+    public CueSheet cueSheet() { return cueSheet; }
+    /** The JSON text asked for with {@link Parser#setJson}; null when none was asked for. */
+    public String json() { return json; }
+
+    /** The value of the first header attribute whose key matches (ASCII case-insensitive); null when none. */
+    public String headerAttr(String key) {
+        return headerAttributes.lookup(key);
+    }
+
+    @Override
+    public boolean equals(Object o) {
+        if (!(o instanceof Result)) return false;
+        Result x = (Result) o;
+        return status == x.status && format == x.format && detectedFormat == x.detectedFormat
+            && imdbDatePlaylist == x.imdbDatePlaylist && Text.same(lastError, x.lastError)
+            && items.equals(x.items) && headerAttributes.equals(x.headerAttributes)
+            && warnings.equals(x.warnings) && cueSheet.equals(x.cueSheet) && Text.same(json, x.json);
+    }
+
+    @Override
+    public int hashCode() {
+        return (status * 31 + detectedFormat) * 31 + items.hashCode();
+    }
+
+    @Override
+    public String toString() {
+        return "Result[status " + status + ", " + detectedFormatName() + ", " + items.size() + " items]";
+    }
+
+    /** Reads the arrays in the order bindings/java/native/jni.cpp writes them. */
+    private static final class Reader {
+        // A text's entry in ints: its length in chars, NULL, SAME (a slot key
+        // equal to the one of the item before), or ASCII minus its length in bytes.
+        private static final int NULL = -1;
+        private static final int SAME = -2;
+        private static final int ASCII = -3;
+        private static final String[] NONE = new String[0];
+        private static final Charset LATIN_1 = Charset.forName("ISO-8859-1");
+
+        private final byte[] bytes;
+        private final char[] chars;
+        private final int[] ints;
+        private final long[] longs;
+        private int b, c, i, l;
+        // The attribute and option slots of the item before.
+        private String[] attributesBefore = NONE, optionsBefore = NONE;
+
+        Reader(byte[] bytes, char[] chars, int[] ints, long[] longs) {
+            this.bytes = bytes;
+            this.chars = chars;
+            this.ints = ints;
+            this.longs = longs;
+        }
+
+        int num() { return ints[i++]; }
+        long wide() { return longs[l++]; }
+
+        String text() {
+            return text(num());
+        }
+
+        String text(int n) {
+            if (n == NULL) return null;
+            if (n >= 0) {
+                String s = new String(chars, c, n);
+                c += n;
+                return s;
+            }
+            int length = ASCII - n;
+            String s = new String(bytes, b, length, LATIN_1);
+            b += length;
+            return s;
+        }
+
+        String[] texts(int n) {
+            String[] out = new String[n];
+            for (int k = 0; k < n; ++k) out[k] = text();
+            return out;
+        }
+
+        static <T> List<T> frozen(List<T> list) {
+            return list.isEmpty() ? Collections.<T>emptyList() : Collections.unmodifiableList(list);
+        }
+
+        Pairs pairs() {
+            return Pairs.of(texts(2 * num()));
+        }
+
+        /** An item's slots; a SAME key is the one in the same slot of the item before. */
+        String[] slots(String[] before) {
+            int n = num();
+            if (n == 0) return NONE;
+            String[] kv = new String[2 * n];
+            for (int k = 0; k < kv.length; ++k) {
+                int code = num();
+                kv[k] = code == SAME ? before[k] : text(code);
+            }
+            return kv;
+        }
+
+        List<Item> items() {
+            int n = num();
+            List<Item> out = new ArrayList<Item>(n);
+            for (int k = 0; k < n; ++k) {
+                String location = text(), title = text(), group = text();
+                int durationMs = num(), extinf = num(), releaseDate = num();
+                long exact = wide();
+                attributesBefore = slots(attributesBefore);
+                optionsBefore = slots(optionsBefore);
+                out.add(new Item(location, title, group, durationMs, extinf, releaseDate, exact,
+                                 attributesBefore, optionsBefore));
+            }
+            return frozen(out);
+        }
+
+        List<Warning> warnings() {
+            int n = num();
+            List<Warning> out = new ArrayList<Warning>(n);
+            for (int k = 0; k < n; ++k) out.add(new Warning(text(), num()));
+            return frozen(out);
+        }
+
+        List<CueIndex> indexes() {
+            int n = num();
+            List<CueIndex> out = new ArrayList<CueIndex>(n);
+            for (int k = 0; k < n; ++k) out.add(new CueIndex(num(), wide(), num()));
+            return frozen(out);
+        }
+
+        CueTrack track() {
+            int number = num();
+            String[] texts = texts(7);
+            long pregap = wide(), postgap = wide(), length = wide();
+            int lengthMs = num();
+            List<CueIndex> indexes = indexes();
+            return new CueTrack(number, texts, pregap, postgap, length, lengthMs, indexes, pairs());
+        }
+
+        CueSheet sheet() {
+            String[] texts = texts(5);
+            Pairs rems = pairs();
+            int n = num();
+            List<CueTrack> tracks = new ArrayList<CueTrack>(n);
+            for (int k = 0; k < n; ++k) tracks.add(track());
+            return new CueSheet(texts, rems, frozen(tracks));
+        }
+    }
+}

@@ -1,0 +1,413 @@
+// The vokra tool run as a user runs it: arguments, standard input (text, a
+// fixture or a terminal), standard output (captured, a full disk or a closed
+// pipe), and what comes back on standard output, standard error and as the
+// exit status. JSON output is read back and compared member by member.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <yyjson.h>
+
+#include "test_util.h"
+#include "vokra_engine.h"
+
+namespace {
+
+enum class In { kText, kFixture, kTerminal };
+enum class Out { kCapture, kFull, kClosedPipe, kClosedPipeIgnored };
+
+struct Input {
+    In kind = In::kText;
+    std::string value;  // the text, or the fixture's name
+};
+
+struct Outcome {
+    std::string out, err;
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+};
+
+std::string slurp(const std::string &path) { return vokra_test::read_file(path); }
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/vokra-cli.XXXXXX";
+        path_ = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    std::string file(const char *name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Runs the tool in the fixtures' folder. Everything the child needs is made
+// before the fork, so that the child only opens, duplicates and executes.
+Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out out = Out::kCapture) {
+    TempDir dir;
+    std::string in_path = in.kind == In::kFixture ? in.value : dir.file("stdin");
+    if (in.kind == In::kText) std::ofstream(in_path, std::ios::binary) << in.value;
+    int terminal = -1;
+    if (in.kind == In::kTerminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
+        in_path = ptsname(terminal);
+    }
+    std::string out_path = out == Out::kFull ? "/dev/full" : dir.file("stdout"), err_path = dir.file("stderr");
+    int pipe_fds[2] = {-1, -1};
+    if ((out == Out::kClosedPipe || out == Out::kClosedPipeIgnored) && pipe(pipe_fds) == 0) close(pipe_fds[0]);
+    std::vector<std::string> words = {VOKRA_TOOL};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd_in = open(in_path.c_str(), O_RDONLY | O_NOCTTY);
+        int fd_out = pipe_fds[1] >= 0 ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int fd_err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd_in < 0 || fd_out < 0 || fd_err < 0 || chdir(VOKRA_CLI_DATA) != 0) _exit(126);
+        dup2(fd_in, 0);
+        dup2(fd_out, 1);
+        dup2(fd_err, 2);
+        signal(SIGPIPE, out == Out::kClosedPipeIgnored ? SIG_IGN : SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+    Outcome o;
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid)
+        o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    if (terminal >= 0) close(terminal);
+    if (out == Out::kCapture) o.out = slurp(out_path);
+    o.err = slurp(err_path);
+    return o;
+}
+
+// --- JSON comparison -----------------------------------------------------------
+
+struct Doc {
+    yyjson_doc *doc;
+    explicit Doc(const std::string &text) : doc(yyjson_read(text.data(), text.size(), 0)) {}
+    ~Doc() { yyjson_doc_free(doc); }
+    Doc(const Doc &) = delete;
+    Doc &operator=(const Doc &) = delete;
+    yyjson_val *root() const { return yyjson_doc_get_root(doc); }
+};
+
+// Every member of an object in `want` is in `got` with a value that holds
+// it, arrays hold as many elements each holding its counterpart, and other
+// values are equal.
+bool holds(yyjson_val *got, yyjson_val *want) {
+    if (yyjson_is_obj(want)) {
+        if (!yyjson_is_obj(got)) return false;
+        size_t index, count;
+        yyjson_val *key, *value;
+        yyjson_obj_foreach(want, index, count, key, value) {
+            if (!holds(yyjson_obj_get(got, yyjson_get_str(key)), value)) return false;
+        }
+        return true;
+    }
+    if (yyjson_is_arr(want)) {
+        if (!yyjson_is_arr(got) || yyjson_arr_size(got) != yyjson_arr_size(want)) return false;
+        for (size_t i = 0; i < yyjson_arr_size(want); ++i)
+            if (!holds(yyjson_arr_get(got, i), yyjson_arr_get(want, i))) return false;
+        return true;
+    }
+    return got != nullptr && yyjson_equals(got, want);
+}
+
+// Where the document does not hold the expectation, or its top-level
+// members come in another order than the expectation's; "" when it does.
+std::string json_mismatch(const std::string &want_text, const std::string &got_text) {
+    Doc want(want_text), got(got_text);
+    if (!yyjson_is_obj(want.root())) return "bad expectation " + want_text;
+    if (!holds(got.root(), want.root())) return "does not hold " + want_text + ": " + got_text;
+    std::vector<std::string> got_keys;
+    size_t index, count;
+    yyjson_val *key, *value;
+    yyjson_obj_foreach(got.root(), index, count, key, value) { got_keys.push_back(yyjson_get_str(key)); }
+    auto at = got_keys.begin();
+    yyjson_obj_foreach(want.root(), index, count, key, value) {
+        at = std::find(at, got_keys.end(), yyjson_get_str(key));
+        if (at == got_keys.end()) return std::string("member ") + yyjson_get_str(key) + " out of order: " + got_text;
+    }
+    return "";
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// --- the table -----------------------------------------------------------------
+
+// kExact: standard output as written. kContains: it holds the text.
+// kJsonLines: one compact JSON object a line, each holding the members of
+// the matching line of the expectation. kPrettyJson: one indented document
+// holding the members of the expectation.
+enum class Expect { kExact, kContains, kJsonLines, kPrettyJson };
+
+struct Case {
+    const char *name;
+    std::vector<std::string> args;
+    Input in;
+    Out out;
+    Expect expect;
+    std::string want_out;
+    std::string want_err;
+    int want_status;
+};
+
+const std::string kUsageTail = "; try 'vokra --help'\n";
+const std::string kExampleJson = R"({"format":"m3u","item_count":3,"items":[{"title":"Example News"},{},{}]})";
+const std::string kExampleLine = R"({"format":"m3u","item_count":3})";
+const std::string kCueLine = R"({"format":"cue","item_count":2})";
+const std::string kHlsError = "HLS manifest detected; not parsed as playlist items";
+const std::string kCueListing =
+    "track 1: number 2\n    TITLE: Second\n    PERFORMER: Band\n    FILE: album.wav\n    DATATYPE: AUDIO\n"
+    "    INDEX 00 04:59:70 (299933 ms)\n    INDEX 01 05:01:02 (301026 ms)\n";
+
+const Input kTerminal{In::kTerminal, ""};
+Input fixture(const char *name) { return {In::kFixture, std::string(VOKRA_CLI_DATA) + "/" + name}; }
+
+// The members of the example's JSON are compared in depth by the library's
+// own tests; these cases check that the tool hands on the right document.
+const std::vector<Case> kCases = {
+    // Where the input comes from.
+    {"no_file_on_terminal_parses_example", {}, kTerminal, Out::kCapture, Expect::kJsonLines, kExampleLine, "", 0},
+    {"no_file_reads_piped_stdin", {}, fixture("album.cue"), Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
+    {"dash_reads_stdin", {"-"}, fixture("album.cue"), Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
+    {"file_ignores_stdin", {"album.cue"}, fixture("warn.m3u"), Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
+    {"stdin_named_twice", {"-", "-"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: standard input (-) can be read only once" + kUsageTail, 2},
+    {"empty_stdin_is_refused", {}, {}, Out::kCapture, Expect::kJsonLines, R"({"format":"unknown","item_count":0})",
+     "vokra: <stdin>: unknown playlist format\n", 3},
+
+    // Single-file output as before.
+    {"json_is_the_library_text", {"album.cue"}, {}, Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
+    {"pretty", {"--pretty"}, kTerminal, Out::kCapture, Expect::kPrettyJson, kExampleJson, "", 0},
+    {"list", {"--list"}, kTerminal, Out::kCapture, Expect::kContains,
+     "format: m3u (0)\nstatus: 0\nitems: 3\n[0] https://example.com/live/news.m3u8\n    title: Example News\n", "", 0},
+    {"list_cue_sheet", {"--list", "album.cue"}, {}, Out::kCapture, Expect::kContains, kCueListing, "", 0},
+    {"refused_manifest", {"media.m3u8"}, {}, Out::kCapture, Expect::kJsonLines, R"({"format":"m3u8-hls"})",
+     "vokra: media.m3u8: " + kHlsError + "\n", 3},
+
+    // Files that cannot be read: the message names them, nothing on standard output.
+    {"missing_file", {"no-such.m3u"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: no-such.m3u: No such file or directory\n", 5},
+    {"missing_file_chosen_format", {"--format=m3u", "no-such.m3u"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: no-such.m3u: No such file or directory\n", 5},
+    {"folder", {"--format=cue", "."}, {}, Out::kCapture, Expect::kExact, "", "vokra: .: Is a directory\n", 5},
+
+    // Several files: NDJSON of the extended JSON, "file" first; the first failure is the status.
+    {"several_files",
+     {"album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"},
+     {},
+     Out::kCapture,
+     Expect::kJsonLines,
+     R"({"file":"album.cue","status":0,"format":"cue","detected_format":3,"last_error":"","item_count":2})"
+     "\n"
+     R"({"file":"media.m3u8","status":3,"detected_format":1,"last_error":")" +
+         kHlsError + R"("})" + "\n" + R"({"file":"warn.m3u","status":0,"item_count":2})",
+     "vokra: media.m3u8: " + kHlsError + "\nvokra: no-such.m3u: No such file or directory\n",
+     3},
+    {"several_files_jobs",
+     {"--jobs", "3", "no-such.m3u", "album.cue", "media.m3u8", "warn.m3u"},
+     {},
+     Out::kCapture,
+     Expect::kJsonLines,
+     R"({"file":"album.cue"})"
+     "\n"
+     R"({"file":"media.m3u8","status":3})"
+     "\n"
+     R"({"file":"warn.m3u"})",
+     "vokra: no-such.m3u: No such file or directory\nvokra: media.m3u8: " + kHlsError + "\n",
+     5},
+    {"several_files_list", {"--list", "album.cue", "warn.m3u"}, {}, Out::kCapture, Expect::kContains,
+     "warnings: 0\nfile: warn.m3u\nformat: m3u (0)\n", "", 0},
+    {"ext_single_file", {"--ext", "album.cue"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"file":"album.cue","status":0,"format":"cue","detected_format":3,"last_error":""})", "", 0},
+    {"ext_stdin", {"--ext"}, fixture("album.cue"), Out::kCapture, Expect::kJsonLines,
+     R"({"file":"-","status":0})", "", 0},
+    {"ext_pretty", {"--ext", "--pretty", "media.m3u8"}, {}, Out::kCapture, Expect::kPrettyJson,
+     R"({"file":"media.m3u8","status":3,"last_error":")" + kHlsError + R"("})", "vokra: media.m3u8: " + kHlsError + "\n",
+     3},
+
+    // Standard output that cannot be written.
+    {"full_disk", {"album.cue"}, {}, Out::kFull, Expect::kExact, "", "vokra: standard output: No space left on device\n",
+     7},
+    {"closed_pipe_ends_by_sigpipe", {"album.cue"}, {}, Out::kClosedPipe, Expect::kExact, "", "", 128 + SIGPIPE},
+    {"closed_pipe_ignored_sigpipe_is_quiet", {"album.cue"}, {}, Out::kClosedPipeIgnored, Expect::kExact, "", "", 7},
+
+    // Options: the forms, the values, the errors.
+    {"format_name", {"--format=cue", "album.cue"}, {}, Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
+    {"format_code_separate", {"--format", "3", "album.cue"}, {}, Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
+    {"format_streaming_list", {"--format=streaming-list", "schemes.txt"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"format":"streaming-list","item_count":1})", "", 0},
+    {"format_hls_refused", {"--format=m3u8-hls", "album.cue"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"format":"m3u8-hls"})", "vokra: album.cue: " + kHlsError + "\n", 3},
+    {"format_code_out_of_range", {"--format=9", "album.cue"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: unknown format '9'" + kUsageTail, 2},
+    {"format_unknown_name", {"--format=hls", "album.cue"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: unknown format 'hls'" + kUsageTail, 2},
+    {"missing_value", {"album.cue", "--format"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: option '--format' needs a value (NAME|CODE)" + kUsageTail, 2},
+    {"value_on_flag", {"--pretty=yes"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: option '--pretty' takes no value" + kUsageTail, 2},
+    {"unknown_option", {"--colour"}, {}, Out::kCapture, Expect::kExact, "", "vokra: unknown option '--colour'" + kUsageTail,
+     2},
+    {"unknown_short_option", {"-x"}, {}, Out::kCapture, Expect::kExact, "", "vokra: unknown option '-x'" + kUsageTail, 2},
+    {"outputs_exclude", {"--pretty", "--list"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --pretty and --list exclude each other" + kUsageTail, 2},
+    {"ext_with_lint", {"--lint", "--ext"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --ext and --lint exclude each other" + kUsageTail, 2},
+    {"jobs_zero", {"--jobs=0", "album.cue"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --jobs takes a number from 1 to 256, not '0'" + kUsageTail, 2},
+    {"double_dash_ends_options", {"--", "--pretty"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --pretty: No such file or directory\n", 5},
+    {"encoding", {"--encoding=latin1", "commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"item_count":1})", "",
+     0},
+
+    // Parser options.
+    {"title_comma_last", {"commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"Title"}]})", "",
+     0},
+    {"title_comma_first", {"--title-comma=first", "commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"items":[{"title":"Artist, Title"}]})", "", 0},
+    {"title_comma_bad", {"--title-comma=middle", "commas.m3u"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: bad value 'middle' for --title-comma" + kUsageTail, 2},
+    {"headerless_refused", {"--format=m3u", "headerless.m3u"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"item_count":0})", "vokra: headerless.m3u: Not a valid M3U file. Missing header.\n", 3},
+    {"headerless_accepted", {"--headerless", "--format=m3u", "headerless.m3u"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"item_count":1})", "", 0},
+    {"schemes_default", {"schemes.txt"}, {}, Out::kCapture, Expect::kJsonLines, R"({"item_count":1})", "", 0},
+    {"schemes_any", {"--schemes=*", "schemes.txt"}, {}, Out::kCapture, Expect::kJsonLines, R"({"item_count":2})", "", 0},
+    {"schemes_list", {"--schemes", "mms", "schemes.txt"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"items":[{"location":"mms://b.example/radio"}]})", "", 0},
+    {"schemes_bad", {"--schemes=a b", "schemes.txt"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: bad value 'a b' for --schemes" + kUsageTail, 2},
+    {"cue_file_track", {"cuefile.cue"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"items":[{"location":"a.wav"},{"location":"a.wav"}]})", "", 0},
+    {"cue_file_index", {"--cue-file=index", "cuefile.cue"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"items":[{"location":"a.wav"},{"location":"b.wav"}]})", "", 0},
+
+    // --lint: compiler-style lines, and a status that says whether there were warnings.
+    {"lint_warnings", {"--lint", "warn.m3u", "album.cue"}, {}, Out::kCapture, Expect::kExact,
+     "warn.m3u:2: warning: m3u: unknown tag\nwarn.m3u:3: warning: m3u: bare path accepted\n", "", 8},
+    {"lint_clean", {"--lint", "album.cue"}, {}, Out::kCapture, Expect::kExact, "", "", 0},
+    {"lint_stdin", {"--lint"}, fixture("warn.m3u"), Out::kCapture, Expect::kContains,
+     "<stdin>:3: warning: m3u: bare path accepted\n", "", 8},
+    {"lint_failure", {"--lint", "media.m3u8", "warn.m3u"}, {}, Out::kCapture, Expect::kContains,
+     "media.m3u8: error: " + kHlsError + "\nwarn.m3u:2: warning:", "", 3},
+
+    // --help and --version.
+    {"help", {"--help"}, {}, Out::kCapture, Expect::kContains,
+     "Exit status:\n  0  every input parsed (with --lint: and gave no warning)\n", "", 0},
+    {"help_short", {"-h", "--jobs=2"}, {}, Out::kCapture, Expect::kContains,
+     "Formats: auto (-1), m3u (0), m3u8-hls (1), streaming-list (2), cue (3)\n", "", 0},
+    {"version", {"--version"}, {}, Out::kCapture, Expect::kExact,
+     "vokra " VOKRA_VERSION_STRING "\nlibrary: vokra_engine " VOKRA_VERSION_STRING "\nyyjson: " YYJSON_VERSION_STRING
+     "\ndetector: none\n",
+     "", 0},
+};
+
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+bool have_terminal() {
+    int fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (fd >= 0) close(fd);
+    return fd >= 0;
+}
+
+class Cli : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Cli, Run) {
+    const Case &c = GetParam();
+    if (c.in.kind == In::kTerminal && !have_terminal()) GTEST_SKIP() << "no terminal device";
+    Outcome o = run_tool(c.args, c.in, c.out);
+    EXPECT_EQ(o.status, c.want_status);
+    EXPECT_EQ(o.err, c.want_err);
+    switch (c.expect) {
+    case Expect::kExact: EXPECT_EQ(o.out, c.want_out); break;
+    case Expect::kContains: EXPECT_NE(o.out.find(c.want_out), std::string::npos) << o.out; break;
+    case Expect::kJsonLines: {
+        std::vector<std::string> want = lines_of(c.want_out), got = lines_of(o.out);
+        ASSERT_EQ(got.size(), want.size()) << o.out;
+        EXPECT_EQ(o.out.back(), '\n');
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(json_mismatch(want[i], got[i]), "") << "line " << i;
+        break;
+    }
+    case Expect::kPrettyJson:
+        EXPECT_NE(o.out.find("\n    \"item_count\": "), std::string::npos) << o.out;
+        EXPECT_EQ(json_mismatch(c.want_out, o.out), "");
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
+
+// Every option --help lists is in the manual page and none is missing from
+// --help: the options as `--name` words of each text.
+std::set<std::string> option_words(const std::string &text) {
+    std::set<std::string> words;
+    std::regex word("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it)
+        words.insert(it->str());
+    return words;
+}
+
+TEST(CliDocs, ManualPageNamesTheOptionsOfHelp) {
+    std::string help = run_tool({"--help"}).out;
+    std::string page = slurp(std::string(VOKRA_TOOLS_SOURCE) + "/vokra.1");
+    page.erase(std::remove(page.begin(), page.end(), '\\'), page.end());  // troff's \- is a dash
+    std::set<std::string> in_help = option_words(help), in_page = option_words(page);
+    EXPECT_GE(in_help.size(), 13u);
+    EXPECT_EQ(in_help, in_page);
+    EXPECT_NE(page.find("\"vokra_engine " VOKRA_VERSION_STRING "\""), std::string::npos) << "the page's version";
+}
+
+// A batch through --jobs prints, line by line, what each file prints alone
+// with --ext, and ends with the status of the first file that failed.
+TEST(CliCorpus, JobsEqualsOneByOne) {
+    VOKRA_SKIP_WITHOUT_CORPUS();
+    std::vector<std::string> files;
+    for (const char *folder : {"m3u", "hls", "streaming", "cue"})
+        for (const std::string &f : vokra_test::corpus_files(folder)) files.push_back(f);
+    std::string want_out, want_err;
+    int want_status = 0;
+    for (const std::string &f : files) {
+        Outcome one = run_tool({"--ext", f});
+        want_out += one.out;
+        want_err += one.err;
+        if (want_status == 0) want_status = one.status;
+    }
+    std::vector<std::string> args = {"--jobs=4"};
+    args.insert(args.end(), files.begin(), files.end());
+    Outcome batch = run_tool(args);
+    EXPECT_EQ(lines_of(batch.out).size(), files.size());
+    EXPECT_EQ(batch.out, want_out);
+    EXPECT_EQ(batch.err, want_err);
+    EXPECT_EQ(batch.status, want_status);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// One face of the library to test through: the process-wide functions, or
+// the twins on a parser object. Every helper that reads or drives a result
+// (the record snapshot, the fuzz rules, the allocation sweep, the thread
+// tests) takes a Face, so the choice between the two is made here once.
+#ifndef VOKRA_TEST_FACE_H
+#define VOKRA_TEST_FACE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vokra_engine.h"
+
+namespace vokra_test {
+
+class Face {
+public:
+    // The process-wide functions.
+    static Face process_wide() { return Face(nullptr, true); }
+    // The twins on `p` (a null `p` is the null object, not the process-wide face).
+    static Face object(vokra_parser *p) { return Face(p, false); }
+
+    bool is_process_wide() const { return wide_; }
+    vokra_parser *parser() const { return p_; }
+
+// The process-wide function, or its twin with the object first.
+#define VOKRA_FACE_CALL(name, ...) \
+    (wide_ ? vokra_##name(__VA_ARGS__) : vokra_parser_##name(p_ __VA_OPT__(, ) __VA_ARGS__))
+
+    int32_t parse(const char *t, size_t n, int32_t f) const { return VOKRA_FACE_CALL(parse, t, n, f); }
+    int32_t parse_enc(const char *t, size_t n, int32_t f, const char *e) const {
+        return VOKRA_FACE_CALL(parse_enc, t, n, f, e);
+    }
+    int32_t parse_file(const char *path) const { return VOKRA_FACE_CALL(parse_file, path); }
+    int32_t parse_file_enc(const char *path, const char *e) const { return VOKRA_FACE_CALL(parse_file_enc, path, e); }
+    void clear() const { VOKRA_FACE_CALL(clear); }
+    int32_t detect(const char *b, size_t n) const { return VOKRA_FACE_CALL(detect, b, n); }
+    const char *result_json() const { return VOKRA_FACE_CALL(result_json); }
+    const char *result_json_ext() const { return VOKRA_FACE_CALL(result_json_ext); }
+
+    int32_t item_count() const { return VOKRA_FACE_CALL(item_count); }
+    const char *item_location(int32_t i) const { return VOKRA_FACE_CALL(item_location, i); }
+    const char *item_title(int32_t i) const { return VOKRA_FACE_CALL(item_title, i); }
+    int32_t item_duration_ms(int32_t i) const { return VOKRA_FACE_CALL(item_duration_ms, i); }
+    int32_t item_release_date(int32_t i) const { return VOKRA_FACE_CALL(item_release_date, i); }
+    int32_t item_attr_count(int32_t i) const { return VOKRA_FACE_CALL(item_attr_count, i); }
+    const char *item_attr_key(int32_t i, int32_t a) const { return VOKRA_FACE_CALL(item_attr_key, i, a); }
+    const char *item_attr(int32_t i, const char *k) const { return VOKRA_FACE_CALL(item_attr, i, k); }
+    int32_t m3u_is_imdb_date_playlist() const { return VOKRA_FACE_CALL(m3u_is_imdb_date_playlist); }
+    int32_t warning_count() const { return VOKRA_FACE_CALL(warning_count); }
+    const char *warning(int32_t i) const { return VOKRA_FACE_CALL(warning, i); }
+    const char *last_error() const { return VOKRA_FACE_CALL(last_error); }
+    int32_t detected_format() const { return VOKRA_FACE_CALL(detected_format); }
+    const char *cue_meta(const char *k) const { return VOKRA_FACE_CALL(cue_meta, k); }
+    int32_t cue_track_count() const { return VOKRA_FACE_CALL(cue_track_count); }
+    const char *cue_track_field(int32_t t, const char *k) const { return VOKRA_FACE_CALL(cue_track_field, t, k); }
+    int32_t cue_track_index_count(int32_t t) const { return VOKRA_FACE_CALL(cue_track_index_count, t); }
+    int32_t cue_track_index_number(int32_t t, int32_t x) const {
+        return VOKRA_FACE_CALL(cue_track_index_number, t, x);
+    }
+    int64_t cue_track_index_frames(int32_t t, int32_t x) const {
+        return VOKRA_FACE_CALL(cue_track_index_frames, t, x);
+    }
+    int32_t cue_track_index_ms(int32_t t, int32_t x) const { return VOKRA_FACE_CALL(cue_track_index_ms, t, x); }
+
+#undef VOKRA_FACE_CALL
+
+private:
+    Face(vokra_parser *p, bool wide) : p_(p), wide_(wide) {}
+    vokra_parser *p_;
+    bool wide_;
+};
+
+// A parser object owned for a scope (null when vokra_parser_new failed).
+class Parser {
+public:
+    Parser() : p_(vokra_parser_new()) {}
+    Parser(const Parser &) = delete;
+    Parser &operator=(const Parser &) = delete;
+    ~Parser() { vokra_parser_free(p_); }
+    vokra_parser *get() const { return p_; }
+    Face face() const { return Face::object(p_); }
+
+private:
+    vokra_parser *p_;
+};
+
+}  // namespace vokra_test
+
+#endif  // VOKRA_TEST_FACE_H
