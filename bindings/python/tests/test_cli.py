@@ -16,9 +16,10 @@ def run(*args):
 def test_same_output_as_the_tool(path, status):
     ours = run(sys.executable, "-m", "vokra", str(path))
     assert ours.returncode == status
-    assert ours.stdout.endswith("}\n") and ours.stdout.count("\n") == 1
-    assert (ours.stderr != "") == (status != 0)
+    # A file that cannot be read prints no JSON.
+    assert ours.stdout.count("\n") == (status != 5) and (status == 5 or ours.stdout.endswith("}\n"))
+    assert ours.stderr.startswith(f"vokra: {path}: ") == (status != 0)
     tool = os.environ.get("VOKRA_TOOL")
     if tool:
         theirs = run(tool, str(path))
-        assert (ours.stdout, ours.returncode) == (theirs.stdout, theirs.returncode)
+        assert (ours.stdout, ours.stderr, ours.returncode) == (theirs.stdout, theirs.stderr, theirs.returncode)
