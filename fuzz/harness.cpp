@@ -580,6 +580,144 @@ void check_record() {
     check_json();
 }
 
+// A document read from a text, released with the holder.
+struct JsonRoot {
+    yyjson_doc *doc;
+    yyjson_val *root;
+    explicit JsonRoot(const char *text) : doc(yyjson_read(text, std::strlen(text), 0)), root(yyjson_doc_get_root(doc)) {}
+    ~JsonRoot() { yyjson_doc_free(doc); }
+    JsonRoot(const JsonRoot &) = delete;
+    JsonRoot &operator=(const JsonRoot &) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// The richer queries and the extended JSON
+// ---------------------------------------------------------------------------
+
+// An optional text of the extended JSON: null there exactly when the query
+// answers null, else the same bytes.
+void check_ext_text(yyjson_val *v, const char *text, const char *what) {
+    if (text == nullptr) {
+        CHECK(yyjson_is_null(v), "ext json: %s should be null", what);
+    } else {
+        CHECK(json_str(v, what) == text, "ext json: %s differs from its query", what);
+    }
+}
+
+// A list of pairs [{first, second}] against the queries of its slots.
+template <class Key, class Value>
+void check_ext_pairs(yyjson_val *arr, int32_t count, Key key, Value value, const char *what) {
+    CHECK(yyjson_is_arr(arr) && yyjson_arr_size(arr) == static_cast<size_t>(count), "ext json: %s count", what);
+    for (int32_t k = 0; k < count; ++k) {
+        yyjson_val *pair = yyjson_arr_get(arr, static_cast<size_t>(k));
+        CHECK(yyjson_is_obj(pair) && yyjson_obj_size(pair) == 2, "ext json: %s %d is not a pair", what, k);
+        yyjson_obj_iter it = yyjson_obj_iter_with(pair);
+        check_ext_text(yyjson_obj_iter_get_val(yyjson_obj_iter_next(&it)), key(k), what);
+        check_ext_text(yyjson_obj_iter_get_val(yyjson_obj_iter_next(&it)), value(k), what);
+    }
+}
+
+void check_richer_items(yyjson_val *items) {
+    int32_t count = vokra_item_count();
+    for (int32_t i = 0; i < count; ++i) {
+        yyjson_val *item = yyjson_arr_get(items, static_cast<size_t>(i));
+        CHECK(json_int(yyjson_obj_get(item, "extinf_number"), "extinf_number") == vokra_item_extinf_number(i),
+              "ext json: extinf_number of item %d", i);
+        int64_t exact = vokra_item_duration_exact_ms(i);
+        CHECK(exact >= -1, "exact duration %" PRId64, exact);
+        CHECK(json_int(yyjson_obj_get(item, "duration_exact_ms"), "duration_exact_ms") == exact,
+              "ext json: exact duration of item %d", i);
+        check_ext_text(yyjson_obj_get(item, "group"), vokra_item_group(i), "group");
+        int32_t attrs = vokra_item_attr_count(i), options = vokra_item_option_count(i);
+        CHECK(options >= 0 && options <= 64, "option count %d", options);
+        check_ext_pairs(
+            yyjson_obj_get(item, "attrs"), attrs, [i](int32_t k) { return vokra_item_attr_key(i, k); },
+            [i](int32_t k) { return vokra_item_attr_value(i, k); }, "attrs");
+        check_ext_pairs(
+            yyjson_obj_get(item, "options"), options, [i](int32_t k) { return vokra_item_option_tag(i, k); },
+            [i](int32_t k) { return vokra_item_option_value(i, k); }, "options");
+        for (int32_t k = 0; k < options; ++k) {
+            const char *tag = vokra_item_option_tag(i, k);
+            CHECK(tag != nullptr && (std::strcmp(tag, "EXTVLCOPT") == 0 || std::strcmp(tag, "KODIPROP") == 0 ||
+                                     std::strcmp(tag, "EXTHTTP") == 0),
+                  "option tag %s", show(tag).c_str());
+        }
+        CHECK(vokra_item_option_tag(i, options) == nullptr && vokra_item_attr_value(i, attrs) == nullptr,
+              "slot past the count answers");
+    }
+    CHECK(vokra_item_option_count(count) == 0 && vokra_item_group(count) == nullptr &&
+              vokra_item_duration_exact_ms(-1) == 0 && vokra_item_extinf_number(count) == 0,
+          "richer item queries out of range");
+}
+
+void check_richer_cue(yyjson_val *cue) {
+    int32_t tracks = vokra_cue_track_count();
+    if (cue == nullptr) {
+        CHECK(tracks == 0 && vokra_cue_rem_count() == 0, "ext json: no cue for a sheet");
+        return;
+    }
+    check_ext_pairs(
+        yyjson_obj_get(cue, "rems"), vokra_cue_rem_count(), [](int32_t k) { return vokra_cue_rem_key(k); },
+        [](int32_t k) { return vokra_cue_rem_value(k); }, "sheet rems");
+    yyjson_val *list = yyjson_obj_get(cue, "tracks");
+    CHECK(yyjson_arr_size(list) == static_cast<size_t>(tracks), "ext json: track count");
+    for (int32_t t = 0; t < tracks; ++t) {
+        yyjson_val *track = yyjson_arr_get(list, static_cast<size_t>(t));
+        CHECK(json_int(yyjson_obj_get(track, "number"), "number") == vokra_cue_track_number(t), "track number");
+        CHECK(json_int(yyjson_obj_get(track, "pregap_frames"), "pregap") == vokra_cue_track_pregap_frames(t) &&
+                  json_int(yyjson_obj_get(track, "postgap_frames"), "postgap") == vokra_cue_track_postgap_frames(t),
+              "ext json: gaps of track %d", t);
+        int64_t length = vokra_cue_track_length_frames(t);
+        CHECK(length >= -1 && json_int(yyjson_obj_get(track, "length_frames"), "length") == length &&
+                  (length < 0) == (vokra_cue_track_length_ms(t) < 0),
+              "track %d length %" PRId64, t, length);
+        check_ext_pairs(
+            yyjson_obj_get(track, "rems"), vokra_cue_track_rem_count(t),
+            [t](int32_t k) { return vokra_cue_track_rem_key(t, k); },
+            [t](int32_t k) { return vokra_cue_track_rem_value(t, k); }, "track rems");
+    }
+    CHECK(vokra_cue_track_number(tracks) == -1 && vokra_cue_track_pregap_frames(-1) == -1 &&
+              vokra_cue_track_length_frames(tracks) == -1 && vokra_cue_track_rem_count(-1) == 0 &&
+              vokra_cue_rem_key(vokra_cue_rem_count()) == nullptr,
+          "richer CUE queries out of range");
+}
+
+// The richer queries agree with the extended JSON and answer out of range
+// as documented; "{}" only where some text of the result is not strict
+// UTF-8 (the last error included).
+void check_richer(int32_t status) {
+    int32_t warnings = vokra_warning_count();
+    for (int32_t w = 0; w < warnings; ++w) CHECK(vokra_warning_line(w) >= 0, "warning line %d", vokra_warning_line(w));
+    CHECK(vokra_warning_line(warnings) == -1 && vokra_warning_line(-1) == -1, "warning line out of range");
+    int32_t header = vokra_m3u_header_attr_count();
+    CHECK(header >= 0 && header <= 64 && vokra_m3u_header_attr_key(header) == nullptr, "header attrs %d", header);
+    // "{}" where some text of the result is not strict UTF-8: the extended
+    // document holds more texts than the queries above compare.
+    std::string text = vokra_result_json_ext();
+    if (text == "{}") return;
+    yyjson_doc *doc = yyjson_read(text.data(), text.size(), 0);
+    CHECK(doc != nullptr, "ext json does not read back");
+    yyjson_val *root = yyjson_doc_get_root(doc);
+    CHECK(json_int(yyjson_obj_get(root, "status"), "status") == status, "ext json: status");
+    CHECK(json_int(yyjson_obj_get(root, "detected_format"), "detected_format") == vokra_detected_format(),
+          "ext json: detected format");
+    CHECK(json_str(yyjson_obj_get(root, "last_error"), "last_error") == vokra_last_error(), "ext json: last error");
+    check_ext_pairs(
+        yyjson_obj_get(root, "header_attrs"), header, [](int32_t k) { return vokra_m3u_header_attr_key(k); },
+        [](int32_t k) { return vokra_m3u_header_attr_value(k); }, "header attrs");
+    yyjson_val *items = yyjson_obj_get(root, "items");
+    CHECK(yyjson_arr_size(items) == static_cast<size_t>(vokra_item_count()), "ext json: item count");
+    check_richer_items(items);
+    check_richer_cue(yyjson_obj_get(root, "cue"));
+    yyjson_val *list = yyjson_obj_get(root, "warnings");
+    CHECK(yyjson_arr_size(list) == static_cast<size_t>(warnings), "ext json: warning count");
+    for (int32_t w = 0; w < warnings; ++w)
+        CHECK(json_int(yyjson_obj_get(yyjson_arr_get(list, static_cast<size_t>(w)), "line"), "line") ==
+                  vokra_warning_line(w),
+              "ext json: line of warning %d", w);
+    yyjson_doc_free(doc);
+}
+
 // ---------------------------------------------------------------------------
 // Rules that tie a parse's status to its input
 // ---------------------------------------------------------------------------
@@ -720,6 +858,7 @@ int32_t parse_and_check(const Choice &choice, const uint8_t *text, size_t length
     ParseCall call{text, length, choice.format, choice.encoding};
     check_parse_status(call, status);
     check_record();
+    check_richer(status);
     check_detect_agrees(call, status);
     check_record();
     return status;
@@ -990,6 +1129,51 @@ void check_equals_serial(const Face &face, int32_t status, const Serial &want, c
           vokra_test::difference(got, want.record).c_str());
 }
 
+// Parser options chosen by the bits of `bits`, on an object of their own:
+// every option takes its values and refuses others; the parse keeps the
+// rules any parse keeps; with every option at its default, or set back to
+// it, the result is the serial one.
+void check_options(const Choice &choice, const uint8_t *text, size_t length, uint8_t bits, const Serial &want) {
+    struct Row {
+        const char *name, *other, *fallback;
+    };
+    static const Row kRows[] = {
+        {"title-comma", "first", "last"},
+        {"headerless-m3u", "accept", "refuse"},
+        {"streaming-schemes", "*", "http,https,rtsp"},
+        {"cue-file", "index", "track"},
+    };
+    vokra_test::Parser c;
+    CHECK(c.get() != nullptr, "vokra_parser_new failed");
+    CHECK(vokra_parser_set_option(c.get(), "no-such-option", "x") == VOKRA_ERR_ARG &&
+              vokra_parser_set_option(c.get(), "title-comma", "sideways") == VOKRA_ERR_ARG,
+          "a bad option was taken");
+    for (size_t k = 0; k < 4; ++k)
+        if ((bits >> k) & 1u)
+            CHECK(vokra_parser_set_option(c.get(), kRows[k].name, kRows[k].other) == VOKRA_OK, "option %s refused",
+                  kRows[k].name);
+    if (bits & 0x10u) {  // streaming schemes named one by one
+        CHECK(vokra_parser_set_option(c.get(), "streaming-schemes", "rtmp,udp,rtp,mitv") == VOKRA_OK,
+              "a scheme list was refused");
+    }
+    int32_t status = call_parse(choice, text, length, c.face());
+    CHECK(status == VOKRA_OK || status == VOKRA_ERR_DECODE || status == VOKRA_ERR_FORMAT ||
+              status == VOKRA_ERR_ARG || status == VOKRA_ERR_NOMEM,
+          "status %d with options", status);
+    snapshot(c.face());  // the limits every record keeps
+    const char *ext = vokra_parser_result_json_ext(c.get());
+    CHECK(ext != nullptr && (std::strcmp(ext, "{}") == 0 || yyjson_is_obj(JsonRoot(ext).root)),
+          "extended json with options does not read back");
+    if ((bits & 0x1Fu) == 0) {
+        check_equals_serial(c.face(), status, want, "object with default options");
+        return;
+    }
+    // Back to the defaults: the serial result again.
+    for (const Row &row : kRows) CHECK(vokra_parser_set_option(c.get(), row.name, row.fallback) == VOKRA_OK, "default");
+    status = call_parse(choice, text, length, c.face());
+    check_equals_serial(c.face(), status, want, "object with options set back");
+}
+
 }  // namespace
 
 void target_objects(const uint8_t *data, size_t size) {
@@ -1018,6 +1202,7 @@ void target_objects(const uint8_t *data, size_t size) {
     CHECK(snapshot(b.face()) == before_b, "detect on object a changed object b");
     a.face().clear();
     CHECK(snapshot(a.face()) == snapshot(vokra_test::Parser().face()), "a cleared object is not a new one");
+    check_options(choice, in.x, in.x_length, size > 0 ? data[size - 1] : 0, want_x);
 }
 
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist) {

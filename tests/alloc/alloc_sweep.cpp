@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converters_loaded.h"
@@ -234,6 +235,8 @@ struct Scenario {
     bool fallback;                 // the input goes through the fallback chain
     std::string path = {};         // File: where the bytes were written
     bool object = false;           // through a parser object instead of the process-wide face
+    // Parser options set on the object before every run (objects only).
+    std::vector<std::pair<const char *, const char *>> options = {};
 };
 
 // GoogleTest names a failing case by its parameter.
@@ -676,6 +679,26 @@ std::vector<Scenario> scenarios() {
             v.back().object = true;
         }
     }
+    // The paths that parser options open.
+    auto with_options = [](Scenario s, std::vector<std::pair<const char *, const char *>> options) {
+        s.object = true;
+        s.options = std::move(options);
+        return s;
+    };
+    v.push_back(with_options(parse_case("m3u_headerless_first_comma", Kind::M3u,
+                                        "/music/a.mp3\n#EXTINF:1 k=v,Hello, World\n#EXTVLCOPT:x=y\nb.ogg\n",
+                                        VOKRA_FORMAT_M3U, nullptr, kParsed),
+                             {{"headerless-m3u", "accept"}, {"title-comma", "first"}}));
+    v.push_back(with_options(parse_case("streaming_any_scheme", Kind::Streaming,
+                                        "News,#genre#\nA,rtmp://a/x\nB,udp://@239.1.1.1:5000\nC,http://c/\n",
+                                        VOKRA_FORMAT_STREAMING_LIST, nullptr, kParsed),
+                             {{"streaming-schemes", "*"}}));
+    v.push_back(with_options(parse_case("cue_file_of_index", Kind::Cue,
+                                        "REM GENRE Rock\nFILE \"1.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                        "TRACK 02 AUDIO\nREM X y\nINDEX 00 03:00:00\nFILE \"2.wav\" WAVE\n"
+                                        "INDEX 01 00:00:00\n",
+                                        VOKRA_FORMAT_CUE, nullptr, kParsed),
+                             {{"cue-file", "index"}}));
     return v;
 }
 
@@ -693,6 +716,8 @@ protected:
         if (scenario_.object) {
             parser_ = vokra_parser_new();
             ASSERT_NE(parser_, nullptr);
+            for (const auto &[option, value] : scenario_.options)
+                ASSERT_EQ(vokra_parser_set_option(parser_, option, value), VOKRA_OK) << option;
             g_face = Face::object(parser_);
         }
         if (scenario_.op == Op::File) {
