@@ -1,11 +1,9 @@
 // Decoding the input to UTF-8: byte-order marks, encoding names, the UTF-8
 // validity test, the converting routes and the fallback chain.
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
+#include "codecs.h"
 #include "internal.h"
 #include "scan.h"
 
@@ -112,18 +110,29 @@ int copy_through(ParseResult &r, const char *bytes, size_t length, char **adopta
     return 0;
 }
 
-// UTF-16 by mark. The converter writes the mark itself as U+FEFF; that one
-// leading character is dropped so the text reads like its UTF-8 twin.
-int utf16_route(ParseResult &r, const char *from, const char *bytes, size_t length, const char *failure) {
+struct MarkRoute {
+    const char *mark;
+    size_t mark_length;
+    const char *converter;
+    const char *failure;
+};
+
+// The UTF-32 marks first: FF FE 00 00 also begins like UTF-16LE.
+constexpr MarkRoute kMarkRoutes[] = {
+    {"\xFF\xFE\x00\x00", 4, "UTF-32LE", "utf32le fail"},
+    {"\x00\x00\xFE\xFF", 4, "UTF-32BE", "utf32be fail"},
+    {"\xFF\xFE", 2, "UTF-16LE", "utf16le fail"},
+    {"\xFE\xFF", 2, "UTF-16BE", "utf16be fail"},
+};
+
+// UTF-16 or UTF-32 by mark. The mark, U+FEFF, is not decoded, so the text
+// reads like its UTF-8 twin.
+int mark_route(ParseResult &r, const MarkRoute &route, const char *bytes, size_t length) {
     char *out = nullptr;
     size_t n = 0;
-    if (iconv_to_utf8(from, bytes, length, &out, &n) != 0) {
-        set_error(r, "%s", failure);
+    if (convert_to_utf8(route.converter, bytes + route.mark_length, length - route.mark_length, &out, &n) != 0) {
+        set_error(r, "%s", route.failure);
         return 1;
-    }
-    if (n >= 3 && std::memcmp(out, "\xEF\xBB\xBF", 3) == 0) {
-        n -= 3;
-        std::memmove(out, out + 3, n + 1);
     }
     set_decoded(r, out, n, n + 1);
     return 0;
@@ -132,7 +141,7 @@ int utf16_route(ParseResult &r, const char *from, const char *bytes, size_t leng
 int named_route(ParseResult &r, const char *converter, const char *bytes, size_t length) {
     char *out = nullptr;
     size_t n = 0;
-    if (iconv_to_utf8(converter, bytes, length, &out, &n) != 0) {
+    if (convert_to_utf8(converter, bytes, length, &out, &n) != 0) {
         set_error(r, "iconv %s fail", converter);
         return 1;
     }
@@ -167,7 +176,7 @@ int fallback_chain(ParseResult &r, const char *bytes, size_t length) {
     for (const FallbackStep &step : kFallbackChain) {
         char *out = nullptr;
         size_t n = 0;
-        if (iconv_to_utf8(step.converter, bytes, length, &out, &n) == 0) {
+        if (convert_to_utf8(step.converter, bytes, length, &out, &n) == 0) {
             set_decoded(r, out, n, n + 1);
             warnf(r, "%s", step.warning);
             return 0;
@@ -180,40 +189,6 @@ int fallback_chain(ParseResult &r, const char *bytes, size_t length) {
 
 }  // namespace
 
-int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
-                  size_t *out_length) noexcept {
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-    // 4 * n + 16 bytes: room for any of the table's encodings, checked.
-    if (length > (SIZE_MAX - 16) / 4) {
-        iconv_close(cd);
-        return -1;
-    }
-    size_t capacity = 4 * length + 16;
-    char *buffer = static_cast<char *>(std::malloc(capacity));
-    if (buffer == nullptr) {
-        iconv_close(cd);
-        return -1;
-    }
-    char *in = const_cast<char *>(bytes);
-    size_t in_left = length;
-    char *out = buffer;
-    size_t out_left = capacity - 1;
-    size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
-    iconv_close(cd);
-    if (rc == static_cast<size_t>(-1)) {
-        std::free(buffer);
-        return -1;
-    }
-    size_t n = static_cast<size_t>(out - buffer);
-    buffer[n] = '\0';
-    // Give back the unused room; keep the larger buffer if that fails.
-    if (void *shrunk = std::realloc(buffer, n + 1)) buffer = static_cast<char *>(shrunk);
-    *out_text = buffer;
-    *out_length = n;
-    return 0;
-}
-
 int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding,
                    char **adoptable) noexcept {
     std::free(r.decoded.text);
@@ -222,10 +197,9 @@ int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char 
 
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     const char *converter = converter_name(encoding);
-    if (length >= 2 && b[0] == 0xFF && b[1] == 0xFE)
-        return utf16_route(r, "UTF-16LE", bytes, length, "utf16le fail");
-    if (length >= 2 && b[0] == 0xFE && b[1] == 0xFF)
-        return utf16_route(r, "UTF-16BE", bytes, length, "utf16be fail");
+    for (const MarkRoute &route : kMarkRoutes)
+        if (length >= route.mark_length && std::memcmp(bytes, route.mark, route.mark_length) == 0)
+            return mark_route(r, route, bytes, length);
     if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         bytes += 3;
         length -= 3;

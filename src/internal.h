@@ -297,11 +297,6 @@ inline constexpr int kDecodeNoMemory = 2;
 int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding,
                    char **adoptable = nullptr) noexcept;
 
-// Converts `length` bytes from `from` to UTF-8. On success returns 0 and hands
-// out a NUL-terminated malloc buffer and its length; on failure returns -1.
-int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
-                  size_t *out_length) noexcept;
-
 // The HLS marker test over the first 65536 bytes.
 bool looks_hls(const char *text, size_t length) noexcept;
 
