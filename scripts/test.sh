@@ -87,13 +87,14 @@ stage_i386() {
 # The plain build's test programs under valgrind memcheck: every GoogleTest
 # binary whole (one valgrind process each), and the fuzz replays, in
 # parallel. Any memory error or definite leak fails. The allocation sweep
-# is left out: it brings its own malloc, which valgrind's would replace.
+# and the raw-byte streaming tests are left out: they bring their own malloc,
+# which valgrind's would replace.
 stage_valgrind() {
     echo "=== valgrind: plain"
     local dir=build/plain root=$PWD bin runs=() logs
     logs=$(mktemp -d "${TMPDIR:-/tmp}/vokra-valgrind.XXXXXX")
     while IFS= read -r bin; do
-        case $bin in */alloc/*|*/fuzz_replay/*) continue ;; esac
+        case $bin in */alloc/*|*/fuzz_replay/*|*/streaming_raw_bytes/*) continue ;; esac
         "$bin" --gtest_list_tests >/dev/null 2>&1 && runs+=("$bin")
     done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
     for bin in parse detect sequence file objects; do

@@ -11,14 +11,40 @@
 
 #include "test_util.h"
 
-// Every converter is refused in this process, so the fallback chain ends in
-// the plain copy. The library resolves the name to this definition.
-extern "C" void *iconv_open(const char *, const char *) {
-    errno = EINVAL;
-    return reinterpret_cast<void *>(-1);
+// The fallback chain ends in the plain copy only when none of its decoders
+// gets its output buffer: one malloc of 3 * n + 1 bytes each for GBK and
+// CP1252, then one of 2 * n + 1 for ISO-8859-1, for an input of n bytes.
+// This process refuses those three requests for the text being parsed;
+// everything else passes on to glibc's allocator.
+extern "C" void *__libc_malloc(size_t size);
+
+namespace {
+size_t g_text_length = 0;  // the text being parsed
+int g_refuse_triple = 0;   // requests of 3 * n + 1 bytes still to refuse
+int g_refuse_double = 0;   // requests of 2 * n + 1 bytes still to refuse
+}  // namespace
+
+extern "C" void *malloc(size_t size) {
+    size_t n = g_text_length;
+    int *left = size == 3 * n + 1 ? &g_refuse_triple : size == 2 * n + 1 ? &g_refuse_double : nullptr;
+    if (left != nullptr && *left > 0) {
+        --*left;
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
 }
 
 namespace {
+
+int32_t parse_copied(const std::string &text) {
+    g_text_length = text.size();
+    g_refuse_triple = 2;
+    g_refuse_double = 1;
+    int32_t status = vokra_test::parse(text, VOKRA_FORMAT_STREAMING_LIST);
+    g_refuse_triple = g_refuse_double = 0;
+    return status;
+}
 
 constexpr const char *kCopied = "encoding: copied bytes as-is";
 constexpr const char *kDropped = "streaming: dropped non-http URL";
@@ -43,7 +69,7 @@ struct Case {
 void run_cases(const std::vector<Case> &cases) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(vokra_test::parse(c.text, VOKRA_FORMAT_STREAMING_LIST), VOKRA_OK);
+        EXPECT_EQ(parse_copied(c.text), VOKRA_OK);
         EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_STREAMING_LIST);
         EXPECT_EQ(items(), c.items);
         std::vector<std::string> expected = {kCopied};
@@ -159,6 +185,7 @@ std::string random_line(std::mt19937 &rng) {
 TEST(StreamingRawBytes, RandomLinesMatchThePlainModel) {
     std::mt19937 rng(20240611);
     std::uniform_int_distribution<int> lines_per_text(1, 12), end_kind(0, 2);
+    int copied = 0;
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         std::vector<Item> expected;
@@ -171,12 +198,16 @@ TEST(StreamingRawBytes, RandomLinesMatchThePlainModel) {
             text += i > 1 ? "\n" : ends[end_kind(rng)];  // the last line may end the text
         }
         SCOPED_TRACE(testing::PrintToString(text));
-        ASSERT_EQ(vokra_test::parse(text, VOKRA_FORMAT_STREAMING_LIST), VOKRA_OK);
+        ASSERT_EQ(parse_copied(text), VOKRA_OK);
         ASSERT_EQ(items(), expected);
+        std::vector<std::string> w = vokra_test::warnings();
         int got_dropped = 0;
-        for (const std::string &w : vokra_test::warnings()) got_dropped += w == kDropped;
+        for (const std::string &m : w) got_dropped += m == kDropped;
         ASSERT_EQ(got_dropped, dropped);
+        // Valid UTF-8 texts are read without a copy warning.
+        if (!w.empty() && w[0] == kCopied) ++copied;
     }
+    EXPECT_GT(copied, 1000);  // most texts are not valid UTF-8
 }
 
 }  // namespace
