@@ -101,7 +101,7 @@ int gbk_high(const unsigned char *in, size_t n, char *&o) noexcept {
 // The byte-oriented encodings: ASCII runs, then the encoding's rule for each
 // byte above them.
 template <HighRule high>
-Decoded decode_bytes(const unsigned char *in, size_t n, char *out) noexcept {
+DecodeEnd decode_bytes(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     while (i < n) {
@@ -155,7 +155,7 @@ inline size_t copy_ascii16(const unsigned char *in, size_t n, char *out) noexcep
 // surrogate is illegal, as is a high one before anything else; a high one
 // or a single byte at the end is cut off.
 template <bool kBig>
-Decoded decode_utf16(const unsigned char *in, size_t n, char *out) noexcept {
+DecodeEnd decode_utf16(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     const size_t even = n & ~size_t{1};
@@ -187,7 +187,7 @@ Decoded decode_utf16(const unsigned char *in, size_t n, char *out) noexcept {
 // UTF-32: surrogates and values above U+10FFFF are illegal; one to three
 // bytes at the end are cut off.
 template <bool kBig>
-Decoded decode_utf32(const unsigned char *in, size_t n, char *out) noexcept {
+DecodeEnd decode_utf32(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     for (; n - i >= 4; i += 4) {
@@ -202,7 +202,7 @@ Decoded decode_utf32(const unsigned char *in, size_t n, char *out) noexcept {
 }
 
 struct CodecRow {
-    Decoded (*decode)(const unsigned char *, size_t, char *) noexcept;
+    DecodeEnd (*decode)(const unsigned char *, size_t, char *) noexcept;
     // At most `per` UTF-8 bytes for every `unit` input bytes; a remainder
     // shorter than a unit writes nothing.
     size_t per;
@@ -230,7 +230,7 @@ bool utf8_room(Codec codec, size_t length, size_t *room) noexcept {
     return true;
 }
 
-Decoded decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept {
+DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept {
     return kCodecs[static_cast<size_t>(codec)].decode(in, length, out);
 }
 

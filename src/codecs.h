@@ -20,7 +20,7 @@ enum class Codec : uint8_t { Utf16Le, Utf16Be, Utf32Le, Utf32Be, Gbk, Cp1252, La
 // sequence cut off by the end of the input (iconv's EILSEQ and EINVAL).
 enum class Stop : uint8_t { Done, Illegal, Incomplete };
 
-struct Decoded {
+struct DecodeEnd {
     Stop stop;
     size_t read;     // input bytes decoded: all, or up to the failing sequence
     size_t written;  // UTF-8 bytes written for them
@@ -33,7 +33,7 @@ bool utf8_room(Codec codec, size_t length, size_t *room) noexcept;
 // Decodes `length` bytes into `out`, which has utf8_room bytes. Writes no NUL;
 // after a failure `out` holds the text before the failing sequence, and
 // bytes past it may have been written too.
-Decoded decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept;
+DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept;
 
 // Converts `length` bytes from the encoding `from` (a converter name) to
 // UTF-8: with the built-in decoder of that name (ASCII case folded), else

@@ -42,7 +42,7 @@ int builtin_to_utf8(Codec codec, const char *bytes, size_t length, char **out_te
     if (!utf8_room(codec, length, &room) || room == SIZE_MAX) return -1;
     char *buffer = static_cast<char *>(std::malloc(room + 1));
     if (buffer == nullptr) return -1;
-    Decoded d = decode(codec, reinterpret_cast<const unsigned char *>(bytes), length, buffer);
+    DecodeEnd d = decode(codec, reinterpret_cast<const unsigned char *>(bytes), length, buffer);
     if (d.stop != Stop::Done) {
         std::free(buffer);
         return -1;

@@ -63,7 +63,7 @@ Outcome builtin(Codec codec, const std::string &in) {
     size_t room = 0;
     EXPECT_TRUE(vokra::detail::utf8_room(codec, in.size(), &room));
     std::string out(room + 1, '\0');  // one more, so that data() is never null
-    vokra::detail::Decoded d =
+    vokra::detail::DecodeEnd d =
         vokra::detail::decode(codec, reinterpret_cast<const unsigned char *>(in.data()), in.size(), out.data());
     EXPECT_LE(d.written, room);
     return {d.stop, d.read, out.substr(0, d.written)};
