@@ -21,6 +21,7 @@ using vokra_test::from_utf16;
 using vokra_test::letter_cases;
 using vokra_test::snapshot;
 using vokra_test::to_utf16;
+using vokra_test::to_utf32;
 
 const std::string kPrefix = "#EXTM3U\n#EXTINF:-1,t\n";
 
@@ -277,6 +278,8 @@ TEST(DecodeNames, ConversionRoomIsFourBytesPerInputByte) {
 TEST(DecodeMarks, MarksDecideTheRoute) {
     const std::string le = to_utf16(kPrefix + "/\xC3\xA9", false);
     const std::string be = to_utf16(kPrefix + "/\xC3\xA9", true);
+    const std::string le32 = to_utf32(kPrefix + "/\xC3\xA9", false);
+    const std::string be32 = to_utf32(kPrefix + "/\xC3\xA9", true);
     struct Row {
         const char *label;
         std::string text;
@@ -299,6 +302,18 @@ TEST(DecodeMarks, MarksDecideTheRoute) {
         {"LE mark and one byte", "\xFF\xFE" "A", nullptr, {1, "utf16le fail", {}}},
         // A lone high surrogate cannot be converted.
         {"LE lone surrogate", le + "\x00\xD8"_b, nullptr, {1, "utf16le fail", {}}},
+        // FF FE 00 00 is the UTF-32LE mark, never UTF-16LE and a NUL.
+        {"UTF-32LE mark", le32, nullptr, {0, "/\xC3\xA9", {}}},
+        {"UTF-32LE mark ignores utf-16le", le32, "utf-16le", {0, "/\xC3\xA9", {}}},
+        {"UTF-32BE mark", be32, nullptr, {0, "/\xC3\xA9", {}}},
+        {"UTF-32BE mark ignores gbk", be32, "gbk", {0, "/\xC3\xA9", {}}},
+        {"UTF-32LE cut off", le32 + "x", nullptr, {1, "utf32le fail", {}}},
+        {"UTF-32BE cut off", be32.substr(0, be32.size() - 3), "utf-8", {1, "utf32be fail", {}}},
+        {"UTF-32BE past U+10FFFF", be32 + "\x00\x11\x00\x00"_b, nullptr, {1, "utf32be fail", {}}},
+        {"UTF-32LE surrogate", le32 + "\x00\xD8\x00\x00"_b, nullptr, {1, "utf32le fail", {}}},
+        {"UTF-32LE mark twice", "\xFF\xFE\x00\x00"_b + le32, nullptr, {3, "Not a valid M3U file. Missing header.", {}}},
+        // Three bytes of it are the UTF-16LE mark and half a unit.
+        {"FF FE 00", "\xFF\xFE\x00"_b, nullptr, {1, "utf16le fail", {}}},
         // The UTF-8 mark is dropped before any other route.
         {"UTF-8 mark", "\xEF\xBB\xBF" + kPrefix + "/\xC3\xA9", nullptr, {0, "/\xC3\xA9", {}}},
         {"UTF-8 mark, utf8 named", "\xEF\xBB\xBF" + kPrefix + "/\xC3\xA9", "UTF8", {0, "/\xC3\xA9", {}}},
@@ -343,6 +358,10 @@ TEST(DecodeMarks, ShortInputs) {
         {"\xFE", 0, {kCp1252Fallback, dropped[0]}},
         {"\xFF\xFE" "A", 1, {}},
         {"\xFE\xFF" "A", 1, {}},
+        {"\xFF\xFE\x00\x00"_b, 0, {}},  // UTF-32 marks alone
+        {"\x00\x00\xFE\xFF"_b, 0, {}},
+        {"\xFF\xFE\x00\x00" "A"_b, 1, {}},
+        {"\x00\x00\xFE\xFF\x00\x00\xFE"_b, 1, {}},
         {"\xEF\xBB\xBF\xEF\xBB\xBF", 0, {dropped[0]}},
     };
     for (const Row &row : rows) {
@@ -359,9 +378,9 @@ TEST(DecodeMarks, ShortInputs) {
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_STREAMING_LIST);
 }
 
-// A playlist with a UTF-16 mark parses exactly like its UTF-8 twin: items,
-// attributes, warnings, detected format, error text.
-TEST(DecodeMarks, Utf16PlaylistsParseLikeTheirUtf8Twins) {
+// A playlist with a UTF-16 or UTF-32 mark parses exactly like its UTF-8
+// twin: items, attributes, warnings, detected format, error text.
+TEST(DecodeMarks, MarkedPlaylistsParseLikeTheirUtf8Twins) {
     const std::string m3u =
         "#EXTM3U x-tvg-url=\"http://example.com/g.xml\"\r\n"
         "#EXTGRP:\xD0\x9D\xD0\xBE\xD0\xB2\xD0\xBE\xD1\x81\xD1\x82\xD0\xB8\r\n"
@@ -401,13 +420,16 @@ TEST(DecodeMarks, Utf16PlaylistsParseLikeTheirUtf8Twins) {
         std::string with_mark = snapshot(vokra_test::parse("\xEF\xBB\xBF" + row.text, row.format));
         std::string le = snapshot(vokra_test::parse(to_utf16(row.text, false), row.format));
         std::string be = snapshot(vokra_test::parse(to_utf16(row.text, true), row.format));
+        std::string le32 = snapshot(vokra_test::parse(to_utf32(row.text, false), row.format));
+        std::string be32 = snapshot(vokra_test::parse(to_utf32(row.text, true), row.format));
         EXPECT_EQ(with_mark, want);
         EXPECT_EQ(le, want);
         EXPECT_EQ(be, want);
-        for (bool big : {false, true}) {
-            std::string encoded = to_utf16(row.text, big);
-            EXPECT_EQ(vokra_detect(encoded.data(), encoded.size()), vokra_detect(row.text.data(), row.text.size()));
-        }
+        EXPECT_EQ(le32, want);
+        EXPECT_EQ(be32, want);
+        for (bool big : {false, true})
+            for (const std::string &encoded : {to_utf16(row.text, big), to_utf32(row.text, big)})
+                EXPECT_EQ(vokra_detect(encoded.data(), encoded.size()), vokra_detect(row.text.data(), row.text.size()));
     }
     // The CUE sheet keeps its first line, the sheet title.
     std::string le = to_utf16(cue, false);
@@ -732,20 +754,27 @@ TEST(DecodeCorpus, FilesGetTheirEncodingWarnings) {
     EXPECT_GT(files_seen, expected.size());
 }
 
-// A UTF-32LE file begins with FF FE too, so it is read as UTF-16LE: every
-// other character is a NUL, the first one right at the start, and nothing
-// is detected.
-TEST(DecodeCorpus, Utf32FileTakesTheUtf16Route) {
+// The UTF-32LE sheet, and its UTF-32BE form, parse like their UTF-8 form.
+TEST(DecodeCorpus, Utf32FileParsesLikeItsUtf8Form) {
     VOKRA_SKIP_WITHOUT_CORPUS();
     std::string path = vokra_test::corpus_dir() + "/cue/CueSheetNet__UTF-32_LE_BOM.cue";
-    EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_FORMAT);
-    EXPECT_STREQ(vokra_last_error(), "unknown playlist format");
-    EXPECT_EQ(vokra_warning_count(), 0);
-    std::string bytes = vokra_test::read_file(path);
-    EXPECT_EQ(vokra_detect(bytes.data(), bytes.size()), VOKRA_FORMAT_UNKNOWN);
-    // Read as CUE sheet, the NUL after every character ends each line at once.
-    EXPECT_EQ(vokra_parse(bytes.data(), bytes.size(), VOKRA_FORMAT_CUE), VOKRA_OK);
-    EXPECT_EQ(vokra_cue_track_count(), 0);
+    int32_t status = vokra_parse_file(path.c_str());
+    EXPECT_EQ(status, VOKRA_OK) << vokra_last_error();
+    EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_CUE);
+    EXPECT_GT(vokra_cue_track_count(), 0);
+    std::string got = snapshot(status);
+    std::string le = vokra_test::read_file(path);
+    ASSERT_EQ(le.substr(0, 4), "\xFF\xFE\x00\x00"_b);
+    ASSERT_EQ(le.size() % 4, 0u);
+    std::string utf8, be;
+    for (size_t i = 4; i < le.size(); i += 4) {
+        uint32_t c = 0;
+        for (size_t k = 4; k-- > 0;) c = c << 8 | static_cast<unsigned char>(le[i + k]);
+        vokra_test::append_utf8(utf8, c);
+    }
+    for (size_t i = 0; i < le.size(); i += 4) be += std::string{le[i + 3], le[i + 2], le[i + 1], le[i]};
+    EXPECT_EQ(snapshot(vokra_test::parse(utf8)), got);
+    EXPECT_EQ(snapshot(vokra_test::parse(be)), got);
 }
 
 // The GBK playlists give the same result by fallback as when named GBK,

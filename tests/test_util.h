@@ -49,6 +49,13 @@ inline std::vector<std::string> corpus_files(const std::string &folder) {
         if (vokra_test::corpus_dir().empty()) GTEST_SKIP() << "no corpus"; \
     } while (0)
 
+// For tests of encoding names only the platform converter knows: a library
+// built without one (VOKRA_ICONV=OFF) fails them all.
+#define VOKRA_SKIP_WITHOUT_ICONV()                                                  \
+    do {                                                                            \
+        if (!VOKRA_TEST_ICONV) GTEST_SKIP() << "library built without a converter"; \
+    } while (0)
+
 // Parses a std::string as the given format.
 inline int32_t parse(const std::string &text, int32_t format = VOKRA_FORMAT_AUTO,
                      const char *encoding = nullptr) {

@@ -53,6 +53,20 @@ inline std::string to_utf16(const std::string &utf8, bool big_endian, bool mark 
     return out;
 }
 
+// UTF-32 bytes of a UTF-8 text, with the byte-order mark first when `mark`.
+inline std::string to_utf32(const std::string &utf8, bool big_endian, bool mark = true) {
+    std::string out;
+    auto unit = [&](uint32_t u) {
+        for (int i = 0; i < 4; ++i) {
+            int shift = big_endian ? 24 - 8 * i : 8 * i;
+            out += static_cast<char>(u >> shift & 0xFF);
+        }
+    };
+    if (mark) unit(0xFEFF);
+    for (uint32_t cp : code_points(utf8)) unit(cp);
+    return out;
+}
+
 inline void append_utf8(std::string &out, uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
