@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the suite in a
-# plain build, again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the thread tests under ThreadSanitizer, with clang, with unsigned plain
-# char, and as a 32-bit x86 build. Stops at the first failure.
+# plain build (its corpus suites also beside Android's converter names), in a
+# build without the platform converter, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the thread tests under ThreadSanitizer, with
+# clang, with unsigned plain char, and as a 32-bit x86 build. Stops at the
+# first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -46,6 +48,26 @@ stage_tsan() {
     echo "=== tests: tsan"
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         ctest --test-dir build/tsan -R '^threads\.' --output-on-failure -j "$jobs"
+}
+
+# Without the platform converter (as for Android below API level 28): the
+# built-in decoders serve the chain and the marks; tests of other encoding
+# names skip.
+stage_no_iconv() {
+    configure_build no-iconv -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_ICONV=OFF
+    run_suite no-iconv
+}
+
+# The plain build's corpus suites beside a converter that gives the library
+# only the names Android's knows (a preloaded iconv_open); they must pass
+# exactly as with glibc's.
+stage_android_converter() {
+    echo "=== tests: corpus with Android's converter names"
+    local dir=build/plain out
+    out=$(LD_PRELOAD="$PWD/$dir/tests/iconv/libvokra_android_iconv.so" \
+          "$dir/tests/vokra_tests" --gtest_filter='*Corpus*' 2>&1) || { echo "$out"; return 1; }
+    grep -q '^android-converter: in force$' <<<"$out" || { echo "$out"; echo "the preload was not in force"; return 1; }
+    grep -E '^\[  PASSED  \]|^android-converter:' <<<"$out"
 }
 
 # The second compiler, with warnings as errors like every stage. clang 14
@@ -153,6 +175,8 @@ stage_fuzz() {
 
 stage_plain
 stage_python_package
+stage_android_converter
+stage_no_iconv
 stage_sanitizers
 stage_tsan
 stage_clang

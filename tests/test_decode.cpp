@@ -116,6 +116,8 @@ TEST(DecodeNames, EveryAliasInAnyCaseReachesItsConverter) {
          {{"/caf\xC3\xA9", false, {0, "/caf\xC3\x83\xC2\xA9", {}}}, {"/\x80", false, {0, "/\xC2\x80", {}}}}},
     };
     for (const Row &row : rows) {
+        // BIG5 is the one name here that only the platform converter serves.
+        if (!VOKRA_TEST_ICONV && row.aliases[0] == "big5") continue;
         for (const std::string &alias : row.aliases) {
             for (const std::string &name : letter_cases(alias)) {
                 for (const Probe &probe : row.probes) {
@@ -131,13 +133,15 @@ TEST(DecodeNames, EveryAliasInAnyCaseReachesItsConverter) {
 }
 
 // What the platform converter makes of `bytes` from `name`, by one call with
-// ample room: the outcome the named route must report.
+// ample room: the outcome the named route must report. A library built
+// without a converter has none, so every such name fails there.
 struct Platform {
     bool ok;
     std::string text;
 };
 
 Platform platform_convert(const char *name, const std::string &bytes) {
+    if (!VOKRA_TEST_ICONV) return {false, {}};
     iconv_t cd = iconv_open("UTF-8", name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return {false, {}};
     std::string out(64 * bytes.size() + 64, '\0');
@@ -247,6 +251,7 @@ TEST(DecodeNames, FailedConversionClearsThePreviousResult) {
 // writes more (TSCII turns single bytes into several Tamil letters) fails
 // instead of being cut.
 TEST(DecodeNames, ConversionRoomIsFourBytesPerInputByte) {
+    VOKRA_SKIP_WITHOUT_ICONV();
     iconv_t cd = iconv_open("UTF-8", "TSCII");
     if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "platform converter has no TSCII";
     iconv_close(cd);
