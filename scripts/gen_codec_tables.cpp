@@ -1,8 +1,8 @@
-// Writes src/codec_tables.cpp: the mapping tables of the built-in GBK and
+// Writes src/codec_tables.h: the mapping tables of the built-in GBK and
 // CP1252 decoders, read off the C library's converter (glibc's on Linux), so
 // that the built-in decoders give exactly what that converter gives.
 //
-//   gen_codec_tables OUTPUT.cpp
+//   gen_codec_tables OUTPUT.h
 //
 // It also checks the shape the decoders rely on (ASCII below 0x80, one lead
 // byte range, single characters of the Basic Multilingual Plane) and stops
@@ -18,6 +18,9 @@
 #include <vector>
 
 namespace {
+
+// What character() returns for bytes that need more; the value of kGbkLead.
+constexpr uint16_t kNeedsMore = 0xFFFF;
 
 [[noreturn]] void die(const std::string &message) {
     std::fprintf(stderr, "gen_codec_tables: %s\n", message.c_str());
@@ -51,14 +54,14 @@ public:
     }
 
     // The one BMP character `bytes` converts to; 0 when it is refused as
-    // illegal, 0xFFFF when it is incomplete.
+    // illegal, kNeedsMore when it is incomplete.
     uint16_t character(const std::string &bytes) {
         Result r = convert(bytes);
-        if (r.error == EINVAL && r.utf8.empty()) return 0xFFFF;
+        if (r.error == EINVAL && r.utf8.empty()) return kNeedsMore;
         if (r.error == EILSEQ && r.utf8.empty()) return 0;
         if (r.error != 0) die(std::string(from_) + ": unexpected failure");
         uint32_t c = decode_one(r.utf8);
-        if (c == 0 || c >= 0xFFFF) die(std::string(from_) + ": a character outside the table's range");
+        if (c == 0 || c >= kNeedsMore) die(std::string(from_) + ": a character outside the table's range");
         return static_cast<uint16_t>(c);
     }
 
@@ -121,11 +124,11 @@ void write_cp1252(Writer &w) {
     std::vector<uint16_t> high;
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
         uint16_t c = cv.character(byte(b));
-        if (c == 0xFFFF) die("CP1252: a byte that needs more");
+        if (c == kNeedsMore) die("CP1252: a byte that needs more");
         high.push_back(c);
     }
     w.line("// CP1252: the character of each byte from 0x80 on; 0 where it has none.");
-    w.line("const uint16_t kCp1252High[128] = {");
+    w.line("inline constexpr uint16_t kCp1252High[128] = {");
     w.values(high);
     w.line("};");
 }
@@ -138,7 +141,7 @@ void write_gbk(Writer &w) {
     std::vector<unsigned> leads;
     for (unsigned b = 0x80; b <= 0xFF; ++b) {
         high.push_back(cv.character(byte(b)));
-        if (high.back() == 0xFFFF) leads.push_back(b);
+        if (high.back() == kNeedsMore) leads.push_back(b);
     }
     if (leads.empty()) die("GBK: no lead bytes");
     unsigned first_lead = leads.front(), last_lead = leads.back();
@@ -150,7 +153,7 @@ void write_gbk(Writer &w) {
         rows.emplace_back();
         for (unsigned t = 0; t <= 0xFF; ++t) {
             uint16_t c = cv.character(byte(lead) + byte(t));
-            if (c == 0xFFFF) die("GBK: a pair that needs more");
+            if (c == kNeedsMore) die("GBK: a pair that needs more");
             rows.back().push_back(c);
             if (c != 0) {
                 first_trail = t < first_trail ? t : first_trail;
@@ -161,29 +164,33 @@ void write_gbk(Writer &w) {
     std::vector<uint16_t> pairs;
     for (const auto &row : rows)
         pairs.insert(pairs.end(), row.begin() + first_trail, row.begin() + last_trail + 1);
-    w.line("// GBK: each byte from 0x80 on alone, its character, 0 where it is refused,");
-    w.line("// kGbkLead for a lead byte; then the character of each lead and trail byte");
-    w.line("// pair, row by lead byte, 0 where the pair is refused.");
-    w.line("const uint16_t kGbkHigh[128] = {");
+    w.line("// GBK: each byte from 0x80 on alone: its character, 0 where it is refused,");
+    w.line("// kGbkLead for a lead byte. Then the character of each pair of a lead and");
+    w.line("// a trail byte, a row per lead byte, 0 where the pair is refused; a trail");
+    w.line("// byte outside the rows' range is always refused.");
+    w.line("inline constexpr uint16_t kGbkLead = " + hex(kNeedsMore) + ";");
+    w.line("inline constexpr unsigned kGbkFirstLead = " + hex(first_lead) + ", kGbkLastLead = " + hex(last_lead) + ";");
+    w.line("inline constexpr unsigned kGbkFirstTrail = " + hex(first_trail) + ", kGbkLastTrail = " + hex(last_trail) +
+           ";");
+    w.line("inline constexpr uint16_t kGbkHigh[128] = {");
     w.values(high);
     w.line("};");
-    w.line("const uint16_t kGbkPairs[" + hex(last_lead) + " - " + hex(first_lead) + " + 1][" + hex(last_trail) +
-           " - " + hex(first_trail) + " + 1] = {");
+    w.line("inline constexpr uint16_t kGbkPairs[kGbkLastLead - kGbkFirstLead + 1][kGbkLastTrail - kGbkFirstTrail + 1] = {");
     w.values(pairs);
     w.line("};");
-    w.line("static_assert(kGbkFirstLead == " + hex(first_lead) + " && kGbkLastLead == " + hex(last_lead) + " &&");
-    w.line("              kGbkFirstTrail == " + hex(first_trail) + " && kGbkLastTrail == " + hex(last_trail) + ",");
-    w.line("              \"codecs.h disagrees with the tables\");");
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) die("usage: gen_codec_tables OUTPUT.cpp");
+    if (argc != 2) die("usage: gen_codec_tables OUTPUT.h");
     Writer w(argv[1]);
     w.line("// Generated by scripts/gen_codec_tables.cpp from the C library's converter;");
-    w.line("// do not edit. The decoders in codecs.cpp read these tables.");
-    w.line("#include \"codecs.h\"");
+    w.line("// do not edit. Only codecs.cpp includes it.");
+    w.line("#ifndef VOKRA_CODEC_TABLES_H");
+    w.line("#define VOKRA_CODEC_TABLES_H");
+    w.line("");
+    w.line("#include <cstdint>");
     w.line("");
     w.line("namespace vokra::detail {");
     w.line("");
@@ -192,5 +199,7 @@ int main(int argc, char **argv) {
     write_gbk(w);
     w.line("");
     w.line("}  // namespace vokra::detail");
+    w.line("");
+    w.line("#endif");
     return 0;
 }

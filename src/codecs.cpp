@@ -1,39 +1,199 @@
 // The built-in decoders to UTF-8: UTF-16 and UTF-32 of either byte order,
-// GBK, CP1252 and ISO-8859-1. Runs of ASCII are copied sixteen bytes at a
-// time (eight where the machine has no SSE2); every other character goes
-// through one rule per encoding. Each decoder stops at the first sequence
-// glibc's converter refuses, at the same byte.
+// GBK, CP1252 and ISO-8859-1. Blocks of ASCII are copied sixteen bytes at a
+// time (eight where the machine has no SSE2); a block with other bytes goes
+// through the encoding's rule, byte by byte or unit by unit. Each decoder
+// stops at the first sequence glibc's converter refuses, at the same byte.
 #include "codecs.h"
 
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "codec_tables.h"
+
+// VOKRA_CODECS_PORTABLE leaves out the x86 paths, as on ARM; the agreement
+// tests build the decoders so too, to check that path on any machine.
+#if defined(__SSE2__) && !defined(VOKRA_CODECS_PORTABLE)
 #include <emmintrin.h>
 #define VOKRA_CODECS_SSE2 1
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_CODECS_PORTABLE)
+#include <tmmintrin.h>
+#define VOKRA_CODECS_SSSE3 1
 #endif
 
 namespace vokra::detail {
 
 namespace {
 
+// Room beyond the text for the whole-word stores of the last character.
+constexpr size_t kSlack = 4;
+
+// Bit k set when byte k of the 16 at p is 0x80 or above.
+inline unsigned high_bits16(const unsigned char *p) noexcept {
+#ifdef VOKRA_CODECS_SSE2
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+#else
+    unsigned bits = 0;
+    for (int half = 0; half < 2; ++half) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * half, 8);
+        if ((w & 0x8080808080808080u) == 0) continue;
+        for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(p[8 * half + k] >> 7) << (8 * half + k);
+    }
+    return bits;
+#endif
+}
+
+inline void copy16(char *out, const unsigned char *in) noexcept { std::memcpy(out, in, 16); }
+
+// A character's UTF-8 bytes packed in a word, first byte lowest, with their
+// count in the top byte; 0 for none. Stored whole, then the count added.
+constexpr uint32_t pack(uint32_t c) {
+    if (c < 0x80) return c | 1u << 24;
+    if (c < 0x800) return (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << 24;
+    return (0xE0 | c >> 12) | (0x80 | (c >> 6 & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << 24;
+}
+
+inline char *put_packed(char *o, uint32_t packed) noexcept {
+    std::memcpy(o, &packed, 4);  // little-endian order is the text order
+    return o + (packed >> 24);
+}
+
 // Writes the UTF-8 form of c (at most U+10FFFF) and returns the end.
 inline char *put_utf8(char *o, uint32_t c) noexcept {
-    if (c < 0x80) {
-        *o++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *o++ = static_cast<char>(0xC0 | c >> 6);
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *o++ = static_cast<char>(0xE0 | c >> 12);
-        *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *o++ = static_cast<char>(0xF0 | c >> 18);
-        *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (c & 0x3F));
+    if (c < 0x10000) {
+        uint32_t p = pack(c);
+        for (uint32_t k = 0; k < p >> 24; ++k) o[k] = static_cast<char>(p >> (8 * k));
+        return o + (p >> 24);
     }
+    *o++ = static_cast<char>(0xF0 | c >> 18);
+    *o++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *o++ = static_cast<char>(0x80 | (c & 0x3F));
     return o;
+}
+
+struct ByteTable {
+    uint32_t packed[256];  // the character of each byte, packed; 0 for none
+};
+
+constexpr ByteTable byte_table(const uint16_t *high) {
+    ByteTable t{};
+    for (uint32_t b = 0; b < 256; ++b) {
+        uint32_t c = b < 0x80 || high == nullptr ? b : high[b - 0x80];
+        t.packed[b] = b == 0 || c != 0 ? pack(c) : 0;
+    }
+    return t;
+}
+
+constexpr ByteTable kLatin1 = byte_table(nullptr);
+constexpr ByteTable kCp1252 = byte_table(kCp1252High);
+
+// The first byte from which on a table says what ISO-8859-1 says.
+constexpr uint32_t latin1_from(const ByteTable &t) {
+    uint32_t from = 256;
+    while (from > 0x80 && t.packed[from - 1] == kLatin1.packed[from - 1]) --from;
+    return from;
+}
+
+// One byte by the table; false where it has no character.
+template <const ByteTable &kTable>
+inline bool table_byte(unsigned char b, char *&o) noexcept {
+    uint32_t packed = kTable.packed[b];
+    if (packed == 0) return false;
+    o = put_packed(o, packed);
+    return true;
+}
+
+#ifdef VOKRA_CODECS_SSSE3
+// For each mask of the high bytes among eight, the byte shuffle that keeps
+// the lead byte of every one and the continuation byte of the high ones
+// from their 16-bit pairs, and the length that leaves.
+struct Expand {
+    alignas(16) unsigned char shuffle[256][16];
+    unsigned char length[256];
+};
+
+constexpr Expand make_expand() {
+    Expand e{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned n = 0;
+        for (unsigned k = 0; k < 8; ++k) {
+            e.shuffle[m][n++] = static_cast<unsigned char>(2 * k);
+            if ((m >> k & 1) != 0) e.shuffle[m][n++] = static_cast<unsigned char>(2 * k + 1);
+        }
+        e.length[m] = static_cast<unsigned char>(n);
+        while (n < 16) e.shuffle[m][n++] = 0x80;  // zero
+    }
+    return e;
+}
+
+constexpr Expand kExpand = make_expand();
+
+// Eight bytes as 16-bit lanes, each ASCII or from 0x80 to 0xFF, to UTF-8 at o.
+__attribute__((target("ssse3"))) inline char *latin1_eight(__m128i lanes, unsigned high, char *o) noexcept {
+    __m128i is_high = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(0x7F));
+    __m128i lead = _mm_or_si128(_mm_andnot_si128(is_high, lanes),
+                                _mm_and_si128(is_high, _mm_or_si128(_mm_srli_epi16(lanes, 6), _mm_set1_epi16(0xC0))));
+    __m128i cont = _mm_slli_epi16(_mm_and_si128(lanes, _mm_set1_epi16(0xBF)), 8);
+    __m128i pairs = _mm_or_si128(lead, cont);
+    __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kExpand.shuffle[high]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(pairs, shuffle));
+    return o + kExpand.length[high];
+}
+
+// Blocks whose high bytes all read as in ISO-8859-1 are expanded eight bytes
+// at a time; any other block goes byte by byte. The eight-byte stores stay
+// within the room: sixteen bytes at most for eight.
+template <const ByteTable &kTable>
+__attribute__((target("ssse3"))) DecodeEnd decode_single_ssse3(const unsigned char *in, size_t n,
+                                                                 char *out) noexcept {
+    constexpr uint32_t kFrom = latin1_from(kTable);
+    const __m128i below = _mm_set1_epi8(static_cast<char>(kFrom));  // signed: 0x80.. below it are less
+    size_t i = 0;
+    char *o = out;
+    for (; n - i >= 16; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+        if (high == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+            o += 16;
+            continue;
+        }
+        if (kFrom == 0x80 || _mm_movemask_epi8(_mm_cmplt_epi8(v, below)) == 0) {
+            const __m128i zero = _mm_setzero_si128();
+            o = latin1_eight(_mm_unpacklo_epi8(v, zero), high & 0xFF, o);
+            o = latin1_eight(_mm_unpackhi_epi8(v, zero), high >> 8, o);
+            continue;
+        }
+        for (size_t k = 0; k < 16; ++k)
+            if (!table_byte<kTable>(in[i + k], o)) return {Stop::Illegal, i + k, static_cast<size_t>(o - out)};
+    }
+    for (; i < n; ++i)
+        if (!table_byte<kTable>(in[i], o)) return {Stop::Illegal, i, static_cast<size_t>(o - out)};
+    return {Stop::Done, n, static_cast<size_t>(o - out)};
+}
+#endif
+
+// The single-byte encodings: a byte, a table entry.
+template <const ByteTable &kTable>
+DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
+#ifdef VOKRA_CODECS_SSSE3
+    if (__builtin_cpu_supports("ssse3")) return decode_single_ssse3<kTable>(in, n, out);
+#endif
+    size_t i = 0;
+    char *o = out;
+    for (; n - i >= 16; i += 16) {
+        if (high_bits16(in + i) == 0) {
+            copy16(o, in + i);
+            o += 16;
+            continue;
+        }
+        for (size_t k = 0; k < 16; ++k)
+            if (!table_byte<kTable>(in[i + k], o)) return {Stop::Illegal, i + k, static_cast<size_t>(o - out)};
+    }
+    for (; i < n; ++i)
+        if (!table_byte<kTable>(in[i], o)) return {Stop::Illegal, i, static_cast<size_t>(o - out)};
+    return {Stop::Done, n, static_cast<size_t>(o - out)};
 }
 
 // Copies the ASCII bytes at the start of [in, in + n) to out and returns
@@ -41,23 +201,10 @@ inline char *put_utf8(char *o, uint32_t c) noexcept {
 // block past the run may be written; out has room for n bytes.
 inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
-#ifdef VOKRA_CODECS_SSE2
-    while (n - i >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
-        auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high != 0) return i + static_cast<size_t>(__builtin_ctz(high));
-        i += 16;
+    for (; n - i >= 16; i += 16) {
+        copy16(out + i, in + i);
+        if (unsigned bits = high_bits16(in + i); bits != 0) return i + static_cast<size_t>(__builtin_ctz(bits));
     }
-#else
-    while (n - i >= 8) {
-        uint64_t w;
-        std::memcpy(&w, in + i, 8);
-        std::memcpy(out + i, &w, 8);
-        if ((w & 0x8080808080808080u) != 0) break;
-        i += 8;
-    }
-#endif
     while (i < n && in[i] < 0x80) {
         out[i] = static_cast<char>(in[i]);
         ++i;
@@ -65,28 +212,14 @@ inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept 
     return i;
 }
 
-// One character from a byte of 0x80 or above: `in` at it, n bytes left (at
-// least 1). Returns the bytes read, 0 for an illegal sequence, or -1 for
-// one cut off by the end.
-using HighRule = int (*)(const unsigned char *in, size_t n, char *&o);
-
-int latin1_high(const unsigned char *in, size_t, char *&o) noexcept {
-    o = put_utf8(o, in[0]);
-    return 1;
-}
-
-int cp1252_high(const unsigned char *in, size_t, char *&o) noexcept {
-    uint16_t c = kCp1252High[in[0] - 0x80];
-    if (c == 0) return 0;
-    o = put_utf8(o, c);
-    return 1;
-}
-
-int gbk_high(const unsigned char *in, size_t n, char *&o) noexcept {
+// GBK from a byte of 0x80 or above: a single character (0x80), or a lead
+// byte and a trail byte. Returns the bytes read, 0 for an illegal sequence,
+// -1 for a lead byte at the end.
+inline int gbk_character(const unsigned char *in, size_t n, char *&o) noexcept {
     uint16_t c = kGbkHigh[in[0] - 0x80];
     if (c == 0) return 0;
     if (c != kGbkLead) {
-        o = put_utf8(o, c);
+        o = put_packed(o, pack(c));
         return 1;
     }
     if (n < 2) return -1;
@@ -94,14 +227,12 @@ int gbk_high(const unsigned char *in, size_t n, char *&o) noexcept {
     if (t < kGbkFirstTrail || t > kGbkLastTrail) return 0;
     c = kGbkPairs[in[0] - kGbkFirstLead][t - kGbkFirstTrail];
     if (c == 0) return 0;
-    o = put_utf8(o, c);
+    o = put_packed(o, pack(c));
     return 2;
 }
 
-// The byte-oriented encodings: ASCII runs, then the encoding's rule for each
-// byte above them.
-template <HighRule high>
-DecodeEnd decode_bytes(const unsigned char *in, size_t n, char *out) noexcept {
+// Runs of ASCII, then the characters up to the next ASCII byte.
+DecodeEnd decode_gbk(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     while (i < n) {
@@ -109,9 +240,8 @@ DecodeEnd decode_bytes(const unsigned char *in, size_t n, char *out) noexcept {
         i += run;
         o += run;
         while (i < n && in[i] >= 0x80) {
-            int used = high(in + i, n - i, o);
-            if (used <= 0)
-                return {used == 0 ? Stop::Illegal : Stop::Incomplete, i, static_cast<size_t>(o - out)};
+            int used = gbk_character(in + i, n - i, o);
+            if (used <= 0) return {used == 0 ? Stop::Illegal : Stop::Incomplete, i, static_cast<size_t>(o - out)};
             i += static_cast<size_t>(used);
         }
     }
@@ -123,32 +253,32 @@ inline uint32_t unit16(const unsigned char *p) noexcept {
     return kBig ? uint32_t{p[0]} << 8 | p[1] : uint32_t{p[1]} << 8 | p[0];
 }
 
-// Copies the ASCII code units at the start of [in, in + n), n even, as
-// bytes to out and returns the input bytes they took. Like copy_ascii it
-// may write past the run; out has room for n / 2 bytes.
+// Whether the 16 units at p are all ASCII; then their bytes go to out.
 template <bool kBig>
-inline size_t copy_ascii16(const unsigned char *in, size_t n, char *out) noexcept {
-    size_t i = 0;
+inline bool ascii_units16(const unsigned char *p, char *out) noexcept {
 #ifdef VOKRA_CODECS_SSE2
     const __m128i keep = _mm_set1_epi16(kBig ? static_cast<short>(0x80FF) : static_cast<short>(0xFF80));
-    while (n - i >= 32) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i + 16));
-        __m128i bad = _mm_and_si128(_mm_or_si128(a, b), keep);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) != 0xFFFF) break;
-        if (kBig) {
-            a = _mm_srli_epi16(a, 8);
-            b = _mm_srli_epi16(b, 8);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i / 2), _mm_packus_epi16(a, b));
-        i += 32;
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+    __m128i bad = _mm_and_si128(_mm_or_si128(a, b), keep);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128())) != 0xFFFF) return false;
+    if (kBig) {
+        a = _mm_srli_epi16(a, 8);
+        b = _mm_srli_epi16(b, 8);
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    return true;
+#else
+    uint64_t any = 0;
+    for (int k = 0; k < 4; ++k) {
+        uint64_t w;
+        std::memcpy(&w, p + 8 * k, 8);
+        any |= w;
+    }
+    if ((any & (kBig ? 0x80FF80FF80FF80FFu : 0xFF80FF80FF80FF80u)) != 0) return false;
+    for (int k = 0; k < 16; ++k) out[k] = static_cast<char>(p[2 * k + (kBig ? 1 : 0)]);
+    return true;
 #endif
-    while (n - i >= 2 && unit16<kBig>(in + i) < 0x80) {
-        out[i / 2] = static_cast<char>(unit16<kBig>(in + i));
-        i += 2;
-    }
-    return i;
 }
 
 // UTF-16: a high surrogate must be followed by a low one; a lone low
@@ -160,13 +290,15 @@ DecodeEnd decode_utf16(const unsigned char *in, size_t n, char *out) noexcept {
     char *o = out;
     const size_t even = n & ~size_t{1};
     while (i < even) {
-        size_t run = copy_ascii16<kBig>(in + i, even - i, o);
-        i += run;
-        o += run / 2;
-        // The units up to the next ASCII one.
-        while (i < even) {
+        if (even - i >= 32 && ascii_units16<kBig>(in + i, o)) {
+            i += 32;
+            o += 16;
+            continue;
+        }
+        // The units of this block one by one; a pair may run past it.
+        size_t stop = even - i >= 32 ? i + 32 : even;
+        while (i < stop) {
             uint32_t u = unit16<kBig>(in + i);
-            if (u < 0x80) break;
             if (u < 0xD800 || u > 0xDFFF) {
                 o = put_utf8(o, u);
                 i += 2;
@@ -201,33 +333,108 @@ DecodeEnd decode_utf32(const unsigned char *in, size_t n, char *out) noexcept {
     return {Stop::Done, n, static_cast<size_t>(o - out)};
 }
 
+// ---------------------------------------------------------------------------
+// Room: the most a text of n bytes can write, so that no scan is needed
+// first; a decoded text lives in the record's kept buffer, so a text read
+// again costs no new memory. The byte encodings also refuse, by one quick
+// scan, a text holding a byte they never take.
+// ---------------------------------------------------------------------------
+
+// The bytes an encoding never takes, and the most one byte writes, read
+// off its tables.
+struct ByteRule {
+    unsigned char refused[8];
+    size_t refused_count;
+    size_t most_per_byte;
+};
+
+constexpr ByteRule byte_rule(const ByteTable &t) {
+    ByteRule rule{};
+    rule.most_per_byte = 1;
+    for (uint32_t b = 0x80; b < 256; ++b) {
+        if (t.packed[b] == 0) rule.refused[rule.refused_count++] = static_cast<unsigned char>(b);
+        else if (t.packed[b] >> 24 > rule.most_per_byte) rule.most_per_byte = t.packed[b] >> 24;
+    }
+    return rule;
+}
+
+// GBK: a pair of bytes writes at most three, 0x80 alone three for one. A
+// byte never taken is neither a character nor a lead nor a trail byte.
+constexpr ByteRule gbk_rule() {
+    ByteRule rule{};
+    rule.most_per_byte = 2;
+    for (uint32_t b = 0x80; b < 256; ++b) {
+        uint16_t c = kGbkHigh[b - 0x80];
+        if (c == 0 && (b < kGbkFirstTrail || b > kGbkLastTrail))
+            rule.refused[rule.refused_count++] = static_cast<unsigned char>(b);
+        else if (c != 0 && c != kGbkLead && pack(c) >> 24 > rule.most_per_byte)
+            rule.most_per_byte = pack(c) >> 24;
+    }
+    return rule;
+}
+
+constexpr ByteRule kLatin1Rule = byte_rule(kLatin1);
+constexpr ByteRule kCp1252Rule = byte_rule(kCp1252);
+constexpr ByteRule kGbkRule = gbk_rule();
+static_assert(kCp1252Rule.refused_count <= 8 && kGbkRule.refused_count <= 8);
+
+bool scaled_room(size_t units, size_t per_unit, size_t *room) noexcept {
+    if (units > (SIZE_MAX - kSlack - 1) / per_unit) return false;
+    *room = units * per_unit + kSlack;
+    return true;
+}
+
+// Whether one of the rule's refused bytes occurs in [in, in + n).
+template <const ByteRule &kRule>
+bool holds_refused(const unsigned char *in, size_t n) noexcept {
+    if (kRule.refused_count == 0) return false;
+    size_t i = 0;
+#ifdef VOKRA_CODECS_SSE2
+    for (; n - i >= 16; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        __m128i bad = _mm_setzero_si128();
+        for (size_t k = 0; k < kRule.refused_count; ++k)
+            bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kRule.refused[k]))));
+        if (_mm_movemask_epi8(bad) != 0) return true;
+    }
+#endif
+    for (; i < n; ++i)
+        for (size_t k = 0; k < kRule.refused_count; ++k)
+            if (in[i] == kRule.refused[k]) return true;
+    return false;
+}
+
+template <const ByteRule &kRule>
+bool room_bytes(const unsigned char *in, size_t n, size_t *room) noexcept {
+    return !holds_refused<kRule>(in, n) && scaled_room(n, kRule.most_per_byte, room);
+}
+
+// Two bytes write at most three, four (a pair) at most four.
+bool room_utf16(const unsigned char *, size_t n, size_t *room) noexcept { return scaled_room(n / 2, 3, room); }
+
+// Four bytes write at most four.
+bool room_utf32(const unsigned char *, size_t n, size_t *room) noexcept { return scaled_room(n / 4, 4, room); }
+
 struct CodecRow {
     DecodeEnd (*decode)(const unsigned char *, size_t, char *) noexcept;
-    // At most `per` UTF-8 bytes for every `unit` input bytes; a remainder
-    // shorter than a unit writes nothing.
-    size_t per;
-    size_t unit;
+    bool (*room)(const unsigned char *, size_t, size_t *) noexcept;
 };
 
 // In the order of Codec.
 constexpr CodecRow kCodecs[] = {
-    {decode_utf16<false>, 3, 2},     // four bytes of a pair give four
-    {decode_utf16<true>, 3, 2},
-    {decode_utf32<false>, 4, 4},
-    {decode_utf32<true>, 4, 4},
-    {decode_bytes<gbk_high>, 3, 1},  // 0x80 alone is U+20AC
-    {decode_bytes<cp1252_high>, 3, 1},
-    {decode_bytes<latin1_high>, 2, 1},
+    {decode_utf16<false>, room_utf16},
+    {decode_utf16<true>, room_utf16},
+    {decode_utf32<false>, room_utf32},
+    {decode_utf32<true>, room_utf32},
+    {decode_gbk, room_bytes<kGbkRule>},
+    {decode_single<kCp1252>, room_bytes<kCp1252Rule>},
+    {decode_single<kLatin1>, room_bytes<kLatin1Rule>},
 };
 
 }  // namespace
 
-bool utf8_room(Codec codec, size_t length, size_t *room) noexcept {
-    const CodecRow &row = kCodecs[static_cast<size_t>(codec)];
-    size_t units = length / row.unit;
-    if (units > SIZE_MAX / row.per) return false;
-    *room = units * row.per;
-    return true;
+bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept {
+    return kCodecs[static_cast<size_t>(codec)].room(in, length, room);
 }
 
 DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept {

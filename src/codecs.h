@@ -14,6 +14,9 @@
 
 namespace vokra::detail {
 
+struct ParseResult;
+struct Decoded;
+
 enum class Codec : uint8_t { Utf16Le, Utf16Be, Utf32Le, Utf32Be, Gbk, Cp1252, Latin1 };
 
 // How a decode ended: the whole input read, an illegal sequence, or a
@@ -26,9 +29,11 @@ struct DecodeEnd {
     size_t written;  // UTF-8 bytes written for them
 };
 
-// The room `out` needs for `length` input bytes of `codec` (no NUL); false
-// when it does not fit a size_t.
-bool utf8_room(Codec codec, size_t length, size_t *room) noexcept;
+// The room `out` needs to decode these `length` bytes (no NUL), found by a
+// quick scan: at least what the decoder writes, and near it. False when the
+// decode would fail for sure (a byte the encoding never takes, as CP1252's
+// undefined ones or 0xFF in GBK) or the room does not fit a size_t.
+bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept;
 
 // Decodes `length` bytes into `out`, which has utf8_room bytes. Writes no NUL;
 // after a failure `out` holds the text before the failing sequence, and
@@ -36,21 +41,12 @@ bool utf8_room(Codec codec, size_t length, size_t *room) noexcept;
 DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept;
 
 // Converts `length` bytes from the encoding `from` (a converter name) to
-// UTF-8: with the built-in decoder of that name (ASCII case folded), else
-// with the platform converter, when the library is built with one. On
-// success returns 0 and hands out a NUL-terminated malloc buffer and its
-// length; on failure (a refused name, an illegal or cut-off sequence, no
-// memory) returns -1.
-int convert_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
-                    size_t *out_length) noexcept;
-
-// The generated tables (codec_tables.cpp).
-inline constexpr uint16_t kGbkLead = 0xFFFF;  // in kGbkHigh: the byte leads a pair
-inline constexpr unsigned kGbkFirstLead = 0x81, kGbkLastLead = 0xFE;
-inline constexpr unsigned kGbkFirstTrail = 0x40, kGbkLastTrail = 0xFE;
-extern const uint16_t kCp1252High[128];
-extern const uint16_t kGbkHigh[128];
-extern const uint16_t kGbkPairs[kGbkLastLead - kGbkFirstLead + 1][kGbkLastTrail - kGbkFirstTrail + 1];
+// UTF-8 into *out: with the built-in decoder of that name (ASCII case
+// folded), in a text buffer of the record (the kept one when it is large
+// enough; given back to be kept after a failure), else with the platform
+// converter, when the library is built with one. Returns 0 on success, -1
+// on failure (a refused name, an illegal or cut-off sequence, no memory).
+int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept;
 
 }  // namespace vokra::detail
 

@@ -28,32 +28,28 @@ constexpr BuiltIn kBuiltIns[] = {
     {"ISO-8859-1", Codec::Latin1},
 };
 
-// Hands out `buffer` with its n bytes and a NUL, giving back the unused room
-// (the larger buffer is kept when that fails).
-void hand_out(char *buffer, size_t n, char **out_text, size_t *out_length) noexcept {
-    buffer[n] = '\0';
-    if (void *shrunk = std::realloc(buffer, n + 1)) buffer = static_cast<char *>(shrunk);
-    *out_text = buffer;
-    *out_length = n;
-}
-
-int builtin_to_utf8(Codec codec, const char *bytes, size_t length, char **out_text, size_t *out_length) noexcept {
+// Decodes into a text buffer of the record: the one kept from the last
+// parse when it is large enough, so a text read again costs no new memory,
+// and kept again when the decode fails, for the next step of the chain.
+int builtin_to_utf8(ParseResult &r, Codec codec, const char *bytes, size_t length, Decoded *out) noexcept {
+    const auto *in = reinterpret_cast<const unsigned char *>(bytes);
     size_t room = 0;
-    if (!utf8_room(codec, length, &room) || room == SIZE_MAX) return -1;
-    char *buffer = static_cast<char *>(std::malloc(room + 1));
+    if (!utf8_room(codec, in, length, &room)) return -1;
+    size_t size = 0;
+    char *buffer = take_text_buffer(r, room + 1, &size);
     if (buffer == nullptr) return -1;
-    DecodeEnd d = decode(codec, reinterpret_cast<const unsigned char *>(bytes), length, buffer);
+    DecodeEnd d = decode(codec, in, length, buffer);
     if (d.stop != Stop::Done) {
-        std::free(buffer);
+        keep_text_buffer(r, buffer, size);
         return -1;
     }
-    hand_out(buffer, d.written, out_text, out_length);
+    buffer[d.written] = '\0';
+    *out = Decoded{buffer, d.written, size};
     return 0;
 }
 
 #if VOKRA_HAVE_ICONV
-int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
-                  size_t *out_length) noexcept {
+int iconv_to_utf8(const char *from, const char *bytes, size_t length, Decoded *decoded) noexcept {
     iconv_t cd = iconv_open("UTF-8", from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
     // 4 * n + 16 bytes: room for any encoding, checked.
@@ -77,19 +73,26 @@ int iconv_to_utf8(const char *from, const char *bytes, size_t length, char **out
         std::free(buffer);
         return -1;
     }
-    hand_out(buffer, static_cast<size_t>(out - buffer), out_text, out_length);
+    size_t n = static_cast<size_t>(out - buffer);
+    buffer[n] = '\0';
+    // Give back the unused room; keep the larger buffer if that fails.
+    size_t size = capacity;
+    if (void *shrunk = std::realloc(buffer, n + 1)) {
+        buffer = static_cast<char *>(shrunk);
+        size = n + 1;
+    }
+    *decoded = Decoded{buffer, n, size};
     return 0;
 }
 #endif
 
 }  // namespace
 
-int convert_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
-                    size_t *out_length) noexcept {
+int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
     for (const BuiltIn &row : kBuiltIns)
-        if (str_ieq(from, row.name)) return builtin_to_utf8(row.codec, bytes, length, out_text, out_length);
+        if (str_ieq(from, row.name)) return builtin_to_utf8(r, row.codec, bytes, length, out);
 #if VOKRA_HAVE_ICONV
-    return iconv_to_utf8(from, bytes, length, out_text, out_length);
+    return iconv_to_utf8(from, bytes, length, out);
 #else
     return -1;  // no converter for any other name
 #endif

@@ -128,24 +128,22 @@ constexpr MarkRoute kMarkRoutes[] = {
 // UTF-16 or UTF-32 by mark. The mark, U+FEFF, is not decoded, so the text
 // reads like its UTF-8 twin.
 int mark_route(ParseResult &r, const MarkRoute &route, const char *bytes, size_t length) {
-    char *out = nullptr;
-    size_t n = 0;
-    if (convert_to_utf8(route.converter, bytes + route.mark_length, length - route.mark_length, &out, &n) != 0) {
+    Decoded out{};
+    if (convert_to_utf8(r, route.converter, bytes + route.mark_length, length - route.mark_length, &out) != 0) {
         set_error(r, "%s", route.failure);
         return 1;
     }
-    set_decoded(r, out, n, n + 1);
+    r.decoded = out;
     return 0;
 }
 
 int named_route(ParseResult &r, const char *converter, const char *bytes, size_t length) {
-    char *out = nullptr;
-    size_t n = 0;
-    if (convert_to_utf8(converter, bytes, length, &out, &n) != 0) {
+    Decoded out{};
+    if (convert_to_utf8(r, converter, bytes, length, &out) != 0) {
         set_error(r, "iconv %s fail", converter);
         return 1;
     }
-    set_decoded(r, out, n, n + 1);
+    r.decoded = out;
     return 0;
 }
 
@@ -174,10 +172,9 @@ int utf8_route(ParseResult &r, const char *bytes, size_t length, char **adoptabl
 
 int fallback_chain(ParseResult &r, const char *bytes, size_t length) {
     for (const FallbackStep &step : kFallbackChain) {
-        char *out = nullptr;
-        size_t n = 0;
-        if (convert_to_utf8(step.converter, bytes, length, &out, &n) == 0) {
-            set_decoded(r, out, n, n + 1);
+        Decoded out{};
+        if (convert_to_utf8(r, step.converter, bytes, length, &out) == 0) {
+            r.decoded = out;
             warnf(r, "%s", step.warning);
             return 0;
         }

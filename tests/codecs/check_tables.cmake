@@ -1,5 +1,5 @@
 # Runs the table generator and fails when its output differs from the
-# committed src/codec_tables.cpp.
+# committed src/codec_tables.h.
 execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the generator failed (${rc})")

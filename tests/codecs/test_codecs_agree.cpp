@@ -59,13 +59,22 @@ private:
     std::string buffer_;
 };
 
+// The built-in decode, in exactly the room utf8_room asks for, with guard
+// bytes after it that must stay untouched. When utf8_room refuses the text
+// up front, the decode (given ample room) must fail too.
 Outcome builtin(Codec codec, const std::string &in) {
+    const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
     size_t room = 0;
-    EXPECT_TRUE(vokra::detail::utf8_room(codec, in.size(), &room));
-    std::string out(room + 1, '\0');  // one more, so that data() is never null
-    vokra::detail::DecodeEnd d =
-        vokra::detail::decode(codec, reinterpret_cast<const unsigned char *>(in.data()), in.size(), out.data());
+    bool sized = vokra::detail::utf8_room(codec, bytes, in.size(), &room);
+    if (!sized) room = 4 * in.size() + 16;
+    constexpr size_t kGuard = 32;
+    std::string out(room + kGuard, '\xA5');
+    vokra::detail::DecodeEnd d = vokra::detail::decode(codec, bytes, in.size(), out.data());
+    EXPECT_EQ(out.substr(room), std::string(kGuard, '\xA5')) << "written past the room";
     EXPECT_LE(d.written, room);
+    if (!sized) {
+        EXPECT_NE(d.stop, Stop::Done) << "refused up front, yet decoded";
+    }
     return {d.stop, d.read, out.substr(0, d.written)};
 }
 

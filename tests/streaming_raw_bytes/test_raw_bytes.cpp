@@ -12,37 +12,45 @@
 #include "test_util.h"
 
 // The fallback chain ends in the plain copy only when none of its decoders
-// gets its output buffer: one malloc of 3 * n + 1 bytes each for GBK and
-// CP1252, then one of 2 * n + 1 for ISO-8859-1, for an input of n bytes.
-// This process refuses those three requests for the text being parsed;
-// everything else passes on to glibc's allocator.
+// gets its output buffer. For a text of n bytes that is not valid UTF-8 the
+// decode allocates n + 1 bytes for the UTF-8 test, then each step of the
+// chain more than n + 1 and at most about 3 * n, then n + 1 for the copy.
+// While armed, this process refuses the requests in between; everything
+// else passes on to glibc's allocator.
 extern "C" void *__libc_malloc(size_t size);
 
 namespace {
 size_t g_text_length = 0;  // the text being parsed
-int g_refuse_triple = 0;   // requests of 3 * n + 1 bytes still to refuse
-int g_refuse_double = 0;   // requests of 2 * n + 1 bytes still to refuse
+bool g_armed = false;
+int g_copies = 0;  // requests of n + 1 bytes seen while armed
 }  // namespace
 
 extern "C" void *malloc(size_t size) {
-    size_t n = g_text_length;
-    int *left = size == 3 * n + 1 ? &g_refuse_triple : size == 2 * n + 1 ? &g_refuse_double : nullptr;
-    if (left != nullptr && *left > 0) {
-        --*left;
-        errno = ENOMEM;
-        return nullptr;
+    if (g_armed) {
+        size_t n = g_text_length;
+        if (size == n + 1) {
+            g_armed = ++g_copies < 2;
+        } else if (size > n + 1 && size <= 3 * n + 16) {
+            errno = ENOMEM;
+            return nullptr;
+        }
     }
     return __libc_malloc(size);
 }
 
 namespace {
 
+// Parses a streaming list; when its text is not valid UTF-8 (it gets an
+// encoding warning), parses it again with the decoders' buffers refused.
 int32_t parse_copied(const std::string &text) {
-    g_text_length = text.size();
-    g_refuse_triple = 2;
-    g_refuse_double = 1;
     int32_t status = vokra_test::parse(text, VOKRA_FORMAT_STREAMING_LIST);
-    g_refuse_triple = g_refuse_double = 0;
+    if (vokra_warning_count() == 0 || std::string(vokra_warning(0)).rfind("encoding: ", 0) != 0) return status;
+    vokra_clear();  // no kept buffer: every one the decode needs is asked for
+    g_text_length = text.size();
+    g_copies = 0;
+    g_armed = true;
+    status = vokra_test::parse(text, VOKRA_FORMAT_STREAMING_LIST);
+    g_armed = false;
     return status;
 }
 
