@@ -71,7 +71,8 @@ const std::string &long_name() {
 }
 
 // Encoding names: none, the table's aliases in odd letter cases, names the
-// converter knows that the table does not, names nobody knows, the empty name.
+// converter knows that the table does not (the UTF-32 ones the built-in
+// decoders serve too), names nobody knows, the empty name.
 const char *encoding_at(size_t i) {
     static const char *const kNames[] = {
         nullptr,     "",          "utf-8",       "UTF8",         "Utf-16LE",   "uTF16le",
@@ -79,6 +80,7 @@ const char *encoding_at(size_t i) {
         "BIG5",      "Cp1252",    "WINDOWS-1252", "LaTiN1",      "ISO-8859-1", "utf_8",
         "UTF-8 ",    "auto",      "utf-16",      "UTF-32",       "SHIFT_JIS",  "CP932",
         "UTF-7",     "ISO-2022-JP", "EBCDIC-US", "no-such-charset", "-",       "UCS-2",
+        "utf-32le",  "UTF-32BE",
         nullptr,  // the long name, below
     };
     constexpr size_t n = sizeof kNames / sizeof kNames[0];
@@ -745,21 +747,37 @@ const char *converter_of(const char *encoding) {
     return encoding;
 }
 
+// The byte-order mark the text begins with (the UTF-32 ones before the
+// UTF-16 ones, which they begin like) and the failure message of its
+// route; null for none.
+const char *mark_failure(const ParseCall &c) {
+    static const struct {
+        const char *mark;
+        size_t length;
+        const char *failure;
+    } kMarks[] = {
+        {"\xFF\xFE\x00\x00", 4, "utf32le fail"},
+        {"\x00\x00\xFE\xFF", 4, "utf32be fail"},
+        {"\xFF\xFE", 2, "utf16le fail"},
+        {"\xFE\xFF", 2, "utf16be fail"},
+    };
+    for (const auto &m : kMarks)
+        if (c.text != nullptr && c.length >= m.length && std::memcmp(c.text, m.mark, m.length) == 0) return m.failure;
+    return nullptr;
+}
+
 // The message a failed decode leaves, cut as last_error cuts it.
 std::string decode_failure(const ParseCall &c) {
-    if (c.length >= 2 && c.text[0] == 0xFF && c.text[1] == 0xFE) return "utf16le fail";
-    if (c.length >= 2 && c.text[0] == 0xFE && c.text[1] == 0xFF) return "utf16be fail";
+    if (const char *failure = mark_failure(c)) return failure;
     std::string message = std::string("iconv ") + converter_of(c.encoding) + " fail";
     return message.substr(0, 511);  // every name here is ASCII
 }
 
-bool utf16_mark(const ParseCall &c) {
-    return c.length >= 2 && ((c.text[0] == 0xFF && c.text[1] == 0xFE) || (c.text[0] == 0xFE && c.text[1] == 0xFF));
-}
+bool unicode_mark(const ParseCall &c) { return mark_failure(c) != nullptr; }
 
 // Whether the decode goes through the fallback chain (and so warns once).
 bool takes_fallback(const ParseCall &c) {
-    if (c.text == nullptr || c.length == 0 || utf16_mark(c) || !names_utf8(c.encoding)) return false;
+    if (c.text == nullptr || c.length == 0 || unicode_mark(c) || !names_utf8(c.encoding)) return false;
     const uint8_t *b = c.text;
     size_t n = c.length;
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
@@ -811,7 +829,7 @@ void check_parse_status(const ParseCall &c, int32_t status) {
               show(vokra_warning(i)).c_str());
     }
     if (status == VOKRA_ERR_DECODE) {
-        CHECK(utf16_mark(c) || !names_utf8(c.encoding), "decode failure without a converting route");
+        CHECK(unicode_mark(c) || !names_utf8(c.encoding), "decode failure without a converting route");
         CHECK(decode_failure(c) == error, "decode failure message %s", show(error).c_str());
         CHECK(vokra_item_count() == 0 && warnings == 0 && detected == 0, "decode failure left a result");
         return;
@@ -910,7 +928,7 @@ void detect_and_check(const uint8_t *bytes, size_t length, bool null_bytes) {
     if (after.size() > before.size())
         CHECK(after.back() && is_encoding_warning(after.back()->c_str()), "detect: odd warning");
     std::string error_now = vokra_last_error();
-    if (text != nullptr && utf16_mark(call) && answer == VOKRA_FORMAT_UNKNOWN && error_now != error) {
+    if (text != nullptr && unicode_mark(call) && answer == VOKRA_FORMAT_UNKNOWN && error_now != error) {
         CHECK(error_now == decode_failure(call), "detect: last error %s", show(error_now.c_str()).c_str());
     } else {
         CHECK(error_now == error, "detect changed last_error to %s", show(error_now.c_str()).c_str());

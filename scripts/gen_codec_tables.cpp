@@ -175,7 +175,8 @@ void write_gbk(Writer &w) {
     w.line("inline constexpr uint16_t kGbkHigh[128] = {");
     w.values(high);
     w.line("};");
-    w.line("inline constexpr uint16_t kGbkPairs[kGbkLastLead - kGbkFirstLead + 1][kGbkLastTrail - kGbkFirstTrail + 1] = {");
+    w.line("inline constexpr unsigned kGbkRow = kGbkLastTrail - kGbkFirstTrail + 1;");
+    w.line("inline constexpr uint16_t kGbkPairs[(kGbkLastLead - kGbkFirstLead + 1) * kGbkRow] = {");
     w.values(pairs);
     w.line("};");
 }

@@ -225,7 +225,7 @@ inline int gbk_character(const unsigned char *in, size_t n, char *&o) noexcept {
     if (n < 2) return -1;
     unsigned t = in[1];
     if (t < kGbkFirstTrail || t > kGbkLastTrail) return 0;
-    c = kGbkPairs[in[0] - kGbkFirstLead][t - kGbkFirstTrail];
+    c = kGbkPairs[(in[0] - kGbkFirstLead) * kGbkRow + (t - kGbkFirstTrail)];
     if (c == 0) return 0;
     o = put_packed(o, pack(c));
     return 2;
