@@ -630,6 +630,12 @@ std::vector<Scenario> scenarios() {
                    "utf16le fail"),
         parse_case("m3u_utf16be", Kind::M3u, to_utf16(kUtf16Text, true), kAuto, nullptr, kConverted,
                    "utf16be fail"),
+        parse_case("m3u_utf32le", Kind::M3u, to_utf32(kUtf16Text, false), VOKRA_FORMAT_M3U, "gbk", kConverted,
+                   "utf32le fail"),
+        parse_case("m3u_utf32be", Kind::M3u, to_utf32(kUtf16Text, true), kAuto, nullptr, kConverted,
+                   "utf32be fail"),
+        parse_case("m3u_named_cp1252", Kind::M3u, kCp1252, VOKRA_FORMAT_M3U, "windows-1252", kConverted,
+                   "iconv CP1252 fail"),
         parse_case("m3u_named_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, "gbk", kConverted, "iconv GBK fail"),
         parse_case("m3u_fallback_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
         parse_case("m3u_fallback_cp1252", Kind::M3u, kCp1252, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
@@ -659,6 +665,7 @@ std::vector<Scenario> scenarios() {
     v.push_back(detect("detect_cue", cue_sheet(), nullptr, false));
     v.push_back(detect("detect_streaming", streaming_list(), nullptr, false));
     v.push_back(detect("detect_utf16le", to_utf16(kUtf16Text, false), "utf16le fail", false));
+    v.push_back(detect("detect_utf32be", to_utf32(kUtf16Text, true), "utf32be fail", false));
     v.push_back(detect("detect_fallback_gbk", kGbk, nullptr, true));
     auto json = [](std::string name, std::string bytes, int32_t format) {
         return Scenario{std::move(name), Kind::Other, Op::Json, std::move(bytes), format, nullptr, {}, nullptr,
