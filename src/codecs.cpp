@@ -76,17 +76,19 @@ struct ByteTable {
     uint32_t packed[256];  // the character of each byte, packed; 0 for none
 };
 
-constexpr ByteTable byte_table(const uint16_t *high) {
+// ASCII below 0x80; `high` gives the character of each byte from 0x80 on.
+template <typename High>
+constexpr ByteTable byte_table(High high) {
     ByteTable t{};
     for (uint32_t b = 0; b < 256; ++b) {
-        uint32_t c = b < 0x80 || high == nullptr ? b : high[b - 0x80];
+        uint32_t c = b < 0x80 ? b : high(b);
         t.packed[b] = b == 0 || c != 0 ? pack(c) : 0;
     }
     return t;
 }
 
-constexpr ByteTable kLatin1 = byte_table(nullptr);
-constexpr ByteTable kCp1252 = byte_table(kCp1252High);
+constexpr ByteTable kLatin1 = byte_table([](uint32_t b) { return b; });
+constexpr ByteTable kCp1252 = byte_table([](uint32_t b) -> uint32_t { return kCp1252High[b - 0x80]; });
 
 // The first byte from which on a table says what ISO-8859-1 says.
 constexpr uint32_t latin1_from(const ByteTable &t) {
@@ -141,53 +143,42 @@ __attribute__((target("ssse3"))) inline char *latin1_eight(__m128i lanes, unsign
     return o + kExpand.length[high];
 }
 
-// Blocks whose high bytes all read as in ISO-8859-1 are expanded eight bytes
-// at a time; any other block goes byte by byte. The eight-byte stores stay
-// within the room: sixteen bytes at most for eight.
+// A block of sixteen bytes whose high bytes all read as in ISO-8859-1,
+// expanded eight bytes at a time; false for any other block. The stores
+// stay within the room: sixteen bytes at most for eight.
 template <const ByteTable &kTable>
-__attribute__((target("ssse3"))) DecodeEnd decode_single_ssse3(const unsigned char *in, size_t n,
-                                                                 char *out) noexcept {
+__attribute__((target("ssse3"))) bool expand_block(const unsigned char *in, unsigned high, char *&o) noexcept {
     constexpr uint32_t kFrom = latin1_from(kTable);
-    const __m128i below = _mm_set1_epi8(static_cast<char>(kFrom));  // signed: 0x80.. below it are less
-    size_t i = 0;
-    char *o = out;
-    for (; n - i >= 16; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
-        if (high == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
-            o += 16;
-            continue;
-        }
-        if (kFrom == 0x80 || _mm_movemask_epi8(_mm_cmplt_epi8(v, below)) == 0) {
-            const __m128i zero = _mm_setzero_si128();
-            o = latin1_eight(_mm_unpacklo_epi8(v, zero), high & 0xFF, o);
-            o = latin1_eight(_mm_unpackhi_epi8(v, zero), high >> 8, o);
-            continue;
-        }
-        for (size_t k = 0; k < 16; ++k)
-            if (!table_byte<kTable>(in[i + k], o)) return {Stop::Illegal, i + k, static_cast<size_t>(o - out)};
-    }
-    for (; i < n; ++i)
-        if (!table_byte<kTable>(in[i], o)) return {Stop::Illegal, i, static_cast<size_t>(o - out)};
-    return {Stop::Done, n, static_cast<size_t>(o - out)};
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+    // Signed bytes: those from 0x80 up to kFrom are less than it.
+    if (kFrom != 0x80 && _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(kFrom)))) != 0)
+        return false;
+    const __m128i zero = _mm_setzero_si128();
+    o = latin1_eight(_mm_unpacklo_epi8(v, zero), high & 0xFF, o);
+    o = latin1_eight(_mm_unpackhi_epi8(v, zero), high >> 8, o);
+    return true;
 }
 #endif
 
-// The single-byte encodings: a byte, a table entry.
+// The single-byte encodings: a byte, a table entry; blocks of ASCII
+// copied whole, blocks like ISO-8859-1 expanded whole where the CPU can.
 template <const ByteTable &kTable>
 DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
 #ifdef VOKRA_CODECS_SSSE3
-    if (__builtin_cpu_supports("ssse3")) return decode_single_ssse3<kTable>(in, n, out);
+    const bool expand = __builtin_cpu_supports("ssse3");
 #endif
     size_t i = 0;
     char *o = out;
     for (; n - i >= 16; i += 16) {
-        if (high_bits16(in + i) == 0) {
+        unsigned high = high_bits16(in + i);
+        if (high == 0) {
             copy16(o, in + i);
             o += 16;
             continue;
         }
+#ifdef VOKRA_CODECS_SSSE3
+        if (expand && expand_block<kTable>(in + i, high, o)) continue;
+#endif
         for (size_t k = 0; k < 16; ++k)
             if (!table_byte<kTable>(in[i + k], o)) return {Stop::Illegal, i + k, static_cast<size_t>(o - out)};
     }
