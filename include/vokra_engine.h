@@ -94,7 +94,8 @@ extern "C" {
 /*                                                                          */
 /* Messages left in vokra_last_error:                                       */
 /*   VOKRA_ERR_ARG     "null text", "null path"                             */
-/*   VOKRA_ERR_DECODE  "utf16le fail", "utf16be fail", "iconv NAME fail"    */
+/*   VOKRA_ERR_DECODE  "utf16le fail", "utf16be fail", "utf32le fail",      */
+/*                     "utf32be fail", "iconv NAME fail"                    */
 /*   VOKRA_ERR_FORMAT  "HLS manifest detected; not parsed as playlist       */
 /*                     items", "unknown playlist format", "Not a valid M3U  */
 /*                     file. Missing header."                               */
@@ -111,16 +112,16 @@ extern "C" {
  * VOKRA_FORMAT_M3U8_HLS is always refused, and so is VOKRA_FORMAT_M3U when
  * the first 65536 bytes carry an HLS marker (the detected format is then
  * VOKRA_FORMAT_M3U8_HLS); any code outside -1..3 is refused as unknown and
- * stays the detected format. The input is converted to UTF-8 first: a UTF-8
- * or UTF-16 byte-order mark is honoured, and text that is not valid UTF-8
- * goes through the fallback chain GBK, CP1252, ISO-8859-1, then the bytes as
- * they are, with one "encoding: " warning.
+ * stays the detected format. The input is converted to UTF-8 first: a UTF-8,
+ * UTF-16 or UTF-32 byte-order mark is honoured, and text that is not valid
+ * UTF-8 goes through the fallback chain GBK, CP1252, ISO-8859-1, then the
+ * bytes as they are, with one "encoding: " warning.
  *
  * Clears the previous result first. A null `text` with length 0 parses the
  * empty text; with a nonzero length it gives VOKRA_ERR_ARG ("null text").
  *
- * Returns VOKRA_OK, VOKRA_ERR_ARG, VOKRA_ERR_DECODE (only for UTF-16 input
- * whose conversion fails), VOKRA_ERR_FORMAT or VOKRA_ERR_NOMEM.
+ * Returns VOKRA_OK, VOKRA_ERR_ARG, VOKRA_ERR_DECODE (only for UTF-16 or UTF-32
+ * input whose conversion fails), VOKRA_ERR_FORMAT or VOKRA_ERR_NOMEM.
  */
 VOKRA_API int32_t vokra_parse(const char *text, size_t length, int32_t format);
 
@@ -129,11 +130,12 @@ VOKRA_API int32_t vokra_parse(const char *text, size_t length, int32_t format);
  * none). Recognised names, in any letter case: utf-8, utf8, utf-16le,
  * utf16le, utf-16be, utf16be, gbk, cp936, gb2312, gb18030 (all converted as
  * GBK), big5, cp1252, windows-1252, latin1, iso-8859-1. Any other name is
- * handed to the platform's converter unchanged. A UTF-16 byte-order mark
- * overrides the name; a UTF-8 one is dropped before converting. Naming UTF-8
- * behaves exactly as naming nothing. A named conversion that fails gives
- * VOKRA_ERR_DECODE ("iconv NAME fail", NAME being the converter's name, GBK
- * for gb2312) and is not followed by the fallback chain.
+ * handed to the platform's converter unchanged. A UTF-16 or UTF-32
+ * byte-order mark overrides the name; a UTF-8 one is dropped before
+ * converting. Naming UTF-8 behaves exactly as naming nothing. A named
+ * conversion that fails gives VOKRA_ERR_DECODE ("iconv NAME fail", NAME being
+ * the converter's name, GBK for gb2312) and is not followed by the fallback
+ * chain.
  *
  * Returns the statuses of vokra_parse.
  */
@@ -292,11 +294,11 @@ VOKRA_API const char *vokra_format_name(int32_t format);
  * 4096 bytes, else VOKRA_FORMAT_UNKNOWN. Never returns VOKRA_FORMAT_AUTO.
  *
  * Null `bytes` gives VOKRA_FORMAT_UNKNOWN and changes nothing. A failed
- * decode (UTF-16 input that does not convert) gives VOKRA_FORMAT_UNKNOWN and
- * sets the last error. Does not clear the result and does not change
- * vokra_detected_format; the items and texts of the last parse stay valid,
- * but a fallback decode appends its "encoding: " warning to the current
- * warnings.
+ * decode (UTF-16 or UTF-32 input that does not convert) gives
+ * VOKRA_FORMAT_UNKNOWN and sets the last error. Does not clear the result
+ * and does not change vokra_detected_format; the items and texts of the last
+ * parse stay valid, but a fallback decode appends its "encoding: " warning
+ * to the current warnings.
  */
 VOKRA_API int32_t vokra_detect(const char *bytes, size_t length);
 
