@@ -5,6 +5,7 @@
 // stops at the first sequence glibc's converter refuses, at the same byte.
 #include "codecs.h"
 
+#include <bit>
 #include <cstring>
 
 #include "codec_tables.h"
@@ -54,7 +55,11 @@ constexpr uint32_t pack(uint32_t c) {
 }
 
 inline char *put_packed(char *o, uint32_t packed) noexcept {
-    std::memcpy(o, &packed, 4);  // little-endian order is the text order
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(o, &packed, 4);  // the bytes in text order, then the count
+    } else {
+        for (uint32_t k = 0; k < 3; ++k) o[k] = static_cast<char>(packed >> (8 * k));
+    }
     return o + (packed >> 24);
 }
 
@@ -266,7 +271,9 @@ inline bool ascii_units16(const unsigned char *p, char *out) noexcept {
         std::memcpy(&w, p + 8 * k, 8);
         any |= w;
     }
-    if ((any & (kBig ? 0x80FF80FF80FF80FFu : 0xFF80FF80FF80FF80u)) != 0) return false;
+    // A unit's high byte is the word's higher one when the orders agree.
+    constexpr bool kSwapped = kBig != (std::endian::native == std::endian::big);
+    if ((any & (kSwapped ? 0x80FF80FF80FF80FFu : 0xFF80FF80FF80FF80u)) != 0) return false;
     for (int k = 0; k < 16; ++k) out[k] = static_cast<char>(p[2 * k + (kBig ? 1 : 0)]);
     return true;
 #endif
@@ -389,9 +396,11 @@ bool holds_refused(const unsigned char *in, size_t n) noexcept {
         if (_mm_movemask_epi8(bad) != 0) return true;
     }
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
+        if (in[i] < 0x80) continue;  // every refused byte is above ASCII
         for (size_t k = 0; k < kRule.refused_count; ++k)
             if (in[i] == kRule.refused[k]) return true;
+    }
     return false;
 }
 
