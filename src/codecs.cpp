@@ -95,13 +95,6 @@ constexpr ByteTable byte_table(High high) {
 constexpr ByteTable kLatin1 = byte_table([](uint32_t b) { return b; });
 constexpr ByteTable kCp1252 = byte_table([](uint32_t b) -> uint32_t { return kCp1252High[b - 0x80]; });
 
-// The first byte from which on a table says what ISO-8859-1 says.
-constexpr uint32_t latin1_from(const ByteTable &t) {
-    uint32_t from = 256;
-    while (from > 0x80 && t.packed[from - 1] == kLatin1.packed[from - 1]) --from;
-    return from;
-}
-
 // One byte by the table; false where it has no character.
 template <const ByteTable &kTable>
 inline bool table_byte(unsigned char b, char *&o) noexcept {
@@ -112,6 +105,13 @@ inline bool table_byte(unsigned char b, char *&o) noexcept {
 }
 
 #ifdef VOKRA_CODECS_SSSE3
+// The first byte from which on a table says what ISO-8859-1 says.
+constexpr uint32_t latin1_from(const ByteTable &t) {
+    uint32_t from = 256;
+    while (from > 0x80 && t.packed[from - 1] == kLatin1.packed[from - 1]) --from;
+    return from;
+}
+
 // For each mask of the high bytes among eight, the byte shuffle that keeps
 // the lead byte of every one and the continuation byte of the high ones
 // from their 16-bit pairs, and the length that leaves.
