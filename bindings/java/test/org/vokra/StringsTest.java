@@ -63,8 +63,9 @@ public class StringsTest {
     /**
      * Byte forms that the library's UTF-8 test lets through as they are
      * (overlong forms, encoded surrogates): they reach Java as U+FFFD, one
-     * per maximal ill-formed subpart, with iconv present. The other invalid
-     * forms are decoded by the fallback chain here; see RawBytesTest.
+     * per maximal ill-formed subpart. The other invalid forms are decoded by
+     * the fallback chain, whose last step (ISO-8859-1) takes every byte; the
+     * converter's handling of them is tested in native/test_utf16.cpp.
      */
     @Test
     public void byteFormsTheLibraryPassesOn() {
