@@ -63,11 +63,13 @@ stage_no_iconv() {
 # exactly as with glibc's.
 stage_android_converter() {
     echo "=== tests: corpus with Android's converter names"
-    local dir=build/plain out
-    out=$(LD_PRELOAD="$PWD/$dir/tests/iconv/libvokra_android_iconv.so" \
-          "$dir/tests/vokra_tests" --gtest_filter='*Corpus*' 2>&1) || { echo "$out"; return 1; }
-    grep -q '^android-converter: in force$' <<<"$out" || { echo "$out"; echo "the preload was not in force"; return 1; }
-    grep -E '^\[  PASSED  \]|^android-converter:' <<<"$out"
+    local dir=build/plain bin out
+    for bin in vokra_tests vokra_tests_object; do
+        out=$(LD_PRELOAD="$PWD/$dir/tests/iconv/libvokra_android_iconv.so" \
+              "$dir/tests/$bin" --gtest_filter='*Corpus*' 2>&1) || { echo "$out"; return 1; }
+        grep -q '^android-converter: in force$' <<<"$out" || { echo "$out"; echo "the preload was not in force"; return 1; }
+        echo "$bin: $(grep -E '^\[  PASSED  \]' <<<"$out")"
+    done
 }
 
 # The second compiler, with warnings as errors like every stage. clang 14
