@@ -1,0 +1,189 @@
+// The "auto" encoding: uchardet's prober groups give candidates with
+// confidences, a table maps them to converter names, and the first candidate
+// that converts cleanly is the answer. See docs/encoding-detection.md for the
+// measurements behind the table and the thresholds.
+#include "encoding_detect.h"
+
+#include "internal.h"
+
+#if VOKRA_DETECT_ENCODING
+
+#define VOKRA_DETECTOR_ALLOC_DEFINITION
+#include "uchardet_alloc.h"
+
+#include <nscore.h>
+#include <nsCharSetProber.h>
+#include <nsUniversalDetector.h>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Set when one of uchardet's allocations failed on this thread.
+thread_local bool t_detector_out_of_memory = false;
+
+void *detector_allocate(std::size_t size) noexcept {
+    void *p = ::operator new(size, std::nothrow);
+    if (p == nullptr) t_detector_out_of_memory = true;
+    return p;
+}
+
+}  // namespace
+
+void *operator new(std::size_t size, VokraDetectorAlloc) noexcept { return detector_allocate(size); }
+void *operator new[](std::size_t size, VokraDetectorAlloc) noexcept { return detector_allocate(size); }
+
+namespace vokra::detail {
+
+namespace {
+
+// The detector reads this much of the text: on the measured lists the
+// answer over the prefix is the one over the whole text, at a fraction of
+// the cost (the conversion then reads all of it, and fails over to the next
+// candidate or the chain when a later byte does not fit).
+constexpr size_t kPrefix = 64 * 1024;
+
+// uchardet's own floor: a group below it has no answer.
+constexpr float kMinConfidence = 0.20F;
+
+// A single-byte answer for a non-Latin script rests on letter pairs; with
+// fewer non-ASCII bytes than this it is as likely a misreading of a few
+// accented Latin letters (three Danish letters read as Hebrew), and is not
+// taken.
+constexpr size_t kMinEvidence = 16;
+
+struct AnswerRow {
+    const char *answer;         // as uchardet names it
+    const char *converters[2];  // tried in order; null ends
+    bool needs_evidence;        // a single-byte non-Latin answer (kMinEvidence)
+};
+
+// Every answer taken. GBK first for GB18030, as for the name "gb18030"; the
+// four-byte forms need GB18030 itself. CP932 reads Shift_JIS with the NEC and
+// IBM extensions that strict SHIFT_JIS refuses. A Latin-1 answer is read as
+// CP1252 (the same text unless 0x80-0x9F occur, which Windows text uses for
+// quotes and dashes), else as ISO-8859-1 for the five bytes CP1252 leaves
+// undefined. Left out: the DOS and Mac code pages (IBM852/855/865/866,
+// MAC-*), VISCII and ISO-8859-11, whose answers on the measured texts were
+// misreadings of Western text; such a text goes to the next candidate.
+constexpr AnswerRow kAnswers[] = {
+    {"GB18030", {"GBK", "GB18030"}, false},
+    {"BIG5", {"BIG5", nullptr}, false},
+    {"EUC-TW", {"EUC-TW", nullptr}, false},
+    {"SHIFT_JIS", {"CP932", nullptr}, false},
+    {"EUC-JP", {"EUC-JP", nullptr}, false},
+    {"EUC-KR", {"CP949", nullptr}, false},
+    {"UHC", {"CP949", nullptr}, false},
+    {"WINDOWS-1252", {"CP1252", "ISO-8859-1"}, false},
+    {"ISO-8859-1", {"CP1252", "ISO-8859-1"}, false},
+    {"ISO-8859-15", {"ISO-8859-15", nullptr}, false},
+    {"WINDOWS-1251", {"CP1251", nullptr}, true},
+    {"KOI8-R", {"KOI8-R", nullptr}, true},
+    {"ISO-8859-5", {"ISO-8859-5", nullptr}, true},
+    {"WINDOWS-1250", {"CP1250", nullptr}, true},
+    {"ISO-8859-2", {"ISO-8859-2", nullptr}, true},
+    {"ISO-8859-3", {"ISO-8859-3", nullptr}, true},
+    {"ISO-8859-4", {"ISO-8859-4", nullptr}, true},
+    {"ISO-8859-9", {"ISO-8859-9", nullptr}, true},
+    {"ISO-8859-10", {"ISO-8859-10", nullptr}, true},
+    {"ISO-8859-13", {"ISO-8859-13", nullptr}, true},
+    {"ISO-8859-16", {"ISO-8859-16", nullptr}, true},
+    {"WINDOWS-1257", {"CP1257", nullptr}, true},
+    {"WINDOWS-1253", {"CP1253", nullptr}, true},
+    {"ISO-8859-7", {"ISO-8859-7", nullptr}, true},
+    {"WINDOWS-1255", {"CP1255", nullptr}, true},
+    {"ISO-8859-8", {"ISO-8859-8", nullptr}, true},
+    {"WINDOWS-1256", {"CP1256", nullptr}, true},
+    {"ISO-8859-6", {"ISO-8859-6", nullptr}, true},
+    {"TIS-620", {"TIS-620", nullptr}, true},
+    {"WINDOWS-1258", {"CP1258", nullptr}, true},
+};
+
+const AnswerRow *answer_row(const char *answer) {
+    for (const AnswerRow &row : kAnswers)
+        if (str_ieq(answer, row.answer)) return &row;
+    return nullptr;
+}
+
+struct Candidate {
+    const char *answer;
+    float confidence;
+};
+
+// uchardet's detector with the prober groups in view: the multi-byte group,
+// the single-byte group and the Latin-1 prober each name their best guess.
+class Detector final : public nsUniversalDetector {
+public:
+    Detector() : nsUniversalDetector(NS_FILTER_ALL) {}
+
+    // Up to 4 candidates, best first: a sure answer (a prober that found its
+    // encoding), then the groups above the floor by confidence.
+    int candidates(Candidate *out) {
+        int n = 0;
+        if (mDetectedCharset != nullptr) out[n++] = {mDetectedCharset, 1.0F};
+        for (nsCharSetProber *group : mCharSetProbers) {
+            if (group == nullptr) continue;
+            float confidence = group->GetConfidence();  // before the name: it picks the best
+            if (confidence > kMinConfidence) out[n++] = {group->GetCharSetName(), confidence};
+        }
+        std::stable_sort(out, out + n,
+                         [](const Candidate &a, const Candidate &b) { return a.confidence > b.confidence; });
+        return n;
+    }
+
+protected:
+    void Report(const char *) override {}
+};
+
+size_t non_ascii_count(const char *bytes, size_t length) {
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i) n += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;
+    return n;
+}
+
+bool convert_row(const AnswerRow &row, const char *bytes, size_t length, DetectedText *out) {
+    for (const char *converter : row.converters) {
+        if (converter == nullptr) break;
+        if (iconv_to_utf8(converter, bytes, length, &out->text, &out->length) == 0) {
+            out->encoding = converter;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out) noexcept {
+    size_t prefix = std::min(length, kPrefix);
+    Candidate found[NUM_OF_CHARSET_PROBERS + 1];
+    int n = 0;
+    t_detector_out_of_memory = false;
+    {
+        Detector detector;
+        nsresult rc = detector.HandleData(bytes, static_cast<PRUint32>(prefix));
+        if (rc != NS_OK || t_detector_out_of_memory) return Detection::kNoMemory;
+        n = detector.candidates(found);
+        // The names are uchardet's static texts: they outlive the detector.
+    }
+    bool evidence = non_ascii_count(bytes, prefix) >= kMinEvidence;
+    for (int i = 0; i < n; ++i) {
+        const AnswerRow *row = answer_row(found[i].answer);
+        if (row == nullptr || (row->needs_evidence && !evidence)) continue;
+        if (convert_row(*row, bytes, length, out)) return Detection::kConverted;
+    }
+    return Detection::kNoAnswer;
+}
+
+}  // namespace vokra::detail
+
+#else  // built without the detector
+
+namespace vokra::detail {
+
+Detection detect_and_convert(const char *, size_t, DetectedText *) noexcept { return Detection::kNotBuiltIn; }
+
+}  // namespace vokra::detail
+
+#endif
