@@ -24,11 +24,10 @@ endif()
 include(ExternalProject)
 set(_uchardet_prefix "${CMAKE_BINARY_DIR}/uchardet")
 set(_uchardet_lib "${_uchardet_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX}")
-# uchardet's new-expressions become non-throwing ones (src/uchardet_alloc.h),
-# so a failed allocation is a null that uchardet checks, never an exception;
-# like the library, it is built without exceptions and RTTI (it uses neither).
-set(_uchardet_cxx_flags
-    "${CMAKE_CXX_FLAGS} -include ${PROJECT_SOURCE_DIR}/src/uchardet_alloc.h -fno-exceptions -fno-rtti")
+# Like the library, it is built without exceptions and RTTI (it uses
+# neither); its memory comes from the detector's own block (see
+# src/encoding_detect.cpp), so no allocation of it can fail.
+set(_uchardet_cxx_flags "${CMAKE_CXX_FLAGS} -fno-exceptions -fno-rtti")
 if(VOKRA_UNSIGNED_CHAR)
   string(APPEND _uchardet_cxx_flags " -funsigned-char")
 endif()

@@ -8,31 +8,64 @@
 
 #if VOKRA_DETECT_ENCODING
 
-#define VOKRA_DETECTOR_ALLOC_DEFINITION
-#include "uchardet_alloc.h"
-
 #include <nscore.h>
 #include <nsCharSetProber.h>
 #include <nsUniversalDetector.h>
 
-#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
+#include <utility>
 
+// uchardet allocates its probers with new and frees them with delete, and
+// does not survive a failed allocation (some constructors use the result
+// unchecked). So during a detection its memory comes from one block taken
+// before it starts: its need is fixed by its set of probers (kArenaSize
+// holds twice what it was measured to take), and taking the block is the
+// one allocation that can fail, reported as kNoMemory. These definitions of
+// new and delete are the library's own (the version script keeps them
+// local): nothing else in the library uses new.
 namespace {
 
-// Set when one of uchardet's allocations failed on this thread.
-thread_local bool t_detector_out_of_memory = false;
+struct Arena {
+    unsigned char *base;
+    size_t used;
+    size_t size;
+};
 
-void *detector_allocate(std::size_t size) noexcept {
-    void *p = ::operator new(size, std::nothrow);
-    if (p == nullptr) t_detector_out_of_memory = true;
+thread_local Arena *t_arena = nullptr;
+
+void *arena_take(size_t n) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    if (Arena *a = t_arena) {
+        size_t start = (a->used + kAlign - 1) & ~(kAlign - 1);
+        if (start <= a->size && n <= a->size - start) {
+            a->used = start + n;
+            return a->base + start;
+        }
+    }
+    // Outside a detection, or past the block: neither happens (see above),
+    // and new has no failure to report.
+    void *p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) std::abort();
     return p;
+}
+
+void arena_give(void *p) {
+    auto *b = static_cast<unsigned char *>(p);
+    if (Arena *a = t_arena; a != nullptr && b >= a->base && b < a->base + a->size) return;
+    std::free(p);
 }
 
 }  // namespace
 
-void *operator new(std::size_t size, VokraDetectorAlloc) noexcept { return detector_allocate(size); }
-void *operator new[](std::size_t size, VokraDetectorAlloc) noexcept { return detector_allocate(size); }
+void *operator new(std::size_t n) { return arena_take(n); }
+void *operator new[](std::size_t n) { return arena_take(n); }
+void operator delete(void *p) noexcept { arena_give(p); }
+void operator delete[](void *p) noexcept { arena_give(p); }
+void operator delete(void *p, std::size_t) noexcept { arena_give(p); }
+void operator delete[](void *p, std::size_t) noexcept { arena_give(p); }
 
 namespace vokra::detail {
 
@@ -52,6 +85,11 @@ constexpr float kMinConfidence = 0.20F;
 // accented Latin letters (three Danish letters read as Hebrew), and is not
 // taken.
 constexpr size_t kMinEvidence = 16;
+
+// More than twice what a detection takes: 10,304 bytes on x86-64, the same
+// for every text (the probers are made once, when the first byte above 0x7F
+// is seen, and a text that reaches detection has one).
+constexpr size_t kArenaSize = 24 * 1024;
 
 struct AnswerRow {
     const char *answer;         // as uchardet names it
@@ -127,8 +165,9 @@ public:
             float confidence = group->GetConfidence();  // before the name: it picks the best
             if (confidence > kMinConfidence) out[n++] = {group->GetCharSetName(), confidence};
         }
-        std::stable_sort(out, out + n,
-                         [](const Candidate &a, const Candidate &b) { return a.confidence > b.confidence; });
+        // Best first; equal ones keep their order.
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && out[j].confidence > out[j - 1].confidence; --j) std::swap(out[j], out[j - 1]);
         return n;
     }
 
@@ -156,17 +195,19 @@ bool convert_row(const AnswerRow &row, const char *bytes, size_t length, Detecte
 }  // namespace
 
 Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out) noexcept {
-    size_t prefix = std::min(length, kPrefix);
+    size_t prefix = length < kPrefix ? length : kPrefix;
     Candidate found[NUM_OF_CHARSET_PROBERS + 1];
     int n = 0;
-    t_detector_out_of_memory = false;
+    Arena arena{static_cast<unsigned char *>(std::malloc(kArenaSize)), 0, kArenaSize};
+    if (arena.base == nullptr) return Detection::kNoMemory;
+    t_arena = &arena;
     {
         Detector detector;
-        nsresult rc = detector.HandleData(bytes, static_cast<PRUint32>(prefix));
-        if (rc != NS_OK || t_detector_out_of_memory) return Detection::kNoMemory;
-        n = detector.candidates(found);
+        if (detector.HandleData(bytes, static_cast<PRUint32>(prefix)) == NS_OK) n = detector.candidates(found);
         // The names are uchardet's static texts: they outlive the detector.
     }
+    t_arena = nullptr;
+    std::free(arena.base);
     bool evidence = non_ascii_count(bytes, prefix) >= kMinEvidence;
     for (int i = 0; i < n; ++i) {
         const AnswerRow *row = answer_row(found[i].answer);
