@@ -25,9 +25,27 @@ include(ExternalProject)
 set(_uchardet_prefix "${CMAKE_BINARY_DIR}/uchardet")
 set(_uchardet_lib "${_uchardet_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX}")
 # Like the library, it is built without exceptions and RTTI (it uses
-# neither); its memory comes from the detector's own block (see
-# src/encoding_detect.cpp), so no allocation of it can fail.
+# neither). Its new and delete are renamed in the archive to the detector's
+# own allocation functions (src/encoding_detect.cpp), which serve it from one
+# block taken before detection starts: uchardet does not survive a failed
+# allocation, and nothing else in the process is affected.
 set(_uchardet_cxx_flags "${CMAKE_CXX_FLAGS} -fno-exceptions -fno-rtti")
+if(NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "VOKRA_DETECT_ENCODING needs objcopy (binutils, or the NDK's llvm-objcopy)")
+endif()
+# The Itanium names of the allocation functions; size_t is "m" (unsigned
+# long) on 64-bit targets and "j" (unsigned int) on 32-bit ones.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(_z m)
+else()
+  set(_z j)
+endif()
+set(_uchardet_renames)
+foreach(_pair _Znw${_z}=vokra_uchardet_new _Zna${_z}=vokra_uchardet_new_array
+              _ZdlPv=vokra_uchardet_delete _ZdaPv=vokra_uchardet_delete_array
+              _ZdlPv${_z}=vokra_uchardet_delete_sized _ZdaPv${_z}=vokra_uchardet_delete_array_sized)
+  list(APPEND _uchardet_renames --redefine-sym ${_pair})
+endforeach()
 if(VOKRA_UNSIGNED_CHAR)
   string(APPEND _uchardet_cxx_flags " -funsigned-char")
 endif()
@@ -61,7 +79,8 @@ ExternalProject_Add(vokra_uchardet_build
   # not needed, and its install step would not put the private headers.
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target libuchardet
   INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${_uchardet_prefix}/lib
-          COMMAND ${CMAKE_COMMAND} -E copy <BINARY_DIR>/src/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX} ${_uchardet_lib}
+          COMMAND ${CMAKE_OBJCOPY} ${_uchardet_renames}
+                  <BINARY_DIR>/src/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX} ${_uchardet_lib}
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
 ExternalProject_Get_Property(vokra_uchardet_build SOURCE_DIR)
 

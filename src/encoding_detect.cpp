@@ -23,9 +23,9 @@
 // unchecked). So during a detection its memory comes from one block taken
 // before it starts: its need is fixed by its set of probers (kArenaSize
 // holds twice what it was measured to take), and taking the block is the
-// one allocation that can fail, reported as kNoMemory. These definitions of
-// new and delete are the library's own (the version script keeps them
-// local): nothing else in the library uses new.
+// one allocation that can fail, reported as kNoMemory. Its archive calls
+// the functions below in place of new and delete (cmake/uchardet.cmake
+// renames them), so nothing else in the process is served by them.
 namespace {
 
 struct Arena {
@@ -60,12 +60,14 @@ void arena_give(void *p) {
 
 }  // namespace
 
-void *operator new(std::size_t n) { return arena_take(n); }
-void *operator new[](std::size_t n) { return arena_take(n); }
-void operator delete(void *p) noexcept { arena_give(p); }
-void operator delete[](void *p) noexcept { arena_give(p); }
-void operator delete(void *p, std::size_t) noexcept { arena_give(p); }
-void operator delete[](void *p, std::size_t) noexcept { arena_give(p); }
+extern "C" {
+void *vokra_uchardet_new(std::size_t n) { return arena_take(n); }
+void *vokra_uchardet_new_array(std::size_t n) { return arena_take(n); }
+void vokra_uchardet_delete(void *p) { arena_give(p); }
+void vokra_uchardet_delete_array(void *p) { arena_give(p); }
+void vokra_uchardet_delete_sized(void *p, std::size_t) { arena_give(p); }
+void vokra_uchardet_delete_array_sized(void *p, std::size_t) { arena_give(p); }
+}
 
 namespace vokra::detail {
 
