@@ -24,12 +24,13 @@ endif()
 include(ExternalProject)
 set(_uchardet_prefix "${CMAKE_BINARY_DIR}/uchardet")
 set(_uchardet_lib "${_uchardet_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX}")
-# Like the library, it is built without exceptions and RTTI (it uses
-# neither). Its new and delete are renamed in the archive to the detector's
+# Like the library, it is built without exceptions (it throws none); it
+# keeps its RTTI, which the sanitizers' vptr check of a derived class needs.
+# Its new and delete are renamed in the archive to the detector's
 # own allocation functions (src/encoding_detect.cpp), which serve it from one
 # block taken before detection starts: uchardet does not survive a failed
 # allocation, and nothing else in the process is affected.
-set(_uchardet_cxx_flags "${CMAKE_CXX_FLAGS} -fno-exceptions -fno-rtti")
+set(_uchardet_cxx_flags "${CMAKE_CXX_FLAGS} -fno-exceptions")
 if(NOT CMAKE_OBJCOPY)
   message(FATAL_ERROR "VOKRA_DETECT_ENCODING needs objcopy (binutils, or the NDK's llvm-objcopy)")
 endif()

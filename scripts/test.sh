@@ -64,6 +64,17 @@ stage_unsigned_char() {
     run_suite unsigned-char
 }
 
+# Without the encoding detector: "auto" runs the fixed chain and says so.
+# Only the main suite, which holds the decoding and "auto" cases.
+stage_no_detector() {
+    echo "=== build: no-detector"
+    cmake -S . -B build/no-detector -DVOKRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVOKRA_DETECT_ENCODING=OFF >/dev/null
+    cmake --build build/no-detector -j "$jobs" --target vokra_tests >/dev/null
+    echo "=== tests: no-detector"
+    build/no-detector/tests/vokra_tests --gtest_brief=1
+}
+
 # A 32-bit x86 build (size_t of 32 bits, as on 32-bit Android), with the
 # multilib compilers and i386 libraries that setup.sh installs on x86-64.
 have_i386() {
@@ -156,6 +167,7 @@ stage_sanitizers
 stage_tsan
 stage_clang
 stage_unsigned_char
+stage_no_detector
 stage_i386
 stage_valgrind
 stage_fuzz

@@ -5,6 +5,7 @@
 #include "encoding_detect.h"
 
 #include "internal.h"
+#include "scan.h"
 
 #if VOKRA_DETECT_ENCODING
 
@@ -73,11 +74,13 @@ namespace vokra::detail {
 
 namespace {
 
-// The detector reads this much of the text: on the measured lists the
-// answer over the prefix is the one over the whole text, at a fraction of
-// the cost (the conversion then reads all of it, and fails over to the next
-// candidate or the chain when a later byte does not fit).
-constexpr size_t kPrefix = 64 * 1024;
+// The detector reads this much of the text, from its first byte above 0x7F
+// (ASCII before it tells nothing): on the measured texts the answer over
+// 4 KiB is already the one over the whole text, and 16 KiB costs about 2 ms
+// where the whole would cost a pass at uchardet's speed. The conversion then
+// reads all of it, and a later byte that does not fit hands the text to the
+// next candidate or the chain.
+constexpr size_t kWindow = 16 * 1024;
 
 // uchardet's own floor: a group below it has no answer.
 constexpr float kMinConfidence = 0.20F;
@@ -197,7 +200,9 @@ bool convert_row(const AnswerRow &row, const char *bytes, size_t length, Detecte
 }  // namespace
 
 Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out) noexcept {
-    size_t prefix = length < kPrefix ? length : kPrefix;
+    size_t skip = ascii_prefix(reinterpret_cast<const unsigned char *>(bytes), length);
+    const char *window = bytes + skip;
+    size_t window_length = length - skip < kWindow ? length - skip : kWindow;
     Candidate found[NUM_OF_CHARSET_PROBERS + 1];
     int n = 0;
     Arena arena{static_cast<unsigned char *>(std::malloc(kArenaSize)), 0, kArenaSize};
@@ -205,12 +210,12 @@ Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out
     t_arena = &arena;
     {
         Detector detector;
-        if (detector.HandleData(bytes, static_cast<PRUint32>(prefix)) == NS_OK) n = detector.candidates(found);
+        if (detector.HandleData(window, static_cast<PRUint32>(window_length)) == NS_OK) n = detector.candidates(found);
         // The names are uchardet's static texts: they outlive the detector.
     }
     t_arena = nullptr;
     std::free(arena.base);
-    bool evidence = non_ascii_count(bytes, prefix) >= kMinEvidence;
+    bool evidence = non_ascii_count(window, window_length) >= kMinEvidence;
     for (int i = 0; i < n; ++i) {
         const AnswerRow *row = answer_row(found[i].answer);
         if (row == nullptr || (row->needs_evidence && !evidence)) continue;
