@@ -52,9 +52,9 @@ Read read_result() {
     return r;
 }
 
-Read read_bytes(const std::string &bytes, const char *encoding) {
+Read read_bytes(const std::string &bytes, const char *encoding, int32_t format = VOKRA_FORMAT_AUTO) {
     Read r;
-    int32_t status = vokra_parse_enc(bytes.data(), bytes.size(), VOKRA_FORMAT_AUTO, encoding);
+    int32_t status = vokra_parse_enc(bytes.data(), bytes.size(), format, encoding);
     r = read_result();
     r.status = status;
     return r;
@@ -249,11 +249,21 @@ TEST(EncodingAuto, CorpusLegacyFilesReadRight) {
         SCOPED_TRACE(f.path);
         std::string bytes = vokra_test::read_file(vokra_test::corpus_dir() + "/" + f.path);
         ASSERT_FALSE(bytes.empty());
+        // Each as the format its folder names; an M3U file without the
+        // header gets one (ASCII before the first byte above 0x7F changes
+        // neither the detection nor the chain).
+        std::string folder = f.path.substr(0, f.path.find('/'));
+        int32_t format = folder == "cue" ? VOKRA_FORMAT_CUE
+                         : folder == "m3u" ? VOKRA_FORMAT_M3U
+                                           : VOKRA_FORMAT_STREAMING_LIST;
+        if (format == VOKRA_FORMAT_M3U && bytes.rfind("#EXTM3U", 0) != 0) bytes = "#EXTM3U\n" + bytes;
         std::string utf8;
         ASSERT_TRUE(convert(f.converter.c_str(), "UTF-8", bytes, &utf8));
-        Read truth = read_bytes(utf8, nullptr);
-        Read chain = read_bytes(bytes, nullptr);
-        Read got = read_bytes(bytes, "auto");
+        Read truth = read_bytes(utf8, nullptr, format);
+        Read chain = read_bytes(bytes, nullptr, format);
+        Read got = read_bytes(bytes, "auto", format);
+        EXPECT_EQ(got.status, VOKRA_OK);
+        EXPECT_FALSE(truth.texts.empty());
         EXPECT_EQ(got.texts, truth.texts);
         ASSERT_EQ(got.encoding_warnings.size(), 1u);
         if (got.encoding_warnings[0].rfind("encoding: detected ", 0) != 0) {
