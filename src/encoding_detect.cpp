@@ -96,10 +96,23 @@ constexpr size_t kMinEvidence = 16;
 // is seen, and a text that reaches detection has one).
 constexpr size_t kArenaSize = 24 * 1024;
 
+// What an answer needs of the window's bytes above 0x7F besides its group's
+// confidence.
+enum class Needs {
+    kNothing,
+    // A single-byte answer for a non-Latin script: at least kMinEvidence.
+    kEvidence,
+    // A Latin answer: mostly lone ones. Western text has a letter or two
+    // above 0x7F between ASCII letters; text in a multi-byte encoding has
+    // them in pairs, and the Latin-1 prober's reading of it (a run of
+    // accented letters and symbols) is never the text.
+    kLoneBytes,
+};
+
 struct AnswerRow {
     const char *answer;         // as uchardet names it
     const char *converters[2];  // tried in order; null ends
-    bool needs_evidence;        // a single-byte non-Latin answer (kMinEvidence)
+    Needs needs;
 };
 
 // Every answer taken. GBK first for GB18030, as for the name "gb18030"; the
@@ -111,36 +124,36 @@ struct AnswerRow {
 // MAC-*), VISCII and ISO-8859-11, whose answers on the measured texts were
 // misreadings of Western text; such a text goes to the next candidate.
 constexpr AnswerRow kAnswers[] = {
-    {"GB18030", {"GBK", "GB18030"}, false},
-    {"BIG5", {"BIG5", nullptr}, false},
-    {"EUC-TW", {"EUC-TW", nullptr}, false},
-    {"SHIFT_JIS", {"CP932", nullptr}, false},
-    {"EUC-JP", {"EUC-JP", nullptr}, false},
-    {"EUC-KR", {"CP949", nullptr}, false},
-    {"UHC", {"CP949", nullptr}, false},
-    {"WINDOWS-1252", {"CP1252", "ISO-8859-1"}, false},
-    {"ISO-8859-1", {"CP1252", "ISO-8859-1"}, false},
-    {"ISO-8859-15", {"ISO-8859-15", nullptr}, false},
-    {"WINDOWS-1251", {"CP1251", nullptr}, true},
-    {"KOI8-R", {"KOI8-R", nullptr}, true},
-    {"ISO-8859-5", {"ISO-8859-5", nullptr}, true},
-    {"WINDOWS-1250", {"CP1250", nullptr}, true},
-    {"ISO-8859-2", {"ISO-8859-2", nullptr}, true},
-    {"ISO-8859-3", {"ISO-8859-3", nullptr}, true},
-    {"ISO-8859-4", {"ISO-8859-4", nullptr}, true},
-    {"ISO-8859-9", {"ISO-8859-9", nullptr}, true},
-    {"ISO-8859-10", {"ISO-8859-10", nullptr}, true},
-    {"ISO-8859-13", {"ISO-8859-13", nullptr}, true},
-    {"ISO-8859-16", {"ISO-8859-16", nullptr}, true},
-    {"WINDOWS-1257", {"CP1257", nullptr}, true},
-    {"WINDOWS-1253", {"CP1253", nullptr}, true},
-    {"ISO-8859-7", {"ISO-8859-7", nullptr}, true},
-    {"WINDOWS-1255", {"CP1255", nullptr}, true},
-    {"ISO-8859-8", {"ISO-8859-8", nullptr}, true},
-    {"WINDOWS-1256", {"CP1256", nullptr}, true},
-    {"ISO-8859-6", {"ISO-8859-6", nullptr}, true},
-    {"TIS-620", {"TIS-620", nullptr}, true},
-    {"WINDOWS-1258", {"CP1258", nullptr}, true},
+    {"GB18030", {"GBK", "GB18030"}, Needs::kNothing},
+    {"BIG5", {"BIG5", nullptr}, Needs::kNothing},
+    {"EUC-TW", {"EUC-TW", nullptr}, Needs::kNothing},
+    {"SHIFT_JIS", {"CP932", nullptr}, Needs::kNothing},
+    {"EUC-JP", {"EUC-JP", nullptr}, Needs::kNothing},
+    {"EUC-KR", {"CP949", nullptr}, Needs::kNothing},
+    {"UHC", {"CP949", nullptr}, Needs::kNothing},
+    {"WINDOWS-1252", {"CP1252", "ISO-8859-1"}, Needs::kLoneBytes},
+    {"ISO-8859-1", {"CP1252", "ISO-8859-1"}, Needs::kLoneBytes},
+    {"ISO-8859-15", {"ISO-8859-15", nullptr}, Needs::kLoneBytes},
+    {"WINDOWS-1251", {"CP1251", nullptr}, Needs::kEvidence},
+    {"KOI8-R", {"KOI8-R", nullptr}, Needs::kEvidence},
+    {"ISO-8859-5", {"ISO-8859-5", nullptr}, Needs::kEvidence},
+    {"WINDOWS-1250", {"CP1250", nullptr}, Needs::kEvidence},
+    {"ISO-8859-2", {"ISO-8859-2", nullptr}, Needs::kEvidence},
+    {"ISO-8859-3", {"ISO-8859-3", nullptr}, Needs::kEvidence},
+    {"ISO-8859-4", {"ISO-8859-4", nullptr}, Needs::kEvidence},
+    {"ISO-8859-9", {"ISO-8859-9", nullptr}, Needs::kEvidence},
+    {"ISO-8859-10", {"ISO-8859-10", nullptr}, Needs::kEvidence},
+    {"ISO-8859-13", {"ISO-8859-13", nullptr}, Needs::kEvidence},
+    {"ISO-8859-16", {"ISO-8859-16", nullptr}, Needs::kEvidence},
+    {"WINDOWS-1257", {"CP1257", nullptr}, Needs::kEvidence},
+    {"WINDOWS-1253", {"CP1253", nullptr}, Needs::kEvidence},
+    {"ISO-8859-7", {"ISO-8859-7", nullptr}, Needs::kEvidence},
+    {"WINDOWS-1255", {"CP1255", nullptr}, Needs::kEvidence},
+    {"ISO-8859-8", {"ISO-8859-8", nullptr}, Needs::kEvidence},
+    {"WINDOWS-1256", {"CP1256", nullptr}, Needs::kEvidence},
+    {"ISO-8859-6", {"ISO-8859-6", nullptr}, Needs::kEvidence},
+    {"TIS-620", {"TIS-620", nullptr}, Needs::kEvidence},
+    {"WINDOWS-1258", {"CP1258", nullptr}, Needs::kEvidence},
 };
 
 const AnswerRow *answer_row(const char *answer) {
@@ -180,10 +193,31 @@ protected:
     void Report(const char *) override {}
 };
 
-size_t non_ascii_count(const char *bytes, size_t length) {
-    size_t n = 0;
-    for (size_t i = 0; i < length; ++i) n += static_cast<unsigned char>(bytes[i]) >= 0x80 ? 1 : 0;
-    return n;
+// The window's bytes above 0x7F, and how many of them another one follows.
+struct HighBytes {
+    size_t count;
+    size_t paired;
+};
+
+HighBytes high_bytes(const char *bytes, size_t length) {
+    HighBytes h{0, 0};
+    bool last = false;
+    for (size_t i = 0; i < length; ++i) {
+        bool high = static_cast<unsigned char>(bytes[i]) >= 0x80;
+        h.count += high ? 1 : 0;
+        h.paired += high && last ? 1 : 0;
+        last = high;
+    }
+    return h;
+}
+
+bool has_what_it_needs(Needs needs, const HighBytes &h) {
+    switch (needs) {
+        case Needs::kNothing: return true;
+        case Needs::kEvidence: return h.count >= kMinEvidence;
+        case Needs::kLoneBytes: return h.paired * 2 <= h.count;
+    }
+    return false;
 }
 
 bool convert_row(const AnswerRow &row, const char *bytes, size_t length, DetectedText *out) {
@@ -215,10 +249,10 @@ Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out
     }
     t_arena = nullptr;
     std::free(arena.base);
-    bool evidence = non_ascii_count(window, window_length) >= kMinEvidence;
+    HighBytes high = high_bytes(window, window_length);
     for (int i = 0; i < n; ++i) {
         const AnswerRow *row = answer_row(found[i].answer);
-        if (row == nullptr || (row->needs_evidence && !evidence)) continue;
+        if (row == nullptr || !has_what_it_needs(row->needs, high)) continue;
         if (convert_row(*row, bytes, length, out)) return Detection::kConverted;
     }
     return Detection::kNoAnswer;
