@@ -100,7 +100,9 @@ PIN
     fi
 }
 
-add_yyjson_suite() {
+# write_suite_list FILE TYPE: the added suite as an apt source of TYPE (deb,
+# or deb-src for source packages), on the machine's own mirror, pinned.
+write_suite_list() {
     local mirror
     mirror=$(debian_mirror)
     if [ -z "$mirror" ]; then
@@ -108,8 +110,8 @@ add_yyjson_suite() {
         exit 1
     fi
     write_yyjson_pin
-    as_root tee "$yyjson_list" >/dev/null <<SRC
-Types: deb
+    as_root tee "$1" >/dev/null <<SRC
+Types: $2
 URIs: $mirror
 Suites: $yyjson_suite
 Components: main
@@ -117,6 +119,8 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
     updated=0
 }
+
+add_yyjson_suite() { write_suite_list "$yyjson_list" deb; }
 
 if [ -f "$yyjson_list" ]; then
     write_yyjson_pin
@@ -240,23 +244,8 @@ uchardet_src_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
 
 setup_uchardet_source() {
     [ -f "$uchardet_tarball" ] && return 0
-    local mirror work
-    if [ ! -f "$uchardet_src_list" ]; then
-        mirror=$(debian_mirror)
-        if [ -z "$mirror" ]; then
-            echo "setup: no Debian mirror found in the apt sources" >&2
-            exit 1
-        fi
-        write_yyjson_pin
-        as_root tee "$uchardet_src_list" >/dev/null <<SRC
-Types: deb-src
-URIs: $mirror
-Suites: $yyjson_suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-        updated=0
-    fi
+    local work
+    [ -f "$uchardet_src_list" ] || write_suite_list "$uchardet_src_list" deb-src
     apt_update
     work=$(mktemp -d)
     # Download only: apt checks the files against the signed index; nothing

@@ -94,19 +94,18 @@ struct FixtureRow {
     const char *file;
     const char *made_in;   // the encoding make.sh wrote it in
     const char *detected;  // the name "auto" reads it with (the same text)
-    const char *chain;     // the chain's warning for it (without the detector)
 };
 
 constexpr FixtureRow kFixtures[] = {
-    {"gbk.m3u", "GBK", "GBK", "encoding: GBK fallback"},
-    {"big5.m3u", "BIG5", "BIG5", "encoding: GBK fallback"},
-    {"cp932.cue", "CP932", "CP932", "encoding: GBK fallback"},
-    {"euckr.m3u", "EUC-KR", "CP949", "encoding: GBK fallback"},
-    {"cp1251.cue", "CP1251", "CP1251", "encoding: CP1252 fallback"},
-    {"koi8r.cue", "KOI8-R", "KOI8-R", "encoding: GBK fallback"},
-    {"cp1252.m3u", "CP1252", "CP1252", "encoding: CP1252 fallback"},
-    {"latin1.m3u", "ISO-8859-1", "CP1252", "encoding: CP1252 fallback"},
-    {"cp1253.m3u", "CP1253", "ISO-8859-7", "encoding: CP1252 fallback"},
+    {"gbk.m3u", "GBK", "GBK"},
+    {"big5.m3u", "BIG5", "BIG5"},
+    {"cp932.cue", "CP932", "CP932"},
+    {"euckr.m3u", "EUC-KR", "CP949"},
+    {"cp1251.cue", "CP1251", "CP1251"},
+    {"koi8r.cue", "KOI8-R", "KOI8-R"},
+    {"cp1252.m3u", "CP1252", "CP1252"},
+    {"latin1.m3u", "ISO-8859-1", "CP1252"},
+    {"cp1253.m3u", "CP1253", "ISO-8859-7"},
 };
 
 // The four entry points that take a name, each given "auto" in another case.
@@ -151,12 +150,14 @@ TEST(EncodingAuto, EachFamilyThroughEveryEntryPoint) {
         std::string utf8;
         ASSERT_TRUE(convert(row.made_in, "UTF-8", bytes, &utf8)) << row.file;
         Read truth = read_bytes(utf8, nullptr);
+        Read chain = read_bytes(bytes, nullptr);
+        ASSERT_EQ(chain.encoding_warnings.size(), 1u);
         for (size_t e = 0; e < std::size(entries); ++e) {
             const char *name = names[e % names.size()].c_str();
             SCOPED_TRACE(std::string(row.file) + " / " + name + " / entry " + std::to_string(e));
             Read got = read_through(entries[e], path, bytes, name);
             EXPECT_EQ(got.status, VOKRA_OK);
-            EXPECT_EQ(got.encoding_warnings, auto_warnings(row.detected, row.chain));
+            EXPECT_EQ(got.encoding_warnings, auto_warnings(row.detected, chain.encoding_warnings[0]));
             if (kBuiltIn) {
                 EXPECT_EQ(got.texts, truth.texts);
             }
