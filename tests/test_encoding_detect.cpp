@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -93,8 +94,21 @@ std::vector<std::string> auto_warnings(const std::string &detected, const std::s
 struct FixtureRow {
     const char *file;
     const char *made_in;   // the encoding make.sh wrote it in
-    const char *detected;  // the name "auto" reads it with (the same text)
+    // The name "auto" reads it with; "A|B" where either reads it the same
+    // and the detector's choice between them rests on nearly equal scores
+    // (it differs between 32- and 64-bit x86).
+    const char *detected;
 };
+
+// The "detected" warning of `got` when its name is one of `names` ("A|B"),
+// else the first of them: what to compare with.
+std::string detected_of(const Read &got, const std::string &names) {
+    std::string first = names.substr(0, names.find('|'));
+    if (got.encoding_warnings.size() != 1) return first;
+    const std::string prefix = "encoding: detected ";
+    std::string name = got.encoding_warnings[0].substr(std::min(prefix.size(), got.encoding_warnings[0].size()));
+    return ("|" + names + "|").find("|" + name + "|") != std::string::npos ? name : first;
+}
 
 constexpr FixtureRow kFixtures[] = {
     {"gbk.m3u", "GBK", "GBK"},
@@ -105,7 +119,7 @@ constexpr FixtureRow kFixtures[] = {
     {"koi8r.cue", "KOI8-R", "KOI8-R"},
     {"cp1252.m3u", "CP1252", "CP1252"},
     {"latin1.m3u", "ISO-8859-1", "CP1252"},
-    {"cp1253.m3u", "CP1253", "ISO-8859-7"},
+    {"cp1253.m3u", "CP1253", "ISO-8859-7|CP1253"},
 };
 
 // The four entry points that take a name, each given "auto" in another case.
@@ -157,7 +171,7 @@ TEST(EncodingAuto, EachFamilyThroughEveryEntryPoint) {
             SCOPED_TRACE(std::string(row.file) + " / " + name + " / entry " + std::to_string(e));
             Read got = read_through(entries[e], path, bytes, name);
             EXPECT_EQ(got.status, VOKRA_OK);
-            EXPECT_EQ(got.encoding_warnings, auto_warnings(row.detected, chain.encoding_warnings[0]));
+            EXPECT_EQ(got.encoding_warnings, auto_warnings(detected_of(got, row.detected), chain.encoding_warnings[0]));
             if (kBuiltIn) {
                 EXPECT_EQ(got.texts, truth.texts);
             }
