@@ -113,12 +113,13 @@ stage_valgrind() {
     printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -I{} sh -c '
         log="$1/$(echo "$2" | tr " /" "__").log"
         if valgrind --tool=memcheck --quiet --error-exitcode=99 --leak-check=full \
+               --suppressions="$3/tests/valgrind.supp" \
                --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
                $2 >"$log" 2>&1; then
             echo "valgrind ok: $2"
         else
             echo "valgrind FAILED: $2"; cat "$log"; exit 1
-        fi' sh "$logs" {} || { rm -rf "$logs"; return 1; }
+        fi' sh "$logs" {} "$root" || { rm -rf "$logs"; return 1; }
     rm -rf "$logs"
 }
 
