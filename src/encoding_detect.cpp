@@ -74,13 +74,16 @@ namespace vokra::detail {
 
 namespace {
 
-// The detector reads this much of the text, from its first byte above 0x7F
-// (ASCII before it tells nothing): on the measured texts the answer over
-// 4 KiB is already the one over the whole text, and 16 KiB costs about 2 ms
-// where the whole would cost a pass at uchardet's speed. The conversion then
-// reads all of it, and a later byte that does not fit hands the text to the
-// next candidate or the chain.
+// The detector reads the text from its first byte above 0x7F (ASCII before
+// it tells nothing) in pieces of kPiece, until it has seen kEnough bytes
+// above 0x7F, or kWindow bytes, or is sure. Its cost goes with those bytes
+// (about 2.4 ms for 14 KB of CP1251 text read whole); on the measured texts
+// the answer over the bounded window is the one over the whole text. The
+// conversion then reads all of it, and a later byte that does not fit hands
+// the text to the next candidate or the chain.
 constexpr size_t kWindow = 16 * 1024;
+constexpr size_t kPiece = 1024;
+constexpr size_t kEnough = 512;
 
 // uchardet's own floor: a group below it has no answer.
 constexpr float kMinConfidence = 0.20F;
@@ -173,6 +176,8 @@ class Detector final : public nsUniversalDetector {
 public:
     Detector() : nsUniversalDetector(NS_FILTER_ALL) {}
 
+    bool sure() const { return mDone != 0; }
+
     // Up to 4 candidates, best first: a sure answer (a prober that found its
     // encoding), then the groups above the floor by confidence.
     int candidates(Candidate *out) {
@@ -239,17 +244,25 @@ Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out
     size_t window_length = length - skip < kWindow ? length - skip : kWindow;
     Candidate found[NUM_OF_CHARSET_PROBERS + 1];
     int n = 0;
+    size_t read = 0;
     Arena arena{static_cast<unsigned char *>(std::malloc(kArenaSize)), 0, kArenaSize};
     if (arena.base == nullptr) return Detection::kNoMemory;
     t_arena = &arena;
     {
         Detector detector;
-        if (detector.HandleData(window, static_cast<PRUint32>(window_length)) == NS_OK) n = detector.candidates(found);
+        bool fed = true;
+        for (size_t high = 0; fed && read < window_length && high < kEnough && !detector.sure();) {
+            size_t piece = window_length - read < kPiece ? window_length - read : kPiece;
+            fed = detector.HandleData(window + read, static_cast<PRUint32>(piece)) == NS_OK;
+            high += high_bytes(window + read, piece).count;
+            read += piece;
+        }
+        if (fed) n = detector.candidates(found);
         // The names are uchardet's static texts: they outlive the detector.
     }
     t_arena = nullptr;
     std::free(arena.base);
-    HighBytes high = high_bytes(window, window_length);
+    HighBytes high = high_bytes(window, read);
     for (int i = 0; i < n; ++i) {
         const AnswerRow *row = answer_row(found[i].answer);
         if (row == nullptr || !has_what_it_needs(row->needs, high)) continue;
