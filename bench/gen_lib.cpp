@@ -77,6 +77,12 @@ constexpr const char *kWords[] = {
 constexpr const char *kWesternWords[] = {
     "Été", "Noël", "Café", "Crème", "Fiancée", "Mañana", "Über", "Straße", "Ça va", "Déjà vu",
 };
+constexpr const char *kCyrillicArtists[] = {
+    "Кино", "Аквариум", "Машина времени", "ДДТ", "Алиса", "Наутилус Помпилиус", "Сплин", "Земфира",
+};
+constexpr const char *kCyrillicWords[] = {
+    "Группа крови", "Звезда", "Пачка сигарет", "Кукушка", "Город", "Весна", "Дорога", "Песня",
+};
 constexpr const char *kGenreHeadings[] = {"央视频道", "卫视频道", "地方频道", "体育频道", "Movies", "News"};
 
 constexpr char kAlnum[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -382,6 +388,14 @@ Generated cp1252(size_t bytes) {
     return g;
 }
 
+Generated cp1251(size_t bytes) {
+    // Two bytes of UTF-8 per Cyrillic letter, one of CP1251: aim higher.
+    Generated g = plain(bytes + bytes / 3, kCyrillicArtists, std::size(kCyrillicArtists), kCyrillicWords,
+                        std::size(kCyrillicWords), 37);
+    g.text = convert(g.text, "CP1251");
+    return g;
+}
+
 Generated latin1(size_t bytes) {
     Generated g = plain(bytes + bytes / 14, kWesternArtists, std::size(kWesternArtists), kWesternWords,
                         std::size(kWesternWords), 31);
@@ -411,6 +425,7 @@ const Row kRows[] = {
     {{"cue", "CUE sheet of many thousands of tracks", true}, [](size_t b) { return cue_many(b, 11); }},
     {{"gbk", "IPTV M3U with Chinese names, in GBK", true}, gbk},
     {{"cp1252", "music M3U with Western names, in CP1252", true}, cp1252},
+    {{"cp1251", "music M3U with Russian names, in CP1251", true}, cp1251},
     {{"latin1", "music M3U with Western names, in ISO-8859-1 (CP1252 fails at the end)", true}, latin1},
     {{"utf16", "hostile: the IPTV M3U as UTF-16LE with byte-order mark", true}, utf16},
     {{"long-line", "hostile: one location line of the whole size", true}, long_line},

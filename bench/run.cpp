@@ -10,8 +10,8 @@
 // --by-file the file is read by vokra_parse_file_enc inside the timed part.
 // rss_kb is the process's peak resident set (VmHWM) after the last parse.
 // With --once there is exactly one parse, the cold one of a fresh process;
-// faults counts the minor page faults during it (fresh pages the parse
-// touched) and fresh_kb the memory they brought in.
+// faults counts the minor page faults during it and fresh_kb how much the
+// resident set grew (the fresh pages it touched, huge pages included).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,22 +21,25 @@
 #include <vector>
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "vokra_engine.h"
 
 namespace {
 
-long peak_rss_kb() {
+// A "Vm...:" figure of /proc/self/status in kB, or -1.
+long status_kb(const char *key) {
     FILE *f = std::fopen("/proc/self/status", "r");
     if (f == nullptr) return -1;
     char line[256];
     long kb = -1;
+    size_t n = std::strlen(key);
     while (std::fgets(line, sizeof line, f) != nullptr)
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+        if (std::strncmp(line, key, n) == 0) kb = std::strtol(line + n, nullptr, 10);
     std::fclose(f);
     return kb;
 }
+
+long peak_rss_kb() { return status_kb("VmHWM:"); }
 
 bool read_file(const char *path, std::vector<char> &out) {
     FILE *f = std::fopen(path, "rb");
@@ -113,14 +116,16 @@ int main(int argc, char **argv) {
 
     // How many parses make one sample of at least min_time.
     long faults_before = minor_faults();
+    long rss_before = once ? status_kb("VmRSS:") : 0;
     auto t0 = clock::now();
     parse_once();
     double first = std::chrono::duration<double>(clock::now() - t0).count();
     long faults = minor_faults() - faults_before;
     if (once) {
+        long fresh_kb = status_kb("VmRSS:") - rss_before;
         std::printf("bytes=%zu items=%d status=%d seconds=%.9f faults=%ld fresh_kb=%ld rss_kb=%ld\n",
                     by_file ? static_cast<size_t>(0) : bytes.size(), vokra_item_count(), status, first, faults,
-                    faults * (sysconf(_SC_PAGESIZE) / 1024), peak_rss_kb());
+                    fresh_kb, peak_rss_kb());
         return 0;
     }
     long reps = 1;

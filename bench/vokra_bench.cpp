@@ -2,6 +2,7 @@
 // interface, on the generated inputs of gen_lib and on the corpus files.
 //
 //   parse/KIND/MB     vokra_parse of a generated input with its own format code
+//   parse-auto/KIND/MB  the same with the encoding name "auto" (detection)
 //   floor/KIND/MB     a memchr line split touching every line of the same buffer
 //   detect/KIND/MB    vokra_detect (decode to UTF-8, then sniff)
 //   decode/ROUTE/MB   vokra_detect on inputs that take one decoding route each
@@ -77,12 +78,15 @@ void check_parse(benchmark::State &state, int32_t status, size_t expected_items)
 // state, as a host that parses again and again sees it (and as
 // bench/compare's samples do). Cold: vokra_clear before each parse, as a
 // host that parses once and tidies up sees it (the clear is timed too).
-void bm_parse_mode(benchmark::State &state, const std::string &kind, size_t mb, bool cold) {
+// `encoding`, when given, in place of the input's own name.
+void bm_parse_mode(benchmark::State &state, const std::string &kind, size_t mb, bool cold,
+                   const char *encoding = nullptr) {
     const Generated &in = input(kind, mb);
-    int32_t status = cold ? VOKRA_OK : vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
+    const char *name = encoding != nullptr ? encoding : in.encoding;
+    int32_t status = cold ? VOKRA_OK : vokra_parse_enc(in.text.data(), in.text.size(), in.format, name);
     for (auto _ : state) {
         if (cold) vokra_clear();
-        status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
+        status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, name);
         benchmark::DoNotOptimize(status);
     }
     check_parse(state, status, in.items);
@@ -92,6 +96,18 @@ void bm_parse_mode(benchmark::State &state, const std::string &kind, size_t mb, 
 
 void bm_parse(benchmark::State &state, std::string kind, size_t mb) { bm_parse_mode(state, kind, mb, false); }
 void bm_parse_cold(benchmark::State &state, std::string kind, size_t mb) { bm_parse_mode(state, kind, mb, true); }
+
+// "auto": detection and the conversion it chooses, checked once by its warning.
+void bm_parse_auto(benchmark::State &state, std::string kind, size_t mb) {
+    const Generated &in = input(kind, mb);
+    vokra_parse_enc(in.text.data(), in.text.size(), in.format, "auto");
+    std::string first = vokra_warning_count() > 0 ? vokra_warning(0) : "";
+    if (first.rfind("encoding: detected ", 0) != 0) {
+        state.SkipWithError(("route not taken: warning \"" + first + "\"").c_str());
+        return;
+    }
+    bm_parse_mode(state, kind, mb, false, "auto");
+}
 
 // The floor: what a bare line split costs on the same bytes.
 void bm_floor(benchmark::State &state, std::string kind, size_t mb) {
@@ -229,8 +245,11 @@ void register_all() {
     benchmark::RegisterBenchmark("floor/cue99", bm_floor, "cue99", size_t{0});
 
     // The fallback routes also through a whole parse, at 10 MB.
-    for (const char *kind : {"gbk", "cp1252", "latin1", "utf16"})
+    for (const char *kind : {"gbk", "cp1252", "cp1251", "latin1", "utf16"})
         benchmark::RegisterBenchmark(at("parse", kind, 10).c_str(), bm_parse, kind, size_t{10});
+    // Detection and its conversion against the chain, on the same texts.
+    for (const char *kind : {"gbk", "cp1252", "cp1251", "latin1"})
+        benchmark::RegisterBenchmark(at("parse-auto", kind, 10).c_str(), bm_parse_auto, kind, size_t{10});
 
     for (const char *kind : {"iptv", "streaming"})
         benchmark::RegisterBenchmark(at("detect", kind, 10).c_str(), bm_detect, kind, size_t{10});

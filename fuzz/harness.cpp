@@ -78,7 +78,7 @@ const char *encoding_at(size_t i) {
         nullptr,     "",          "utf-8",       "UTF8",         "Utf-16LE",   "uTF16le",
         "UTF-16BE",  "utf16BE",   "gBk",         "CP936",        "Gb2312",     "gb18030",
         "BIG5",      "Cp1252",    "WINDOWS-1252", "LaTiN1",      "ISO-8859-1", "utf_8",
-        "UTF-8 ",    "auto",      "utf-16",      "UTF-32",       "SHIFT_JIS",  "CP932",
+        "UTF-8 ",    "auto",      "AuTo",        "utf-16",      "UTF-32",       "SHIFT_JIS",  "CP932",
         "UTF-7",     "ISO-2022-JP", "EBCDIC-US", "no-such-charset", "-",       "UCS-2",
         "utf-32le",  "UTF-32BE",
         nullptr,  // the long name, below
@@ -180,12 +180,20 @@ const char *parser_prefix(int32_t format) {
     }
 }
 
+constexpr const char *kNoDetector = "encoding: detection not built in";
+
+// The chain's warnings, "auto"'s "detected NAME" (a converter name: capitals,
+// digits, '-' and '_') and its "not built in".
 bool is_encoding_warning(const char *w) {
     static const char *const kTexts[] = {"encoding: GBK fallback", "encoding: CP1252 fallback",
-                                         "encoding: latin1 fallback", "encoding: copied bytes as-is"};
+                                         "encoding: latin1 fallback", "encoding: copied bytes as-is", kNoDetector};
     for (const char *t : kTexts)
         if (std::strcmp(w, t) == 0) return true;
-    return false;
+    constexpr const char *kDetected = "encoding: detected ";
+    if (!starts(w, kDetected) || w[std::strlen(kDetected)] == '\0') return false;
+    for (const char *p = w + std::strlen(kDetected); *p != '\0'; ++p)
+        if (!((*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' || *p == '_')) return false;
+    return true;
 }
 
 void check_warnings() {
@@ -735,6 +743,9 @@ bool names_utf8(const char *encoding) {
     return encoding == nullptr || encoding[0] == '\0' || ieq(encoding, "utf-8") || ieq(encoding, "utf8");
 }
 
+// "auto" routes as UTF-8 does, with detection before the chain.
+bool names_auto(const char *encoding) { return encoding != nullptr && ieq(encoding, "auto"); }
+
 const char *converter_of(const char *encoding) {
     static const char *const kTable[][2] = {
         {"utf-16le", "UTF-16LE"}, {"utf16le", "UTF-16LE"}, {"utf-16be", "UTF-16BE"}, {"utf16be", "UTF-16BE"},
@@ -777,7 +788,8 @@ bool unicode_mark(const ParseCall &c) { return mark_failure(c) != nullptr; }
 
 // Whether the decode goes through the fallback chain (and so warns once).
 bool takes_fallback(const ParseCall &c) {
-    if (c.text == nullptr || c.length == 0 || unicode_mark(c) || !names_utf8(c.encoding)) return false;
+    if (c.text == nullptr || c.length == 0 || unicode_mark(c)) return false;
+    if (!names_utf8(c.encoding) && !names_auto(c.encoding)) return false;
     const uint8_t *b = c.text;
     size_t n = c.length;
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
@@ -823,13 +835,17 @@ void check_parse_status(const ParseCall &c, int32_t status) {
           "status %d for format %d", status, c.format);
     bool fallback = takes_fallback(c);
     CHECK(warnings >= (fallback ? 1 : 0), "fallback decode without its warning");
+    // One encoding warning first; two when "auto" has no detector.
+    int32_t lead = fallback ? 1 : 0;
+    if (fallback && warnings > 1 && std::strcmp(vokra_warning(0), kNoDetector) == 0) lead = 2;
     for (int32_t i = 0; i < warnings; ++i) {
         bool encoding = starts(vokra_warning(i), "encoding: ");
-        CHECK(encoding == (fallback && i == 0), "warning %d %s: encoding warnings only first, after a fallback", i,
+        CHECK(encoding == (i < lead), "warning %d %s: encoding warnings only first, after a fallback", i,
               show(vokra_warning(i)).c_str());
     }
     if (status == VOKRA_ERR_DECODE) {
-        CHECK(unicode_mark(c) || !names_utf8(c.encoding), "decode failure without a converting route");
+        CHECK(unicode_mark(c) || !(names_utf8(c.encoding) || names_auto(c.encoding)),
+              "decode failure without a converting route");
         CHECK(decode_failure(c) == error, "decode failure message %s", show(error).c_str());
         CHECK(vokra_item_count() == 0 && warnings == 0 && detected == 0, "decode failure left a result");
         return;

@@ -100,7 +100,9 @@ PIN
     fi
 }
 
-add_yyjson_suite() {
+# write_suite_list FILE TYPE: the added suite as an apt source of TYPE (deb,
+# or deb-src for source packages), on the machine's own mirror, pinned.
+write_suite_list() {
     local mirror
     mirror=$(debian_mirror)
     if [ -z "$mirror" ]; then
@@ -108,8 +110,8 @@ add_yyjson_suite() {
         exit 1
     fi
     write_yyjson_pin
-    as_root tee "$yyjson_list" >/dev/null <<SRC
-Types: deb
+    as_root tee "$1" >/dev/null <<SRC
+Types: $2
 URIs: $mirror
 Suites: $yyjson_suite
 Components: main
@@ -117,6 +119,8 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
     updated=0
 }
+
+add_yyjson_suite() { write_suite_list "$yyjson_list" deb; }
 
 if [ -f "$yyjson_list" ]; then
     write_yyjson_pin
@@ -227,3 +231,33 @@ setup_i386() {
 }
 
 setup_i386
+
+# --- uchardet 0.0.8 source (the encoding detector behind "auto") -----------
+# Debian's source package from the pinned trixie suite, kept in a cache
+# folder; cmake/uchardet.cmake builds it inside each build tree. The binary
+# packages cannot serve: the detector needs uchardet's private headers, and
+# trixie's libuchardet0 would upgrade the installed one. Only the source
+# index of the suite is added (deb-src), under the same pin.
+uchardet_cache=/var/cache/vokra
+uchardet_tarball=$uchardet_cache/uchardet_0.0.8.orig.tar.xz
+uchardet_src_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
+
+setup_uchardet_source() {
+    [ -f "$uchardet_tarball" ] && return 0
+    local work
+    [ -f "$uchardet_src_list" ] || write_suite_list "$uchardet_src_list" deb-src
+    apt_update
+    work=$(mktemp -d)
+    # Download only: apt checks the files against the signed index; nothing
+    # is unpacked or built here.
+    (cd "$work" && apt-get source -qq --download-only "uchardet=0.0.8-1" >/dev/null 2>&1) || {
+        rm -rf "$work"
+        echo "setup: could not fetch the uchardet 0.0.8 source package" >&2
+        exit 1
+    }
+    as_root mkdir -p "$uchardet_cache"
+    as_root cp "$work/uchardet_0.0.8.orig.tar.xz" "$uchardet_tarball"
+    rm -rf "$work"
+}
+
+setup_uchardet_source

@@ -60,13 +60,14 @@ stage_no_iconv() {
 
 # The plain build's corpus suites beside a converter that gives the library
 # only the names Android's knows (a preloaded iconv_open); they must pass
-# exactly as with glibc's.
+# exactly as with glibc's. Detection ("auto") is left out: the encodings it
+# finds besides the built-in ones need a converter that knows them.
 stage_android_converter() {
     echo "=== tests: corpus with Android's converter names"
     local dir=build/plain bin out
     for bin in vokra_tests vokra_tests_object; do
         out=$(LD_PRELOAD="$PWD/$dir/tests/iconv/libvokra_android_iconv.so" \
-              "$dir/tests/$bin" --gtest_filter='*Corpus*' 2>&1) || { echo "$out"; return 1; }
+              "$dir/tests/$bin" --gtest_filter='*Corpus*:-*EncodingAuto.*' 2>&1) || { echo "$out"; return 1; }
         grep -q '^android-converter: in force$' <<<"$out" || { echo "$out"; echo "the preload was not in force"; return 1; }
         echo "$bin: $(grep -E '^\[  PASSED  \]' <<<"$out")"
     done
@@ -86,6 +87,17 @@ stage_clang() {
 stage_unsigned_char() {
     configure_build unsigned-char -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_UNSIGNED_CHAR=ON
     run_suite unsigned-char
+}
+
+# Without the encoding detector: "auto" runs the fixed chain and says so.
+# Only the main suite, which holds the decoding and "auto" cases.
+stage_no_detector() {
+    echo "=== build: no-detector"
+    cmake -S . -B build/no-detector -DVOKRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DVOKRA_DETECT_ENCODING=OFF >/dev/null
+    cmake --build build/no-detector -j "$jobs" --target vokra_tests >/dev/null
+    echo "=== tests: no-detector"
+    build/no-detector/tests/vokra_tests --gtest_brief=1
 }
 
 # A 32-bit x86 build (size_t of 32 bits, as on 32-bit Android), with the
@@ -127,12 +139,13 @@ stage_valgrind() {
     printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -I{} sh -c '
         log="$1/$(echo "$2" | tr " /" "__").log"
         if valgrind --tool=memcheck --quiet --error-exitcode=99 --leak-check=full \
+               --suppressions="$3/tests/valgrind.supp" \
                --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
                $2 >"$log" 2>&1; then
             echo "valgrind ok: $2"
         else
             echo "valgrind FAILED: $2"; cat "$log"; exit 1
-        fi' sh "$logs" {} || { rm -rf "$logs"; return 1; }
+        fi' sh "$logs" {} "$root" || { rm -rf "$logs"; return 1; }
     rm -rf "$logs"
 }
 
@@ -183,6 +196,7 @@ stage_sanitizers
 stage_tsan
 stage_clang
 stage_unsigned_char
+stage_no_detector
 stage_i386
 stage_valgrind
 stage_fuzz

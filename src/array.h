@@ -12,7 +12,6 @@
 #include <cstring>
 #include <type_traits>
 
-#include "huge_pages.h"
 #include "poison.h"
 
 namespace vokra::detail {
@@ -43,8 +42,8 @@ struct Array {
 
     // Appends n elements left for the caller to fill and returns the first;
     // null (nothing appended) when the array cannot grow to hold them.
-    T *extend(size_t n, size_t first) noexcept {
-        if (n > SIZE_MAX - size) return nullptr;
+    T *extend(size_t n, size_t first, size_t limit = SIZE_MAX) noexcept {
+        if (n > limit || size > limit - n) return nullptr;
         if (size + n > capacity) {
             size_t wanted = capacity == 0 ? first : capacity * 2;
             while (wanted < size + n) wanted = wanted > SIZE_MAX / 2 ? SIZE_MAX : wanted * 2;
@@ -55,6 +54,11 @@ struct Array {
         size += n;
         return slots;
     }
+
+    // Makes room for `wanted` elements in one step; false (nothing changed)
+    // when that cannot be had. Room that is never written costs address
+    // space only, not memory.
+    bool reserve(size_t wanted) noexcept { return wanted <= capacity || grow(wanted); }
 
     // Forgets the elements, keeps the memory for the next parse.
     void empty() noexcept {
@@ -79,7 +83,6 @@ private:
         }
         data = static_cast<T *>(p);
         capacity = wanted;
-        advise_huge_pages(data, capacity * sizeof(T));
         poison_memory(data + size, (capacity - size) * sizeof(T));
         return true;
     }

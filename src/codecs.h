@@ -48,6 +48,11 @@ DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out)
 // on failure (a refused name, an illegal or cut-off sequence, no memory).
 int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept;
 
+// As above without a record (encoding detection): the text in a malloc
+// buffer of its own, NUL-terminated, of its length.
+int convert_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
+                    size_t *out_length) noexcept;
+
 }  // namespace vokra::detail
 
 #endif

@@ -28,23 +28,32 @@ constexpr BuiltIn kBuiltIns[] = {
     {"ISO-8859-1", Codec::Latin1},
 };
 
-// Decodes into a text buffer of the record: the one kept from the last
-// parse when it is large enough, so a text read again costs no new memory,
-// and kept again when the decode fails, for the next step of the chain.
-int builtin_to_utf8(ParseResult &r, Codec codec, const char *bytes, size_t length, Decoded *out) noexcept {
+// Gives back the unused room of a malloc buffer holding n bytes and a NUL;
+// the larger buffer is kept when that fails.
+Decoded trimmed(char *buffer, size_t n, size_t size) noexcept {
+    if (void *shrunk = std::realloc(buffer, n + 1)) return Decoded{static_cast<char *>(shrunk), n, n + 1};
+    return Decoded{buffer, n, size};
+}
+
+// Decodes into a text buffer of the record, when there is one: the one kept
+// from the last parse when it is large enough, so a text read again costs no
+// new memory, and kept again when the decode fails, for the next step of the
+// chain. Without a record, into a buffer of its own, trimmed.
+int builtin_to_utf8(ParseResult *r, Codec codec, const char *bytes, size_t length, Decoded *out) noexcept {
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
     size_t room = 0;
     if (!utf8_room(codec, in, length, &room)) return -1;
-    size_t size = 0;
-    char *buffer = take_text_buffer(r, room + 1, &size);
+    size_t size = room + 1;
+    char *buffer = r != nullptr ? take_text_buffer(*r, room + 1, &size) : static_cast<char *>(std::malloc(size));
     if (buffer == nullptr) return -1;
     DecodeEnd d = decode(codec, in, length, buffer);
     if (d.stop != Stop::Done) {
-        keep_text_buffer(r, buffer, size);
+        if (r != nullptr) keep_text_buffer(*r, buffer, size);
+        else std::free(buffer);
         return -1;
     }
     buffer[d.written] = '\0';
-    *out = Decoded{buffer, d.written, size};
+    *out = r != nullptr ? Decoded{buffer, d.written, size} : trimmed(buffer, d.written, size);
     return 0;
 }
 
@@ -75,20 +84,12 @@ int iconv_to_utf8(const char *from, const char *bytes, size_t length, Decoded *d
     }
     size_t n = static_cast<size_t>(out - buffer);
     buffer[n] = '\0';
-    // Give back the unused room; keep the larger buffer if that fails.
-    size_t size = capacity;
-    if (void *shrunk = std::realloc(buffer, n + 1)) {
-        buffer = static_cast<char *>(shrunk);
-        size = n + 1;
-    }
-    *decoded = Decoded{buffer, n, size};
+    *decoded = trimmed(buffer, n, capacity);
     return 0;
 }
 #endif
 
-}  // namespace
-
-int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
+int convert(ParseResult *r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
     for (const BuiltIn &row : kBuiltIns)
         if (str_ieq(from, row.name)) return builtin_to_utf8(r, row.codec, bytes, length, out);
 #if VOKRA_HAVE_ICONV
@@ -96,6 +97,21 @@ int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t 
 #else
     return -1;  // no converter for any other name
 #endif
+}
+
+}  // namespace
+
+int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
+    return convert(&r, from, bytes, length, out);
+}
+
+int convert_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
+                    size_t *out_length) noexcept {
+    Decoded out{};
+    if (convert(nullptr, from, bytes, length, &out) != 0) return -1;
+    *out_text = out.text;
+    *out_length = out.length;
+    return 0;
 }
 
 }  // namespace vokra::detail

@@ -4,12 +4,17 @@
 #include <cstring>
 
 #include "codecs.h"
+#include "encoding_detect.h"
 #include "internal.h"
 #include "scan.h"
 
 namespace vokra::detail {
 
 namespace {
+
+// The name that asks for detection ("auto", any case): told apart from the
+// converter names by its address.
+constexpr char kAuto[] = "auto";
 
 struct NameRow {
     const char *alias;
@@ -26,6 +31,7 @@ constexpr NameRow kNameTable[] = {
     {"big5", "BIG5"},
     {"cp1252", "CP1252"},       {"windows-1252", "CP1252"},
     {"latin1", "ISO-8859-1"},   {"iso-8859-1", "ISO-8859-1"},
+    {"auto", kAuto},
 };
 
 struct FallbackStep {
@@ -39,6 +45,7 @@ constexpr FallbackStep kFallbackChain[] = {
     {"ISO-8859-1", "encoding: latin1 fallback"},
 };
 constexpr const char *kWarnCopied = "encoding: copied bytes as-is";
+constexpr const char *kWarnNoDetector = "encoding: detection not built in";
 
 // The converter name for a caller's encoding name; null for none.
 const char *converter_name(const char *name) {
@@ -149,21 +156,46 @@ int named_route(ParseResult &r, const char *converter, const char *bytes, size_t
 
 int fallback_chain(ParseResult &r, const char *bytes, size_t length);
 
-// No name, or a UTF-8 name: valid text is taken as it is (copied while it is
-// tested, or in the caller's own buffer), anything else goes to the chain.
-int utf8_route(ParseResult &r, const char *bytes, size_t length, char **adoptable) {
+// "auto" for text that is not UTF-8: the detected encoding when one
+// converts cleanly, else the chain.
+int detected_route(ParseResult &r, const char *bytes, size_t length) {
+    DetectedText found{};
+    switch (detect_and_convert(bytes, length, &found)) {
+        case Detection::kConverted:
+            set_decoded(r, found.text, found.length, found.length + 1);
+            warnf(r, "encoding: detected %s", found.encoding);
+            return 0;
+        case Detection::kNoMemory:
+            return kDecodeNoMemory;
+        case Detection::kNotBuiltIn:
+            warnf(r, "%s", kWarnNoDetector);
+            break;
+        case Detection::kNoAnswer:
+            break;
+    }
+    return fallback_chain(r, bytes, length);
+}
+
+int not_utf8(ParseResult &r, const char *bytes, size_t length, bool detect) {
+    return detect ? detected_route(r, bytes, length) : fallback_chain(r, bytes, length);
+}
+
+// No name, a UTF-8 name or "auto": valid text is taken as it is (copied
+// while it is tested, or in the caller's own buffer), anything else goes to
+// the chain, or with `detect` to detection first.
+int utf8_route(ParseResult &r, const char *bytes, size_t length, char **adoptable, bool detect) {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     bool own = adoptable != nullptr && *adoptable != nullptr;
     size_t size = 0;
     char *copy = own || length == SIZE_MAX ? nullptr : take_text_buffer(r, length + 1, &size);
     if (copy == nullptr) {
         // Test first, then take the caller's buffer or report the memory.
-        if (!check_utf8(b, length, nullptr)) return fallback_chain(r, bytes, length);
+        if (!check_utf8(b, length, nullptr)) return not_utf8(r, bytes, length, detect);
         return own ? copy_through(r, bytes, length, adoptable) : kDecodeNoMemory;
     }
     if (!check_utf8(b, length, reinterpret_cast<unsigned char *>(copy))) {
         std::free(copy);
-        return fallback_chain(r, bytes, length);
+        return not_utf8(r, bytes, length, detect);
     }
     copy[length] = '\0';
     set_decoded(r, copy, length, size);
@@ -201,9 +233,10 @@ int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char 
         bytes += 3;
         length -= 3;
     }
-    if (converter != nullptr && std::strcmp(converter, "UTF-8") != 0)
+    bool detect = converter == kAuto;
+    if (converter != nullptr && !detect && std::strcmp(converter, "UTF-8") != 0)
         return named_route(r, converter, bytes, length);
-    return utf8_route(r, bytes, length, adoptable);
+    return utf8_route(r, bytes, length, adoptable, detect);
 }
 
 }  // namespace vokra::detail

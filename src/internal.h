@@ -47,20 +47,33 @@ struct ItemOption {
 };
 
 // One playlist entry. Its attributes and options live out of line in
-// ParseResult::attrs and ::options, slots [first, first + count).
+// ParseResult::attrs and ::options, slots [first, first + count); those
+// arrays hold at most UINT32_MAX slots, so a first slot fits 32 bits. The
+// duration and the release date follow from the #EXTINF number (see
+// item_duration_ms and item_release_date), so they take no room here.
 struct PlaylistItem {
     const char *location;
     const char *title;
-    const char *group;          // the streaming-list heading above it, or null
-    int32_t duration_ms;
-    int32_t extinf_value;
-    int32_t release_date;
-    int32_t attr_count;   // 0..64
-    size_t attr_first;    // first slot in ParseResult::attrs
-    int64_t exact_ms;     // the #EXTINF number with its fraction, -1 when none
-    size_t option_first;  // first slot in ParseResult::options
-    int32_t option_count; // 0..64
+    const char *group;      // the streaming-list heading above it, or null
+    int64_t exact_ms;       // the #EXTINF number with its fraction, -1 when none
+    int32_t extinf_value;   // the #EXTINF number, -1 when none
+    uint32_t attr_first;    // first slot in ParseResult::attrs
+    uint32_t option_first;  // first slot in ParseResult::options
+    uint8_t attr_count;     // 0..64
+    uint8_t option_count;   // 0..64
 };
+
+inline constexpr size_t kMaxSlots = UINT32_MAX;  // attribute and option slots of a result
+
+// Duration from the #EXTINF number: seconds scaled to milliseconds while the
+// product fits, larger values kept as they are; -1 for none (or negative).
+inline int32_t duration_from(int32_t v) noexcept {
+    if (v < 0) return -1;
+    if (v <= 2147483) return v * 1000;
+    return v;
+}
+
+inline int32_t item_duration_ms(const PlaylistItem &item) noexcept { return duration_from(item.extinf_value); }
 
 // A REM line of a CUE sheet: its key and its value without quotes.
 struct CueRem {
@@ -248,6 +261,11 @@ const Warning *warning_at(const ParseResult &r, int32_t index) noexcept;
 // The value of the first of `count` attribute slots whose key matches `key`
 // (ASCII case-insensitive, whole key); null when none.
 const char *find_attr(const ItemAttr *slots, size_t count, const char *key) noexcept;
+
+// The #EXTINF number of an entry of an IMDb date playlist, else 0.
+inline int32_t item_release_date(const ParseResult &r, const PlaylistItem &item) noexcept {
+    return r.imdb_date_playlist != 0 ? item.extinf_value : 0;
+}
 
 // "auto", "m3u", ... for -1..3, "unknown" otherwise.
 const char *format_name(int32_t format) noexcept;

@@ -85,14 +85,6 @@ Tag classify_tag(Line line) {
     return Tag::Unknown;
 }
 
-// Duration from the #EXTINF number: seconds scaled to milliseconds while the
-// product fits, larger values kept as they are.
-int32_t duration_from(int32_t v) {
-    if (v < 0) return -1;
-    if (v <= 2147483) return v * 1000;
-    return v;
-}
-
 // Reads the optional sign and the digit run. The value wraps modulo 2^32,
 // computed unsigned; -1 when no digit follows. The same digits also give the
 // exact duration (*exact_ms): up to three decimals after a '.', which the
@@ -255,14 +247,14 @@ void read_header_attributes(ParseResult &r, Line line) {
 // that cannot be copied is absent.
 void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &entry) {
     auto n = static_cast<size_t>(entry.attr_count);
-    ItemAttr *slots = n != 0 ? r.attrs.extend(n, kFirstAttrCapacity) : nullptr;
+    ItemAttr *slots = n != 0 ? r.attrs.extend(n, kFirstAttrCapacity, kMaxSlots) : nullptr;
     if (slots == nullptr) {  // one at a time, as many as the array can take
         for (int i = 0; i < entry.attr_count; ++i)
             append_item_attr(r, item, keep_span(entry.keys[i]), keep_span(entry.values[i]));
         return;
     }
     for (size_t i = 0; i < n; ++i) slots[i] = ItemAttr{keep_span(entry.keys[i]), keep_span(entry.values[i])};
-    item->attr_count = entry.attr_count;
+    item->attr_count = static_cast<uint8_t>(entry.attr_count);
 }
 
 // The waiting option lines go to the item; a value that cannot be copied is
@@ -284,7 +276,6 @@ int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
         const PendingEntry &entry = st.entry;
         item->title = keep_span(entry.title);
         item->extinf_value = entry.number;
-        item->duration_ms = duration_from(entry.number);
         item->exact_ms = entry.exact_ms;
         copy_attributes(r, item, entry);
         st.entry.set = false;
@@ -307,7 +298,6 @@ void imdb_date_pass(ParseResult &r) {
             return;
         }
     r.imdb_date_playlist = 1;
-    for (PlaylistItem &item : r.items) item.release_date = item.extinf_value;
 }
 
 }  // namespace

@@ -75,17 +75,17 @@ void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept {
 PlaylistItem *append_item(ParseResult &r) noexcept {
     PlaylistItem *item = r.items.push(kFirstItemCapacity, kMaxCount);
     if (item == nullptr) return nullptr;
-    item->duration_ms = -1;
     item->extinf_value = -1;
     item->exact_ms = -1;
-    item->attr_first = r.attrs.size;
-    item->option_first = r.options.size;
+    // Both arrays stop at kMaxSlots, so their sizes fit.
+    item->attr_first = static_cast<uint32_t>(r.attrs.size);
+    item->option_first = static_cast<uint32_t>(r.options.size);
     return item;
 }
 
 bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept {
     if (item->attr_count >= kMaxAttrs) return false;
-    ItemAttr *slot = r.attrs.push(kFirstAttrCapacity);
+    ItemAttr *slot = r.attrs.push(kFirstAttrCapacity, kMaxSlots);
     if (slot == nullptr) return false;
     *slot = ItemAttr{key, value};
     ++item->attr_count;
@@ -94,7 +94,7 @@ bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const
 
 bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, const char *value) noexcept {
     if (item->option_count >= kMaxOptions) return false;
-    ItemOption *slot = r.options.push(kFirstSmallCapacity);
+    ItemOption *slot = r.options.push(kFirstSmallCapacity, kMaxSlots);
     if (slot == nullptr) return false;
     *slot = ItemOption{tag, value};
     ++item->option_count;

@@ -59,8 +59,8 @@ yyjson_mut_val *build_item(yyjson_mut_doc *doc, const ParseResult &r, const Play
     // An absent title or location is written as "".
     add_text(doc, obj, "title", item.title != nullptr ? item.title : "");
     add_text(doc, obj, "location", item.location != nullptr ? item.location : "");
-    add_int(doc, obj, "duration_ms", item.duration_ms);
-    if (item.release_date != 0) add_int(doc, obj, "release_date", item.release_date);
+    add_int(doc, obj, "duration_ms", item_duration_ms(item));
+    if (int32_t date = item_release_date(r, item); date != 0) add_int(doc, obj, "release_date", date);
     if (item.attr_count != 0) add(doc, obj, "attrs", build_attrs(doc, r, item));
     return obj;
 }
@@ -152,10 +152,10 @@ yyjson_mut_val *build_item_ext(yyjson_mut_doc *doc, const ParseResult &r, const 
     yyjson_mut_val *obj = yyjson_mut_obj(doc);
     add_text_or_null(doc, obj, "title", item.title);
     add_text_or_null(doc, obj, "location", item.location);
-    add_int(doc, obj, "duration_ms", item.duration_ms);
+    add_int(doc, obj, "duration_ms", item_duration_ms(item));
     add_int(doc, obj, "duration_exact_ms", item.exact_ms);
     add_int(doc, obj, "extinf_number", item.extinf_value);
-    add_int(doc, obj, "release_date", item.release_date);
+    add_int(doc, obj, "release_date", item_release_date(r, item));
     add_text_or_null(doc, obj, "group", item.group);
     add(doc, obj, "attrs",
         build_pairs(doc, r.attrs.data + item.attr_first, static_cast<size_t>(item.attr_count), "key", "value",

@@ -81,12 +81,12 @@ VOKRA_API const char *vokra_parser_item_title(const vokra_parser *p, int32_t ite
 
 VOKRA_API int32_t vokra_parser_item_duration_ms(const vokra_parser *p, int32_t item) {
     const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->duration_ms : 0;
+    return it != nullptr ? item_duration_ms(*it) : 0;
 }
 
 VOKRA_API int32_t vokra_parser_item_release_date(const vokra_parser *p, int32_t item) {
     const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->release_date : 0;
+    return it != nullptr ? item_release_date(record(p), *it) : 0;
 }
 
 VOKRA_API int32_t vokra_parser_item_attr_count(const vokra_parser *p, int32_t item) {

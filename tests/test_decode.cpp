@@ -160,7 +160,7 @@ Platform platform_convert(const char *name, const std::string &bytes) {
 // Names outside the table go to the converter exactly as written: no
 // trimming, no "_" for "-", and never the UTF-8 treatment or the fallback.
 TEST(DecodeNames, OtherNamesArePassedOnUnchanged) {
-    const char *names[] = {"utf_8", "UTF-8 ", " utf-8", "utf-8\t", "auto", "utf-16", "utf16",
+    const char *names[] = {"utf_8", "UTF-8 ", " utf-8", "utf-8\t", "utf-16", "utf16",
                            "UTF-16", "windows_1252", "latin-1", "iso8859-1", "ascii", "x"};
     const std::string bodies[] = {"/a\x81", "/abc", "/caf\xC3\xA9"};
     for (const char *name : names) {
@@ -197,9 +197,8 @@ TEST(DecodeNames, FixedOutcomesOfUntabledNames) {
         // Invalid in UTF-8 whatever the converter calls it, and no fallback.
         {"utf_8", kPrefix + "/a\x81", "iconv utf_8 fail"},
         {"UTF-8 ", kPrefix + "/a\x81", "iconv UTF-8  fail"},
-        {"auto", kPrefix + "/abc", "iconv auto fail"},
-        {"Auto", "", nullptr},  // empty input never reaches a converter
-        {"auto", "\xEF\xBB\xBF", "iconv auto fail"},  // the rest is empty, the name still fails
+        {"x", "", nullptr},  // empty input never reaches a converter
+        {"x", "\xEF\xBB\xBF", "iconv x fail"},  // the rest is empty, the name still fails
         // Odd length: no UTF-16 reading of three bytes can succeed.
         {"utf-16", kPrefix.substr(0, 3), "iconv utf-16 fail"},
         {"utf16", kPrefix.substr(0, 3), "iconv utf16 fail"},

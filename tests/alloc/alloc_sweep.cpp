@@ -33,6 +33,7 @@
 #include "face.h"
 #include "fault_alloc.h"
 #include "record.h"
+#include "test_util.h"
 #include "text_codec.h"
 #include "vokra_engine.h"
 
@@ -223,6 +224,11 @@ constexpr ChainStep kChain[] = {
     {"latin1", "encoding: latin1 fallback"},
 };
 
+// With "auto", a conversion that fails for want of memory hands the text to
+// the next converter of the detected answer (GBK then GB18030, CP1252 then
+// ISO-8859-1), each with its "detected" warning, or to the chain.
+constexpr const char *kDetected[] = {"GBK", "GB18030", "CP1252", "ISO-8859-1", "CP1251", "CP932"};
+
 struct Scenario {
     std::string name;
     Kind kind;
@@ -345,6 +351,15 @@ Reference make_reference(const Scenario &s) {
             }
         }
         EXPECT_FALSE(ref.alternatives.empty()) << s.name;
+    }
+    if (s.encoding != nullptr && std::strcmp(s.encoding, "auto") == 0) {
+        for (const char *converter : kDetected) {
+            face().clear();
+            if (face().parse_enc(s.bytes.data(), s.bytes.size(), s.format, converter) != VOKRA_OK) continue;
+            Record alt = take_record(face(), p);
+            alt.warnings.insert(alt.warnings.begin(), Text(std::string("encoding: detected ") + converter));
+            ref.alternatives.push_back(alt);
+        }
     }
     face().clear();
     return ref;
@@ -613,6 +628,13 @@ const std::vector<int32_t> kRefused = {VOKRA_ERR_FORMAT, VOKRA_ERR_NOMEM};
 const std::vector<int32_t> kFromFile = {VOKRA_OK, VOKRA_ERR_IO, VOKRA_ERR_NOMEM};
 const std::vector<int32_t> kConvertedFromFile = {VOKRA_OK, VOKRA_ERR_DECODE, VOKRA_ERR_IO, VOKRA_ERR_NOMEM};
 
+// A fixture of the "auto" tests (tests/data/encodings).
+std::string auto_fixture(const char *name) {
+    std::string bytes = vokra_test::read_file(vokra_test::data_path(std::string("encodings/") + name));
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
 Scenario parse_case(std::string name, Kind kind, std::string bytes, int32_t format, const char *encoding,
                     std::vector<int32_t> statuses, const char *decode_error = nullptr, bool fallback = false) {
     return Scenario{std::move(name), kind, Op::Parse, std::move(bytes), format, encoding, std::move(statuses),
@@ -640,6 +662,12 @@ std::vector<Scenario> scenarios() {
         parse_case("m3u_fallback_gbk", Kind::M3u, kGbk, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
         parse_case("m3u_fallback_cp1252", Kind::M3u, kCp1252, VOKRA_FORMAT_M3U, nullptr, kParsed, nullptr, true),
         parse_case("m3u_fallback_latin1", Kind::M3u, kLatin1, kAuto, nullptr, kParsed, nullptr, true),
+        // "auto": the detector, then the chain when its conversion fails.
+        parse_case("cue_auto_cp1251", Kind::Cue, auto_fixture("cp1251.cue"), VOKRA_FORMAT_CUE, "auto", kParsed,
+                   nullptr, true),
+        parse_case("m3u_auto_gbk", Kind::M3u, auto_fixture("gbk.m3u"), VOKRA_FORMAT_M3U, "auto", kParsed, nullptr,
+                   true),
+        parse_case("m3u_auto_no_answer", Kind::M3u, kCp1252, VOKRA_FORMAT_M3U, "auto", kParsed, nullptr, true),
         parse_case("hls_refused", Kind::Other, kHls, VOKRA_FORMAT_M3U, nullptr, kRefused),
         parse_case("hls_detected", Kind::Other, kHls, kAuto, nullptr, kRefused),
         parse_case("streaming", Kind::Streaming, streaming_list(), VOKRA_FORMAT_STREAMING_LIST, nullptr, kParsed),
@@ -655,6 +683,9 @@ std::vector<Scenario> scenarios() {
     v.push_back(file("file_m3u", Kind::M3u, rich_m3u(), nullptr, kFromFile, nullptr));
     v.push_back(file("file_cue", Kind::Cue, cue_sheet(), nullptr, kFromFile, nullptr));
     v.push_back(file("file_named_gbk", Kind::M3u, kGbk, "gbk", kConvertedFromFile, "iconv GBK fail"));
+    Scenario file_auto = file("file_auto_cp932", Kind::Cue, auto_fixture("cp932.cue"), "auto", kFromFile, nullptr);
+    file_auto.fallback = true;
+    v.push_back(file_auto);
     auto detect = [](std::string name, std::string bytes, const char *decode_error, bool fallback) {
         return Scenario{std::move(name), Kind::Other, Op::Detect, std::move(bytes), kAuto, nullptr, {},
                         decode_error, fallback};

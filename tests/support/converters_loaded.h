@@ -17,7 +17,7 @@ namespace vokra_test {
 class ConvertersLoaded : public ::testing::Environment {
 public:
     void SetUp() override {
-        for (const char *from : {"UTF-16LE", "UTF-16BE", "GBK", "GB18030", "CP1252", "ISO-8859-1", "BIG5"}) {
+        for (const char *from : {"UTF-16LE", "UTF-16BE", "GBK", "GB18030", "CP1252", "ISO-8859-1", "BIG5", "CP1251", "CP932"}) {
             iconv_t cd = iconv_open("UTF-8", from);
             if (cd != reinterpret_cast<iconv_t>(-1)) held_.push_back(cd);
         }

@@ -1,0 +1,93 @@
+# The statistical encoding detector behind the "auto" encoding name: uchardet
+# 0.0.8, built from Debian's source package (scripts/setup.sh fetches it) as
+# a static library inside this build, with this build's compilers, toolchain
+# file and flags. The detector reads the confidences of uchardet's prober
+# groups, which no release exports, so it needs the source, not a system
+# library. Defines the target vokra_uchardet, or turns VOKRA_DETECT_ENCODING
+# off when the option is off.
+set(VOKRA_UCHARDET_SOURCE "/var/cache/vokra/uchardet_0.0.8.orig.tar.xz" CACHE FILEPATH
+    "uchardet 0.0.8 source tarball (Debian's uchardet_0.0.8.orig.tar.xz)")
+set(_uchardet_sha256 e97a60cfc00a1c147a674b097bb1422abd9fa78a2d9ce3f3fdcc2e78a34ac5f0)
+
+if(NOT VOKRA_DETECT_ENCODING)
+  return()
+endif()
+if(NOT EXISTS "${VOKRA_UCHARDET_SOURCE}")
+  message(FATAL_ERROR
+    "VOKRA_DETECT_ENCODING is ON but the uchardet 0.0.8 source is not at "
+    "${VOKRA_UCHARDET_SOURCE}. scripts/setup.sh fetches Debian's source package "
+    "(uchardet, from the pinned trixie suite; the binary libuchardet-dev cannot serve, "
+    "see docs/encoding-detection.md). Point VOKRA_UCHARDET_SOURCE at the tarball, "
+    "or configure with -DVOKRA_DETECT_ENCODING=OFF (\"auto\" then runs the fixed chain).")
+endif()
+
+include(ExternalProject)
+set(_uchardet_prefix "${CMAKE_BINARY_DIR}/uchardet")
+set(_uchardet_lib "${_uchardet_prefix}/lib/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX}")
+# Like the library, it is built without exceptions (it throws none); it
+# keeps its RTTI, which the sanitizers' vptr check of a derived class needs.
+# Its new and delete are renamed in the archive to the detector's
+# own allocation functions (src/encoding_detect.cpp), which serve it from one
+# block taken before detection starts: uchardet does not survive a failed
+# allocation, and nothing else in the process is affected.
+set(_uchardet_cxx_flags "${CMAKE_CXX_FLAGS} -fno-exceptions")
+if(NOT CMAKE_OBJCOPY)
+  message(FATAL_ERROR "VOKRA_DETECT_ENCODING needs objcopy (binutils, or the NDK's llvm-objcopy)")
+endif()
+# The Itanium names of the allocation functions; size_t is "m" (unsigned
+# long) on 64-bit targets and "j" (unsigned int) on 32-bit ones.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(_z m)
+else()
+  set(_z j)
+endif()
+set(_uchardet_renames)
+foreach(_pair _Znw${_z}=vokra_uchardet_new _Zna${_z}=vokra_uchardet_new_array
+              _ZdlPv=vokra_uchardet_delete _ZdaPv=vokra_uchardet_delete_array
+              _ZdlPv${_z}=vokra_uchardet_delete_sized _ZdaPv${_z}=vokra_uchardet_delete_array_sized)
+  list(APPEND _uchardet_renames --redefine-sym ${_pair})
+endforeach()
+if(VOKRA_UNSIGNED_CHAR)
+  string(APPEND _uchardet_cxx_flags " -funsigned-char")
+endif()
+set(_uchardet_args
+  -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+  -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
+  -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
+  "-DCMAKE_C_FLAGS=${CMAKE_C_FLAGS}"
+  "-DCMAKE_CXX_FLAGS=${_uchardet_cxx_flags}"
+  -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+  -DCMAKE_INSTALL_PREFIX=${_uchardet_prefix}
+  -DCMAKE_INSTALL_LIBDIR=lib
+  -DBUILD_SHARED_LIBS=OFF
+  -DBUILD_BINARY=OFF)
+foreach(_var CMAKE_TOOLCHAIN_FILE ANDROID_ABI ANDROID_PLATFORM CMAKE_SYSTEM_NAME CMAKE_SYSTEM_VERSION
+             CMAKE_ANDROID_NDK CMAKE_ANDROID_ARCH_ABI)
+  if(DEFINED ${_var})
+    list(APPEND _uchardet_args "-D${_var}=${${_var}}")
+  endif()
+endforeach()
+
+ExternalProject_Add(vokra_uchardet_build
+  URL "${VOKRA_UCHARDET_SOURCE}"
+  URL_HASH SHA256=${_uchardet_sha256}
+  DOWNLOAD_EXTRACT_TIMESTAMP ON
+  PREFIX "${_uchardet_prefix}"
+  CMAKE_ARGS ${_uchardet_args}
+  BUILD_BYPRODUCTS "${_uchardet_lib}"
+  UPDATE_COMMAND ""
+  # The library and its sources only: the CLI, the manual and the tests are
+  # not needed, and its install step would not put the private headers.
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target libuchardet
+  INSTALL_COMMAND ${CMAKE_COMMAND} -E make_directory ${_uchardet_prefix}/lib
+          COMMAND ${CMAKE_OBJCOPY} ${_uchardet_renames}
+                  <BINARY_DIR>/src/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX} ${_uchardet_lib}
+  LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+ExternalProject_Get_Property(vokra_uchardet_build SOURCE_DIR)
+
+add_library(vokra_uchardet STATIC IMPORTED GLOBAL)
+set_target_properties(vokra_uchardet PROPERTIES IMPORTED_LOCATION "${_uchardet_lib}")
+# Its private headers: the detector reads the prober groups (src/encoding_detect.cpp).
+file(MAKE_DIRECTORY "${SOURCE_DIR}/src")
+target_include_directories(vokra_uchardet SYSTEM INTERFACE "${SOURCE_DIR}/src")
+add_dependencies(vokra_uchardet vokra_uchardet_build)
