@@ -83,22 +83,28 @@ PlaylistItem *append_item(ParseResult &r) noexcept {
     return item;
 }
 
-bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept {
-    if (item->attr_count >= kMaxAttrs) return false;
-    ItemAttr *slot = r.attrs.push(kFirstAttrCapacity, kMaxSlots);
+namespace {
+
+// One more slot of the item appended last, in the array of its kind: false
+// (nothing stored) when the item has `limit` already or the array is full.
+template <class T>
+bool append_slot(Array<T> &slots, uint8_t &count, int limit, size_t first, const T &value) {
+    if (count >= limit) return false;
+    T *slot = slots.push(first, kMaxSlots);
     if (slot == nullptr) return false;
-    *slot = ItemAttr{key, value};
-    ++item->attr_count;
+    *slot = value;
+    ++count;
     return true;
 }
 
+}  // namespace
+
+bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept {
+    return append_slot(r.attrs, item->attr_count, kMaxAttrs, kFirstAttrCapacity, ItemAttr{key, value});
+}
+
 bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, const char *value) noexcept {
-    if (item->option_count >= kMaxOptions) return false;
-    ItemOption *slot = r.options.push(kFirstSmallCapacity, kMaxSlots);
-    if (slot == nullptr) return false;
-    *slot = ItemOption{tag, value};
-    ++item->option_count;
-    return true;
+    return append_slot(r.options, item->option_count, kMaxOptions, kFirstSmallCapacity, ItemOption{tag, value});
 }
 
 const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept {
