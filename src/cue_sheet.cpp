@@ -101,8 +101,11 @@ CommandLine read_command(Line raw) {
     }
     out.command = Command::Unknown;
     if (keyword_length > kLongestKeyword) return out;
+    // Upper-cased once, then compared byte for byte with each row.
+    char upper[kLongestKeyword];
+    upper_copy(upper, line.text, keyword_length);
     for (const KeywordRow &row : kKeywords) {
-        if (row.length == keyword_length && folded_equal(line.text, row.keyword, keyword_length)) {
+        if (row.length == keyword_length && std::memcmp(upper, row.keyword, keyword_length) == 0) {
             out.command = row.command;
             out.row = &row;
             break;

@@ -16,9 +16,29 @@ struct Span {
     size_t length;
 };
 
-// ASCII folding: only A-Z change (to a-z).
-inline unsigned char fold(unsigned char c) noexcept {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+// ASCII folding: only A-Z change (to a-z). A table, since the comparisons
+// below fold both sides of every byte.
+struct FoldTable {
+    unsigned char to[256];
+};
+
+constexpr FoldTable make_fold_table() {
+    FoldTable t{};
+    for (unsigned c = 0; c < 256; ++c) t.to[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return t;
+}
+
+inline constexpr FoldTable kFold = make_fold_table();
+
+inline unsigned char fold(unsigned char c) noexcept { return kFold.to[c]; }
+
+// Copies n bytes upper-cased (only a-z change): a keyword made comparable
+// once, byte for byte, with a table of upper-case keywords.
+inline void upper_copy(char *dst, const char *src, size_t n) noexcept {
+    for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(src[i]);
+        dst[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    }
 }
 
 // The n bytes at a and b are equal under ASCII folding.
