@@ -326,7 +326,7 @@ const std::vector<Case> kCases = {
      "Formats: auto (-1), m3u (0), m3u8-hls (1), streaming-list (2), cue (3)\n", "", 0},
     {"version", {"--version"}, {}, Out::kCapture, Expect::kExact,
      "vokra " VOKRA_VERSION_STRING "\nlibrary: vokra_engine " VOKRA_VERSION_STRING "\nyyjson: " YYJSON_VERSION_STRING
-     "\ndetector: none\n",
+     "\ndetector: " VOKRA_TEST_DETECTOR "\n",
      "", 0},
 };
 
