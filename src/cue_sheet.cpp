@@ -384,8 +384,7 @@ void handle_rem(CueParse &st, const CommandLine &cmd) {
     ParseResult &r = *st.r;
     warnf(r, kWarnRem, cmd.rest);
     const char *key = skip_space(cmd.rest);
-    const char *stop = key;
-    while (*stop != '\0' && !is_space(static_cast<unsigned char>(*stop))) ++stop;
+    const char *stop = skip_nonspace(key, cmd.rest + cmd.rest_length);
     if (stop == key) return;
     const char *value = skip_space(stop);
     size_t value_length = cmd.rest_length - static_cast<size_t>(value - cmd.rest);

@@ -55,6 +55,12 @@ inline const char *skip_space(const char *p) noexcept {
     return p;
 }
 
+// The first byte of [p, end) that is white space, or end.
+inline const char *skip_nonspace(const char *p, const char *end) noexcept {
+    while (p < end && !is_space(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
 // A line's content: `length` bytes at `text`, followed by a NUL.
 struct Line {
     char *text;

@@ -115,11 +115,6 @@ int32_t read_number(const char *&p, const char *end, int64_t *exact_ms) {
     return static_cast<int32_t>(value);
 }
 
-const char *skip_nonspace(const char *p, const char *end) {
-    while (p < end && !is_space(static_cast<unsigned char>(*p))) ++p;
-    return p;
-}
-
 }  // namespace
 
 int read_attributes(const char *p, const char *end, Span *keys, Span *values, int limit) noexcept {

@@ -65,9 +65,11 @@ yyjson_mut_val *build_item(yyjson_mut_doc *doc, const ParseResult &r, const Play
     return obj;
 }
 
-yyjson_mut_val *build_index(yyjson_mut_doc *doc, const CueIndex &index) {
+// An INDEX entry; its number goes under `number_name` ("n" in the first
+// document, "number" in the extended one).
+yyjson_mut_val *build_index(yyjson_mut_doc *doc, const CueIndex &index, const char *number_name = "n") {
     yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_int(doc, obj, "n", index.number);
+    add_int(doc, obj, number_name, index.number);
     add_int(doc, obj, "frames", index.time.total_frames);
     add_int(doc, obj, "ms", frames_to_ms(index.time.total_frames));
     return obj;
@@ -186,14 +188,9 @@ yyjson_mut_val *build_track_ext(yyjson_mut_doc *doc, const ParseResult &r, int32
         build_pairs(doc, r.rems.data + track.rem_first, static_cast<size_t>(track.rem_count), "key", "value",
                     rem_fields));
     yyjson_mut_val *indices = yyjson_mut_arr(doc);
-    for (int32_t i = 0; i < track.index_count; ++i) {
-        const CueIndex &index = r.indices[track.index_first + static_cast<size_t>(i)];
-        yyjson_mut_val *x = yyjson_mut_obj(doc);
-        add_int(doc, x, "number", index.number);
-        add_int(doc, x, "frames", index.time.total_frames);
-        add_int(doc, x, "ms", frames_to_ms(index.time.total_frames));
-        yyjson_mut_arr_append(indices, x);
-    }
+    for (int32_t i = 0; i < track.index_count; ++i)
+        yyjson_mut_arr_append(indices,
+                              build_index(doc, r.indices[track.index_first + static_cast<size_t>(i)], "number"));
     add(doc, obj, "indices", indices);
     return obj;
 }
