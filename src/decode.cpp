@@ -62,6 +62,45 @@ const char *converter_name(const char *name) {
 // partial.
 bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
     size_t p = 0;
+#ifdef VOKRA_SCAN_SSE2
+    // Sixty-four bytes at a time: a block of ASCII is only copied; in any
+    // other, the continuation bytes the leads announce (one, two or three
+    // after C0..DF, E0..EF, F0..F7) must be exactly the continuation bytes
+    // there are, the announcement carried over from one sixteen bytes to
+    // the next. The signed compares sort the bytes above 0x7F by their top
+    // bits.
+    const __m128i from_c0 = _mm_set1_epi8(static_cast<char>(0xBF));
+    const __m128i from_e0 = _mm_set1_epi8(static_cast<char>(0xDF));
+    const __m128i from_f0 = _mm_set1_epi8(static_cast<char>(0xEF));
+    const __m128i from_f8 = _mm_set1_epi8(static_cast<char>(0xF7));
+    uint32_t announced = 0;  // continuation bytes owed at the next byte on
+    for (; length - p >= 64; p += 64) {
+        const auto *in = reinterpret_cast<const __m128i *>(b + p);
+        __m128i v[4] = {_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
+                        _mm_loadu_si128(in + 3)};
+        if (copy != nullptr)
+            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + p) + k, v[k]);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) {
+            if (announced != 0) return false;
+            continue;
+        }
+        for (const __m128i &x : v) {
+            auto high = static_cast<uint32_t>(_mm_movemask_epi8(x));
+            auto lead = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_c0))) & high;
+            auto lead3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_e0))) & high;
+            auto lead4 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f0))) & high;
+            if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f8))) & high) != 0) return false;
+            uint32_t owed = (lead << 1) | (lead3 << 2) | (lead4 << 3) | announced;
+            if ((owed & 0xFFFFu) != (high & ~lead)) return false;
+            announced = owed >> 16;
+        }
+    }
+    // The continuation bytes still owed open the tail.
+    for (; announced != 0; announced >>= 1, ++p) {
+        if (p >= length || (b[p] & 0xC0) != 0x80) return false;
+        if (copy != nullptr) copy[p] = b[p];
+    }
+#endif
     while (p < length) {
         p += copy_ascii_prefix(b + p, length - p, copy != nullptr ? copy + p : nullptr);
         // Then the sequences that follow, until the next ASCII byte.

@@ -334,7 +334,9 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
 
 // Reads key=value attributes (at most `limit`) from [p, end) into spans;
 // returns how many. The one attribute rule of #EXTINF and #EXTM3U lines.
-int read_attributes(const char *p, const char *end, Span *keys, Span *values, int limit) noexcept;
+// Bytes up to `readable` (at least end) may be loaded by the scans.
+int read_attributes(const char *p, const char *end, const char *readable, Span *keys, Span *values,
+                    int limit) noexcept;
 
 // The CUE queries, with the out-of-range answers of the public header.
 const char *cue_meta(const ParseResult &r, const char *key) noexcept;

@@ -41,6 +41,39 @@ inline bool is_space(unsigned char c) noexcept { return (kByteClasses.of[c] & kC
 // '=' or white space: where an attribute key ends.
 inline bool ends_key(unsigned char c) noexcept { return (kByteClasses.of[c] & kClassKeyEnd) != 0; }
 
+// The first byte of [p, end) that ends an attribute key, or end; with
+// `kStopAtQuote` a '"' stops the search too. Bytes up to `readable` (at least
+// end) may be loaded, so that a key near the end of its range is one block
+// too; nothing past end counts.
+template <bool kStopAtQuote = false>
+inline const char *find_key_end(const char *p, const char *end, const char *readable) noexcept {
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8(0x09);
+    const __m128i four = _mm_set1_epi8(4);
+    const __m128i quote = _mm_set1_epi8('"');
+    while (end - p > 0 && readable - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // 0x09..0x0D: the bytes whose distance above 0x09 is at most 4.
+        __m128i above_tab = _mm_sub_epi8(v, tab);
+        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(above_tab, four), above_tab);
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, blank)), control);
+        if constexpr (kStopAtQuote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quote));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            const char *at = p + __builtin_ctz(mask);
+            return at < end ? at : end;
+        }
+        p += 16;
+    }
+#else
+    (void)readable;
+#endif
+    while (p < end && !ends_key(static_cast<unsigned char>(*p)) && !(kStopAtQuote && *p == '"')) ++p;
+    return p < end ? p : end;
+}
+
 inline bool is_digit(unsigned char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The first byte of [p, end) that is not white space, or end.
@@ -67,23 +100,33 @@ struct Line {
     size_t length;
 };
 
-// Walks the working copy line by line. One scan finds the first LF, CR or
-// NUL of a line; after a NUL (which ends the line's content early) the scan
-// goes on for the terminator. Every byte is looked at once, however the lines
-// end, so a text with CR-only line ends or without any line end stays linear.
+// Walks the working copy line by line. The bytes that can end a line or its
+// content (LF, CR, NUL) are all at most 0x0D, so the cursor keeps a bit mask
+// of the bytes <= 0x0D in one 64-byte block at a time and steps from one such
+// byte to the next; the few others (TAB, VT, FF, control bytes) are passed
+// over. Every block is classified once, however the lines end, so a text with
+// CR-only line ends, NULs or without any line end stays linear.
 class LineCursor {
 public:
-    LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length) {}
+    LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text) {
+        if (length != 0) mask_ = low_byte_mask(block_);
+    }
 
     // Cuts the next line and returns true, or returns false at the end.
     bool next(Line &line) noexcept {
         if (pos_ >= end_) return false;
         if (number_ < INT32_MAX) ++number_;
-        char *stop = find_first_of3(pos_, end_, '\n', '\r', '\0');
+        char *content_end = nullptr;  // the first NUL of the line
+        char *term = end_;
+        for (char *c = next_low_byte(pos_); c < end_; c = next_low_byte(c + 1)) {
+            if (*c == '\n' || *c == '\r') {
+                term = c;
+                break;
+            }
+            if (*c == '\0' && content_end == nullptr) content_end = c;
+        }
         line.text = pos_;
-        line.length = static_cast<size_t>(stop - pos_);
-        char *term = stop;
-        if (term < end_ && *term == '\0') term = find_first_of3(term + 1, end_, '\n', '\r', '\r');
+        line.length = static_cast<size_t>((content_end != nullptr ? content_end : term) - pos_);
         char *after = term;
         if (term < end_) {
             after = term + 1;
@@ -98,8 +141,55 @@ public:
     int32_t number() const noexcept { return number_; }
 
 private:
+    static constexpr size_t kBlock = 64;
+
+    // Bit i: byte i of the block at `block` is at most 0x0D. A block that
+    // would reach past the end holds only the bytes before it.
+    uint64_t low_byte_mask(const char *block) const noexcept {
+        auto n = static_cast<size_t>(end_ - block);
+        uint64_t mask = 0;
+#ifdef VOKRA_SCAN_SSE2
+        if (n >= kBlock) {
+            const __m128i top = _mm_set1_epi8(0x0D);
+            for (size_t i = 0; i < kBlock; i += 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + i));
+                auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
+                mask |= uint64_t{bits} << i;
+            }
+            return mask;
+        }
+#endif
+        if (n > kBlock) n = kBlock;
+        for (size_t i = 0; i < n; ++i)
+            if (static_cast<unsigned char>(block[i]) <= 0x0D) mask |= uint64_t{1} << i;
+        return mask;
+    }
+
+    // The first byte <= 0x0D at or after `from` (which lies at most two bytes
+    // past the current block), or end_.
+    char *next_low_byte(char *from) noexcept {
+        for (;;) {
+            auto offset = static_cast<size_t>(from - block_);
+            if (offset < kBlock) {
+                uint64_t ahead = mask_ & (~uint64_t{0} << offset);
+                if (ahead != 0) return block_ + __builtin_ctzll(ahead);
+                offset = kBlock;
+            }
+            if (static_cast<size_t>(end_ - block_) <= kBlock) {
+                block_ = end_;
+                mask_ = 0;
+                return end_;
+            }
+            block_ += kBlock;
+            mask_ = low_byte_mask(block_);
+            if (from < block_) from = block_;
+        }
+    }
+
     char *pos_;
     char *end_;
+    char *block_;  // the block mask_ describes
+    uint64_t mask_ = 0;
     int32_t number_ = 0;
 };
 

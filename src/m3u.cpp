@@ -117,27 +117,44 @@ int32_t read_number(const char *&p, const char *end, int64_t *exact_ms) {
 
 }  // namespace
 
-int read_attributes(const char *p, const char *end, Span *keys, Span *values, int limit) noexcept {
+namespace {
+
+// Whether [p, end) holds a '"'.
+bool has_quote(const char *p, const char *end, const char *readable) {
+    return find_byte(p, end, readable, '"') != nullptr;
+}
+
+// The attribute rule. With `kPaired` the walk also answers whether the quotes
+// of the range pair up: it returns -1 as soon as a '"' lies outside the
+// quoted values it reads (in a key, an unquoted value, a skipped token, or
+// after the last attribute it may take) or a quoted value is not closed.
+// Otherwise every quote of the range opens or closes a value, so there is an
+// even number of them.
+template <bool kPaired>
+int walk_attributes(const char *p, const char *end, const char *readable, Span *keys, Span *values, int limit) {
     int count = 0;
     while (count < limit) {
         p = skip_space(p, end);
         if (p >= end) return count;
-        const char *q = p;
-        while (q < end && !ends_key(static_cast<unsigned char>(*q))) ++q;
+        const char *q = find_key_end<kPaired>(p, end, readable);
+        if (kPaired && q < end && *q == '"') return -1;
         if (q >= end || *q != '=' || q == p) {  // no key: skip this token
             p = skip_nonspace(q, end);
+            if (kPaired && has_quote(q, p, readable)) return -1;
             continue;
         }
         Span key{p, static_cast<size_t>(q - p)};
         const char *v = q + 1;
         Span value{v, 0};
         if (v < end && *v == '"') {
-            const char *close = find_byte(v + 1, end, '"');
+            const char *close = find_byte(v + 1, end, readable, '"');
+            if (kPaired && close == nullptr) return -1;
             const char *stop = close != nullptr ? close : end;
             value = Span{v + 1, static_cast<size_t>(stop - v - 1)};
             p = close != nullptr ? close + 1 : end;
         } else {
             const char *stop = skip_nonspace(v, end);
+            if (kPaired && has_quote(v, stop, readable)) return -1;
             value = Span{v, static_cast<size_t>(stop - v)};
             p = stop;
         }
@@ -145,7 +162,15 @@ int read_attributes(const char *p, const char *end, Span *keys, Span *values, in
         values[count] = value;
         ++count;
     }
+    if (kPaired && has_quote(p, end, readable)) return -1;
     return count;
+}
+
+}  // namespace
+
+int read_attributes(const char *p, const char *end, const char *readable, Span *keys, Span *values,
+                    int limit) noexcept {
+    return walk_attributes<false>(p, end, readable, keys, values, limit);
 }
 
 namespace {
@@ -175,6 +200,21 @@ const char *title_comma(const M3uState &st, const char *p, const char *end) {
                                          : last_comma_outside_quotes(p, end, st.text_end);
 }
 
+// The common line in one walk: when the last ',' or '"' of [p, end) is a ','
+// and the attributes before it account for every quote there, that comma is
+// outside quotes and the last one, so it is the title comma (under the
+// default rule). Returns the attribute count with *comma set, or -1 when the
+// general rule has to decide.
+int paired_title_attributes(const M3uState &st, const char *p, const char *end, PendingEntry &entry,
+                            const char **comma) {
+    if (st.options->title_first_comma) return -1;
+    const char *last = find_last_of2(p, end, ',', '"');
+    if (last == nullptr || *last != ',') return -1;
+    int count = walk_attributes<true>(p, last, st.text_end, entry.keys, entry.values, kMaxAttrs);
+    if (count >= 0) *comma = last;
+    return count;
+}
+
 void handle_extinf(ParseResult &r, M3uState &st, Line line) {
     PendingEntry &entry = st.entry;
     entry.set = true;
@@ -190,8 +230,13 @@ void handle_extinf(ParseResult &r, M3uState &st, Line line) {
         const char *p = skip_space(colon + 1, end);
         entry.number = read_number(p, end, &entry.exact_ms);
         p = skip_space(p, end);
-        const char *comma = title_comma(st, p, end);
-        entry.attr_count = read_attributes(p, comma != nullptr ? comma : end, entry.keys, entry.values, kMaxAttrs);
+        const char *comma = nullptr;
+        int count = paired_title_attributes(st, p, end, entry, &comma);
+        if (count < 0) {
+            comma = title_comma(st, p, end);
+            count = read_attributes(p, comma != nullptr ? comma : end, st.text_end, entry.keys, entry.values, kMaxAttrs);
+        }
+        entry.attr_count = count;
         if (comma != nullptr) entry.title = trim_span(comma + 1, end);
     }
     apply_group(st);
@@ -228,9 +273,9 @@ void handle_tag(ParseResult &r, M3uState &st, Line line) {
 
 // The attributes of the #EXTM3U line, after its seven bytes. One that cannot
 // be stored is left out.
-void read_header_attributes(ParseResult &r, Line line) {
+void read_header_attributes(ParseResult &r, const M3uState &st, Line line) {
     Span keys[kMaxAttrs], values[kMaxAttrs];
-    int n = read_attributes(line.text + 7, line.text + line.length, keys, values, kMaxAttrs);
+    int n = read_attributes(line.text + 7, line.text + line.length, st.text_end, keys, values, kMaxAttrs);
     for (int i = 0; i < n; ++i) {
         ItemAttr *slot = r.header_attrs.push(kFirstSmallCapacity);
         if (slot != nullptr) *slot = ItemAttr{keep_span(keys[i]), keep_span(values[i])};
@@ -312,7 +357,7 @@ int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_
         if (line.length == 0) continue;
         if (!st.header_seen && str_istart(line.text, "#EXTM3U")) {
             st.header_seen = true;
-            read_header_attributes(r, line);
+            read_header_attributes(r, st, line);
             continue;
         }
         if (!st.header_seen && !headerless) {

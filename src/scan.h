@@ -14,6 +14,25 @@
 
 namespace vokra::detail {
 
+// The last byte of [p, end) that is a or b, or null.
+inline const char *find_last_of2(const char *p, const char *end, char a, char b) noexcept {
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i va = _mm_set1_epi8(a);
+    const __m128i vb = _mm_set1_epi8(b);
+    while (end - p >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        if (mask != 0) return end - 16 + (31 - __builtin_clz(mask));
+        end -= 16;
+    }
+#endif
+    while (end > p) {
+        --end;
+        if (*end == a || *end == b) return end;
+    }
+    return nullptr;
+}
+
 // The last ',' in [p, end) that lies outside double quotes, where an
 // inside-quotes flag switches at every '"' from p on; null when there is none.
 // Bytes up to `readable` (at least end) may be loaded, so that a short tail
@@ -77,6 +96,28 @@ inline const char *find_byte(const char *p, const char *end, char c) noexcept {
         if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
         p += 16;
     }
+#endif
+    for (; p < end; ++p)
+        if (*p == c) return p;
+    return nullptr;
+}
+
+// The same, loading whole blocks up to `readable` (at least end); nothing
+// past end counts.
+inline const char *find_byte(const char *p, const char *end, const char *readable, char c) noexcept {
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i vc = _mm_set1_epi8(c);
+    while (end - p > 0 && readable - p >= 16) {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc)));
+        if (mask != 0) {
+            const char *at = p + __builtin_ctz(mask);
+            return at < end ? at : nullptr;
+        }
+        p += 16;
+    }
+#else
+    (void)readable;
 #endif
     for (; p < end; ++p)
         if (*p == c) return p;

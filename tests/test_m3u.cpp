@@ -340,6 +340,13 @@ TEST(M3uExtinf, Attributes) {
          {item("/a", "T b=2", -1, {{"a", "1"}})}, {}},
         {"a quoted comma, then the title comma", "#EXTINF:-1 n=\"a,b\",x,y\n/a\n",
          {item("/a", "y", -1, {{"n", "a,b"}})}, {}},
+        // A quote outside the quoted values shifts which commas are inside.
+        {"a quote in a key", "#EXTINF:-1 a\"b=1 c=\"x,y\",T\n/a\n",
+         {item("/a", "y\",T", -1, {{"a\"b", "1"}, {"c", "x"}})}, {}},
+        {"a quote in an unquoted value", "#EXTINF:-1 a=p\"q b=\"r,s\",T\n/a\n",
+         {item("/a", "s\",T", -1, {{"a", "p\"q"}, {"b", "r"}})}, {}},
+        {"a quote in a skipped token", "#EXTINF:-1 x\"y c=\"u,v\",T\n/a\n",
+         {item("/a", "v\",T", -1, {{"c", "u"}})}, {}},
         {"non-ASCII keys and values", "#EXTINF:-1 名前=\"値 です\",T\n/a\n", {item("/a", "T", -1, {{"名前", "値 です"}})},
          {}},
         {"an item without EXTINF has none", "/a\n", {item("/a")}, {kBare}},
@@ -374,6 +381,10 @@ TEST(M3uExtinf, SixtyFourAttributes) {
         {"63 attributes and the group make 64", "#EXTGRP:G\n#EXTINF:-1" + numbered_attrs(63) + ",T\n/a\n",
          {item("/a", "T", -1, with_group)}, {}},
         {"skipped tokens do not count", "#EXTINF:-1" + junk + numbered_attrs(64) + ",T\n/a\n",
+         {item("/a", "T", -1, numbered_pairs(64))}, {}},
+        {"quotes past the 64th attribute still count", "#EXTINF:-1" + numbered_attrs(64) + " x=\"a,T\n/a\n",
+         {item("/a", "", -1, numbered_pairs(64))}, {}},
+        {"paired quotes past the 64th attribute", "#EXTINF:-1" + numbered_attrs(64) + " x=\"a,b\",T\n/a\n",
          {item("/a", "T", -1, numbered_pairs(64))}, {}},
     });
 }
