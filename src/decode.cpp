@@ -78,8 +78,13 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
         const auto *in = reinterpret_cast<const __m128i *>(b + p);
         __m128i v[4] = {_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
                         _mm_loadu_si128(in + 3)};
-        if (copy != nullptr)
-            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i *>(copy + p) + k, v[k]);
+        if (copy != nullptr) {
+            auto *out = reinterpret_cast<__m128i *>(copy + p);
+            _mm_storeu_si128(out, v[0]);
+            _mm_storeu_si128(out + 1, v[1]);
+            _mm_storeu_si128(out + 2, v[2]);
+            _mm_storeu_si128(out + 3, v[3]);
+        }
         if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) {
             if (announced != 0) return false;
             continue;

@@ -116,22 +116,26 @@ public:
     bool next(Line &line) noexcept {
         if (pos_ >= end_) return false;
         if (number_ < INT32_MAX) ++number_;
-        char *content_end = nullptr;  // the first NUL of the line
-        char *term = end_;
-        for (char *c = next_low_byte(pos_); c < end_; c = next_low_byte(c + 1)) {
-            if (*c == '\n' || *c == '\r') {
-                term = c;
-                break;
-            }
-            if (*c == '\0' && content_end == nullptr) content_end = c;
-        }
         line.text = pos_;
-        line.length = static_cast<size_t>((content_end != nullptr ? content_end : term) - pos_);
-        char *after = term;
-        if (term < end_) {
-            after = term + 1;
-            if (*term == '\r' && after < end_ && *after == '\n') ++after;
-            *term = '\0';
+        char *c = take_low_byte();
+        if (c < end_ && *c == '\n') {  // the usual line: its LF comes first
+            line.length = static_cast<size_t>(c - pos_);
+            *c = '\0';
+            pos_ = c + 1;
+            return true;
+        }
+        char *content_end = nullptr;  // the first NUL of the line
+        for (; c < end_ && *c != '\n' && *c != '\r'; c = take_low_byte())
+            if (*c == '\0' && content_end == nullptr) content_end = c;
+        line.length = static_cast<size_t>((content_end != nullptr ? content_end : c) - pos_);
+        char *after = c;
+        if (c < end_) {
+            after = c + 1;
+            if (*c == '\r' && after < end_ && *after == '\n') {
+                take_low_byte();  // that LF
+                ++after;
+            }
+            *c = '\0';
         }
         pos_ = after;
         return true;
@@ -147,49 +151,41 @@ private:
     // would reach past the end holds only the bytes before it.
     uint64_t low_byte_mask(const char *block) const noexcept {
         auto n = static_cast<size_t>(end_ - block);
-        uint64_t mask = 0;
 #ifdef VOKRA_SCAN_SSE2
         if (n >= kBlock) {
             const __m128i top = _mm_set1_epi8(0x0D);
-            for (size_t i = 0; i < kBlock; i += 16) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + i));
-                auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)));
-                mask |= uint64_t{bits} << i;
-            }
-            return mask;
+            const auto *in = reinterpret_cast<const __m128i *>(block);
+            auto low = [&](int k) {
+                __m128i v = _mm_loadu_si128(in + k);
+                return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)))};
+            };
+            return low(0) | low(1) << 16 | low(2) << 32 | low(3) << 48;
         }
 #endif
         if (n > kBlock) n = kBlock;
+        uint64_t mask = 0;
         for (size_t i = 0; i < n; ++i)
             if (static_cast<unsigned char>(block[i]) <= 0x0D) mask |= uint64_t{1} << i;
         return mask;
     }
 
-    // The first byte <= 0x0D at or after `from` (which lies at most two bytes
-    // past the current block), or end_.
-    char *next_low_byte(char *from) noexcept {
-        for (;;) {
-            auto offset = static_cast<size_t>(from - block_);
-            if (offset < kBlock) {
-                uint64_t ahead = mask_ & (~uint64_t{0} << offset);
-                if (ahead != 0) return block_ + __builtin_ctzll(ahead);
-                offset = kBlock;
-            }
-            if (static_cast<size_t>(end_ - block_) <= kBlock) {
-                block_ = end_;
-                mask_ = 0;
-                return end_;
-            }
+    // The next byte <= 0x0D not taken yet, or end_; the bytes before it are
+    // never asked for again.
+    char *take_low_byte() noexcept {
+        while (mask_ == 0) {
+            if (static_cast<size_t>(end_ - block_) <= kBlock) return end_;
             block_ += kBlock;
             mask_ = low_byte_mask(block_);
-            if (from < block_) from = block_;
         }
+        char *c = block_ + __builtin_ctzll(mask_);
+        mask_ &= mask_ - 1;
+        return c;
     }
 
     char *pos_;
     char *end_;
-    char *block_;  // the block mask_ describes
-    uint64_t mask_ = 0;
+    char *block_;       // the block mask_ describes
+    uint64_t mask_ = 0;  // its bytes <= 0x0D not taken yet
     int32_t number_ = 0;
 };
 
@@ -205,6 +201,7 @@ inline Span trim_span(const char *b, const char *e) noexcept {
 inline Line trim(Line line) noexcept {
     auto *b = reinterpret_cast<unsigned char *>(line.text);
     size_t n = line.length;
+    if (n == 0 || (!is_space(b[0]) && !is_space(b[n - 1]))) return line;  // most lines
     size_t start = 0;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Indentation is mostly spaces: skip them eight at a time.

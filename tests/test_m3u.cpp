@@ -117,6 +117,35 @@ TEST(M3uLines, LineEnds) {
     });
 }
 
+// Every line end and NUL at every offset of the 64-byte blocks the line scan
+// works in: each case is one text of lines of growing length.
+TEST(M3uLines, LineEndsAtEveryBlockOffset) {
+    struct Ending {
+        const char *name;
+        std::string after;  // what follows the location's content
+    };
+    const Ending endings[] = {
+        {"LF", "\n"},
+        {"CR", "\r"},
+        {"CRLF", "\r\n"},
+        {"NUL, junk, LF", std::string("\0junk\tx\n", 8)},
+        {"NUL, CR, LF", std::string("\0\r\n", 3)},
+    };
+    std::vector<Case> cases;
+    for (const Ending &ending : endings) {
+        Case c{ending.name, "#EXTM3U\n", {}, {}};
+        for (int n = 1; n <= 140; ++n) {
+            std::string title(static_cast<size_t>(n % 37), 't');
+            // A TAB and a VT inside the location are passed over by the scan.
+            std::string location = "/" + std::string(static_cast<size_t>(n), 'x') + "\t\vy";
+            c.text += "#EXTINF:1," + title + ending.after + location + ending.after;
+            c.items.push_back(item(location.c_str(), title.c_str(), 1000));
+        }
+        cases.push_back(std::move(c));
+    }
+    run_cases(cases);
+}
+
 TEST(M3uLines, NulBytesEndALine) {
     run_cases({
         {"NUL inside a location line", bytes("#EXTM3U\n#EXTINF:1,A\n/a.mp3\0 junk\n#EXTINF:2,B\n/b.mp3\n"),
