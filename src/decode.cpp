@@ -91,10 +91,14 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
         }
         for (const __m128i &x : v) {
             auto high = static_cast<uint32_t>(_mm_movemask_epi8(x));
+            if ((high | announced) == 0) continue;
             auto lead = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_c0))) & high;
             auto lead3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_e0))) & high;
-            auto lead4 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f0))) & high;
-            if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f8))) & high) != 0) return false;
+            uint32_t lead4 = 0;
+            if (lead3 != 0) {  // three- and four-byte sequences, and the bytes that lead nothing
+                lead4 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f0))) & high;
+                if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f8))) & high) != 0) return false;
+            }
             uint32_t owed = (lead << 1) | (lead3 << 2) | (lead4 << 3) | announced;
             if ((owed & 0xFFFFu) != (high & ~lead)) return false;
             announced = owed >> 16;

@@ -41,7 +41,8 @@ struct PendingOptions {
 
 struct M3uState {
     const ParseOptions *options;
-    const char *text_end;  // the working copy is readable up to here (its NUL included)
+    const char *text_begin;  // the working copy is readable from here
+    const char *text_end;    // up to here (its NUL included)
     bool header_seen;
     PendingEntry entry;
     bool group_set;
@@ -97,14 +98,23 @@ int32_t read_number(const char *&p, const char *end, int64_t *exact_ms) {
         negative = true;
         ++p;
     }
-    if (p >= end || !is_digit(static_cast<unsigned char>(*p))) return -1;
+    const char *digits = p;
+    while (p < end && is_digit(static_cast<unsigned char>(*p))) ++p;
+    if (p == digits) return -1;
     constexpr uint64_t kMaxSeconds = static_cast<uint64_t>(INT64_MAX / 1000 - 1);
+    // Up to 15 digits fit one 64-bit value, whose low 32 bits are the wrapped
+    // value and which is below kMaxSeconds; longer runs go digit by digit.
     uint32_t value = 0;
     uint64_t seconds = 0;
-    for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p) {
-        auto digit = static_cast<uint32_t>(*p - '0');
-        value = value * 10u + digit;
-        seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + digit;
+    if (p - digits <= 15) {
+        for (const char *d = digits; d < p; ++d) seconds = seconds * 10u + static_cast<uint64_t>(*d - '0');
+        value = static_cast<uint32_t>(seconds);
+    } else {
+        for (const char *d = digits; d < p; ++d) {
+            auto digit = static_cast<uint32_t>(*d - '0');
+            value = value * 10u + digit;
+            seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + digit;
+        }
     }
     if (negative) return static_cast<int32_t>(0u - value);
     uint64_t ms = 0, scale = 100;
@@ -208,7 +218,7 @@ const char *title_comma(const M3uState &st, const char *p, const char *end) {
 int paired_title_attributes(const M3uState &st, const char *p, const char *end, PendingEntry &entry,
                             const char **comma) {
     if (st.options->title_first_comma) return -1;
-    const char *last = find_last_of2(p, end, ',', '"');
+    const char *last = find_last_of2(p, end, st.text_begin, ',', '"');
     if (last == nullptr || *last != ',') return -1;
     int count = walk_attributes<true>(p, last, st.text_end, entry.keys, entry.values, kMaxAttrs);
     if (count >= 0) *comma = last;
@@ -223,7 +233,10 @@ void handle_extinf(ParseResult &r, M3uState &st, Line line) {
     entry.title = Span{"", 0};
     entry.attr_count = 0;
     const char *end = line.text + line.length;
-    const char *colon = static_cast<const char *>(std::memchr(line.text, ':', line.length));
+    // "#EXTINF:" as most lists write it, else the first colon anywhere.
+    const char *colon = line.length > 7 && line.text[7] == ':'
+                            ? line.text + 7
+                            : static_cast<const char *>(std::memchr(line.text, ':', line.length));
     if (colon == nullptr) {
         warnf(r, "%s", kWarnInvalidExtinf);
     } else {
@@ -345,6 +358,7 @@ void imdb_date_pass(ParseResult &r) {
 int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     M3uState st{};
     st.options = &options;
+    st.text_begin = text;
     st.text_end = text + length + 1;
     // With "headerless-m3u" = "accept" a text without the header is read as
     // an M3U body from its first line on.

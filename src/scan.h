@@ -14,17 +14,22 @@
 
 namespace vokra::detail {
 
-// The last byte of [p, end) that is a or b, or null.
-inline const char *find_last_of2(const char *p, const char *end, char a, char b) noexcept {
+// The last byte of [p, end) that is a or b, or null. Bytes from `readable`
+// (at most p) on may be loaded, so that a short range is one block too;
+// nothing before p counts.
+inline const char *find_last_of2(const char *p, const char *end, const char *readable, char a, char b) noexcept {
 #ifdef VOKRA_SCAN_SSE2
     const __m128i va = _mm_set1_epi8(a);
     const __m128i vb = _mm_set1_epi8(b);
-    while (end - p >= 16) {
+    while (end - p > 0 && end - readable >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+        if (end - p < 16) mask &= ~((1u << (16 - (end - p))) - 1u);  // the bytes before p
         if (mask != 0) return end - 16 + (31 - __builtin_clz(mask));
         end -= 16;
     }
+#else
+    (void)readable;
 #endif
     while (end > p) {
         --end;
