@@ -98,25 +98,22 @@ int32_t read_number(const char *&p, const char *end, int64_t *exact_ms) {
         negative = true;
         ++p;
     }
+    // One 64-bit value, wrapping: its low 32 bits are the value modulo 2^32,
+    // and up to 15 digits it is also the exact whole seconds (below
+    // kMaxSeconds); a longer run is read again, saturating.
     const char *digits = p;
-    while (p < end && is_digit(static_cast<unsigned char>(*p))) ++p;
-    if (p == digits) return -1;
-    constexpr uint64_t kMaxSeconds = static_cast<uint64_t>(INT64_MAX / 1000 - 1);
-    // Up to 15 digits fit one 64-bit value, whose low 32 bits are the wrapped
-    // value and which is below kMaxSeconds; longer runs go digit by digit.
-    uint32_t value = 0;
     uint64_t seconds = 0;
-    if (p - digits <= 15) {
-        for (const char *d = digits; d < p; ++d) seconds = seconds * 10u + static_cast<uint64_t>(*d - '0');
-        value = static_cast<uint32_t>(seconds);
-    } else {
-        for (const char *d = digits; d < p; ++d) {
-            auto digit = static_cast<uint32_t>(*d - '0');
-            value = value * 10u + digit;
-            seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + digit;
-        }
-    }
+    for (; p < end && is_digit(static_cast<unsigned char>(*p)); ++p)
+        seconds = seconds * 10u + static_cast<uint64_t>(*p - '0');
+    if (p == digits) return -1;
+    auto value = static_cast<uint32_t>(seconds);
     if (negative) return static_cast<int32_t>(0u - value);
+    constexpr uint64_t kMaxSeconds = static_cast<uint64_t>(INT64_MAX / 1000 - 1);
+    if (p - digits > 15) {
+        seconds = 0;
+        for (const char *d = digits; d < p; ++d)
+            seconds = seconds > kMaxSeconds / 10 ? kMaxSeconds : seconds * 10u + static_cast<uint64_t>(*d - '0');
+    }
     uint64_t ms = 0, scale = 100;
     if (p < end && *p == '.')
         for (const char *f = p + 1; f < end && is_digit(static_cast<unsigned char>(*f)); ++f, scale /= 10)
