@@ -12,6 +12,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "huge_pages.h"
 #include "poison.h"
 
 namespace vokra::detail {
@@ -23,6 +24,7 @@ struct Array {
     T *data;
     size_t size;
     size_t capacity;
+    size_t ready;  // the pages of the elements below this one are provided
 
     T &operator[](size_t i) const noexcept { return data[i]; }
     T *begin() const noexcept { return data; }
@@ -35,6 +37,7 @@ struct Array {
         if (size >= limit) return nullptr;
         if (size == capacity && !grow(capacity == 0 ? first : capacity * 2)) return nullptr;
         T *slot = data + size++;
+        if (size > ready) provide();
         unpoison_memory(slot, sizeof(T));
         std::memset(static_cast<void *>(slot), 0, sizeof(T));
         return slot;
@@ -52,6 +55,7 @@ struct Array {
         T *slots = data + size;
         unpoison_memory(slots, n * sizeof(T));
         size += n;
+        if (size > ready) provide();
         return slots;
     }
 
@@ -73,6 +77,17 @@ struct Array {
     }
 
 private:
+    // A large array asks for its pages in steps of 256 KiB ahead of the
+    // writes: one call per step instead of a page fault per page. Pages stay
+    // provided while the memory is kept, so later parses ask for nothing.
+    void provide() noexcept {
+        constexpr size_t kStep = size_t{256} * 1024 / sizeof(T);
+        constexpr size_t kLarge = size_t{1024} * 1024;
+        size_t next = capacity - size > kStep ? size + kStep : capacity;
+        if (capacity >= kLarge / sizeof(T)) populate_pages(data + ready, (next - ready) * sizeof(T));
+        ready = next;
+    }
+
     bool grow(size_t wanted) noexcept {
         if (wanted <= capacity || wanted > SIZE_MAX / sizeof(T)) return false;
         unpoison_memory(data, capacity * sizeof(T));

@@ -30,6 +30,23 @@ inline void advise_huge_pages(void *p, size_t n) noexcept {
 #endif
 }
 
+// Provides the pages of [p, p + n) now, in one call, for a buffer that is
+// about to be written whole: one call instead of a page fault per page.
+// Only a request: where the kernel has no such call the writes fault as usual.
+inline void populate_pages(void *p, size_t n) noexcept {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr uintptr_t kPage = 4096;
+    if (p == nullptr || n < 16 * kPage) return;
+    auto start = reinterpret_cast<uintptr_t>(p);
+    uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    uintptr_t last = (start + n) & ~(kPage - 1);
+    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 }  // namespace vokra::detail
 
 #endif  // VOKRA_HUGE_PAGES_H

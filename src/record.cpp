@@ -56,6 +56,7 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept 
     char *p = static_cast<char *>(std::malloc(size));
     *allocated = p != nullptr ? size : 0;
     advise_huge_pages(p, size);
+    populate_pages(p, size);
     return p;
 }
 
