@@ -125,8 +125,13 @@ public:
             return true;
         }
         char *content_end = nullptr;  // the first NUL of the line
-        for (; c < end_ && *c != '\n' && *c != '\r'; c = take_low_byte())
-            if (*c == '\0' && content_end == nullptr) content_end = c;
+        for (; c < end_ && *c != '\n' && *c != '\r'; c = take_low_byte()) {
+            if (*c == '\0') {  // the content ends; only the terminator is sought from here
+                content_end = c;
+                c = skip_to_terminator(c + 1);
+                break;
+            }
+        }
         line.length = static_cast<size_t>((content_end != nullptr ? content_end : c) - pos_);
         char *after = c;
         if (c < end_) {
@@ -180,6 +185,22 @@ private:
         char *c = block_ + __builtin_ctzll(mask_);
         mask_ &= mask_ - 1;
         return c;
+    }
+
+    // The first LF or CR at or after `from`, or end_, found sixteen bytes
+    // at a time past the NULs and control bytes before it; the block mask
+    // then starts after it.
+    char *skip_to_terminator(char *from) noexcept {
+        char *term = find_first_of3(from, end_, '\n', '\r', '\r');
+        if (term >= end_) {
+            block_ = end_;
+            mask_ = 0;
+            return end_;
+        }
+        block_ += (static_cast<size_t>(term - block_) / kBlock) * kBlock;
+        auto at = static_cast<unsigned>(term - block_);
+        mask_ = at == kBlock - 1 ? 0 : low_byte_mask(block_) & (~uint64_t{0} << (at + 1));
+        return term;
     }
 
     char *pos_;
