@@ -3,11 +3,14 @@
 // bench/compare, which read those keys.
 //
 //   vokra_run FILE [--format auto|m3u|streaming|cue|CODE] [--encoding NAME]
-//                  [--runs N] [--min-time SECONDS] [--by-file]
+//                  [--runs N] [--min-time SECONDS] [--by-file] [--cold] [--once]
 //
 // Each of the N samples repeats the parse until it has taken at least the
 // minimum time (0.05 s unless told), and counts the time per parse. With
 // --by-file the file is read by vokra_parse_file_enc inside the timed part.
+// By default the parses share the one record and reuse its buffers (warm);
+// with --cold each parse starts from vokra_clear, timed with it, so every
+// parse frees the last result and allocates its own, as a first parse does.
 // rss_kb is the process's peak resident set (VmHWM) after the last parse.
 // With --once there is exactly one parse, the cold one of a fresh process;
 // faults counts the minor page faults during it and fresh_kb how much the
@@ -70,7 +73,8 @@ long minor_faults() {
 }
 
 int usage() {
-    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file] [--once]\n",
+    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file] [--cold] "
+               "[--once]\n",
                stderr);
     return 2;
 }
@@ -85,6 +89,7 @@ int main(int argc, char **argv) {
     int runs = 1;
     double min_time = 0.05;
     bool by_file = false;
+    bool cold = false;
     bool once = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -94,6 +99,7 @@ int main(int argc, char **argv) {
         else if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--min-time" && has_value) min_time = std::atof(argv[++i]);
         else if (a == "--by-file") by_file = true;
+        else if (a == "--cold") cold = true;
         else if (a == "--once") once = true;
         else return usage();
     }
@@ -110,6 +116,7 @@ int main(int argc, char **argv) {
     using clock = std::chrono::steady_clock;
     int32_t status = 0;
     auto parse_once = [&] {
+        if (cold) vokra_clear();
         status = by_file ? vokra_parse_file_enc(path, encoding)
                          : vokra_parse_enc(bytes.data(), bytes.size(), format, encoding);
     };
@@ -152,8 +159,8 @@ int main(int argc, char **argv) {
         if (f != nullptr) std::fclose(f);
     }
     std::printf("bytes=%zu items=%d status=%d warnings=%d format=%s median_s=%.9f min_s=%.9f reps=%ld runs=%d "
-                "rss_kb=%ld\n",
+                "mode=%s rss_kb=%ld\n",
                 length, vokra_item_count(), status, vokra_warning_count(), vokra_format_name(vokra_detected_format()),
-                median, samples.front(), reps, runs, peak_rss_kb());
+                median, samples.front(), reps, runs, cold ? "cold" : "warm", peak_rss_kb());
     return 0;
 }
