@@ -3,17 +3,22 @@
 // bench/compare, which read those keys.
 //
 //   vokra_run FILE [--format auto|m3u|streaming|cue|CODE] [--encoding NAME]
-//                  [--runs N] [--min-time SECONDS] [--by-file]
+//                  [--runs N] [--min-time SECONDS] [--by-file] [--cold] [--once]
 //
 // Each of the N samples repeats the parse until it has taken at least the
-// minimum time (0.05 s unless told), and counts the time per parse. With
-// --by-file the file is read by vokra_parse_file_enc inside the timed part.
+// minimum time (0.05 s unless told), and counts the time per parse; reps is
+// the fewest parses in a sample. With --by-file the file is read by
+// vokra_parse_file_enc inside the timed part.
+// By default the parses share the one record and reuse its buffers (warm);
+// with --cold each parse starts from vokra_clear, timed with it, so every
+// parse frees the last result and allocates its own, as a first parse does.
 // rss_kb is the process's peak resident set (VmHWM) after the last parse.
 // With --once there is exactly one parse, the cold one of a fresh process;
 // faults counts the minor page faults during it and fresh_kb how much the
 // resident set grew (the fresh pages it touched, huge pages included).
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +75,8 @@ long minor_faults() {
 }
 
 int usage() {
-    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file] [--once]\n",
+    std::fputs("usage: vokra_run FILE [--format F] [--encoding NAME] [--runs N] [--min-time S] [--by-file] [--cold] "
+               "[--once]\n",
                stderr);
     return 2;
 }
@@ -85,6 +91,7 @@ int main(int argc, char **argv) {
     int runs = 1;
     double min_time = 0.05;
     bool by_file = false;
+    bool cold = false;
     bool once = false;
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -94,6 +101,7 @@ int main(int argc, char **argv) {
         else if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--min-time" && has_value) min_time = std::atof(argv[++i]);
         else if (a == "--by-file") by_file = true;
+        else if (a == "--cold") cold = true;
         else if (a == "--once") once = true;
         else return usage();
     }
@@ -110,16 +118,17 @@ int main(int argc, char **argv) {
     using clock = std::chrono::steady_clock;
     int32_t status = 0;
     auto parse_once = [&] {
+        if (cold) vokra_clear();
         status = by_file ? vokra_parse_file_enc(path, encoding)
                          : vokra_parse_enc(bytes.data(), bytes.size(), format, encoding);
     };
 
-    // How many parses make one sample of at least min_time.
     long faults_before = minor_faults();
     long rss_before = once ? status_kb("VmRSS:") : 0;
+    auto since = [](clock::time_point t) { return std::chrono::duration<double>(clock::now() - t).count(); };
     auto t0 = clock::now();
     parse_once();
-    double first = std::chrono::duration<double>(clock::now() - t0).count();
+    double first = since(t0);
     long faults = minor_faults() - faults_before;
     if (once) {
         long fresh_kb = status_kb("VmRSS:") - rss_before;
@@ -128,17 +137,24 @@ int main(int argc, char **argv) {
                     fresh_kb, peak_rss_kb());
         return 0;
     }
-    long reps = 1;
-    if (min_time > 0 && first < min_time) reps = static_cast<long>(min_time / std::max(first, 1e-9)) + 1;
 
-    std::vector<double> samples;
-    samples.push_back(first);  // a single run keeps the first parse as its sample
-    if (runs > 1 || reps > 1) {
+    // Each sample parses until min_time has passed, counted by the clock and
+    // not guessed from the first parse, which pays for a fresh process.
+    std::vector<double> samples{first};  // a single run keeps the first parse as its sample
+    long reps = 1;
+    if (runs > 1 || first < min_time) {
         samples.clear();
+        reps = LONG_MAX;
         for (int r = 0; r < runs; ++r) {
             auto s0 = clock::now();
-            for (long k = 0; k < reps; ++k) parse_once();
-            samples.push_back(std::chrono::duration<double>(clock::now() - s0).count() / static_cast<double>(reps));
+            long k = 0;
+            double elapsed;
+            do {
+                parse_once();
+                ++k;
+            } while ((elapsed = since(s0)) < min_time);
+            samples.push_back(elapsed / static_cast<double>(k));
+            reps = std::min(reps, k);
         }
     }
     std::sort(samples.begin(), samples.end());
@@ -152,8 +168,8 @@ int main(int argc, char **argv) {
         if (f != nullptr) std::fclose(f);
     }
     std::printf("bytes=%zu items=%d status=%d warnings=%d format=%s median_s=%.9f min_s=%.9f reps=%ld runs=%d "
-                "rss_kb=%ld\n",
+                "mode=%s rss_kb=%ld\n",
                 length, vokra_item_count(), status, vokra_warning_count(), vokra_format_name(vokra_detected_format()),
-                median, samples.front(), reps, runs, peak_rss_kb());
+                median, samples.front(), reps, runs, cold ? "cold" : "warm", peak_rss_kb());
     return 0;
 }

@@ -53,15 +53,22 @@ function main(argv) {
   const t0 = now();
   items = parse(text);
   const first = now() - t0;
+  // Each sample parses until minTime has passed by the clock, as vokra_run does.
   let reps = 1;
-  if (minTime > 0 && first < minTime) reps = Math.floor(minTime / Math.max(first, 1e-9)) + 1;
   let samples = [first];
-  if (runs > 1 || reps > 1) {
+  if (runs > 1 || first < minTime) {
     samples = [];
+    reps = Infinity;
     for (let r = 0; r < runs; ++r) {
       const s0 = now();
-      for (let k = 0; k < reps; ++k) items = parse(text);
-      samples.push((now() - s0) / reps);
+      let k = 0;
+      let elapsed;
+      do {
+        items = parse(text);
+        ++k;
+      } while ((elapsed = now() - s0) < minTime);
+      samples.push(elapsed / k);
+      reps = Math.min(reps, k);
     }
   }
   samples.sort((a, b) => a - b);

@@ -51,7 +51,7 @@ static inline int peer_cmp(const void *a, const void *b) {
 }
 
 /* Runs `parse` (which returns the entry count) as vokra_run does: each of
- * `runs` samples repeats it until `min_time` has passed. */
+ * `runs` samples repeats it until `min_time` has passed by the clock. */
 static inline void peer_measure(long (*parse)(void *), void *ctx, size_t bytes, int runs, double min_time) {
     double samples[64];
     long items, reps = 1;
@@ -61,15 +61,19 @@ static inline void peer_measure(long (*parse)(void *), void *ctx, size_t bytes, 
     if (runs > 64) runs = 64;
     items = parse(ctx);
     first = peer_now() - t0;
-    if (min_time > 0 && first < min_time) reps = (long)(min_time / (first > 1e-9 ? first : 1e-9)) + 1;
     samples[0] = first;
     m = 1;
-    if (runs > 1 || reps > 1) {
+    if (runs > 1 || first < min_time) {
+        reps = -1;
         for (r = 0; r < runs; ++r) {
-            long k;
-            double s0 = peer_now();
-            for (k = 0; k < reps; ++k) items = parse(ctx);
-            samples[r] = (peer_now() - s0) / (double)reps;
+            long k = 0;
+            double s0 = peer_now(), elapsed;
+            do {
+                items = parse(ctx);
+                ++k;
+            } while ((elapsed = peer_now() - s0) < min_time);
+            samples[r] = elapsed / (double)k;
+            if (reps < 0 || k < reps) reps = k;
         }
         m = runs;
     }
