@@ -102,8 +102,10 @@ constexpr auto kControlEscapes = [] {
 }();
 
 // The length of the strict UTF-8 sequence that begins at s (its first byte
-// >= 0x80) and ends by `end`; 0 when there is none.
-size_t utf8_length(const unsigned char *s, const unsigned char *end) {
+// >= 0x80); 0 when there is none. The bytes are read in order and no
+// further than the first that does not fit, so a text's NUL ends the
+// reading as it ends a cut sequence.
+size_t utf8_length(const unsigned char *s) {
     const unsigned c = s[0];
     size_t n;
     unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
@@ -115,15 +117,16 @@ size_t utf8_length(const unsigned char *s, const unsigned char *end) {
     else if (c == 0xED) hi = 0x9F;  // surrogates
     else if (c == 0xF0) lo = 0x90;  // overlong
     else if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-    if (static_cast<size_t>(end - s) < n || s[1] < lo || s[1] > hi) return 0;
+    if (s[1] < lo || s[1] > hi) return 0;
     for (size_t i = 2; i < n; ++i)
         if ((s[i] & 0xC0) != 0x80) return 0;
     return n;
 }
 
-// Writes the byte or the run of UTF-8 sequences at s that first_special
-// stopped at; false when a sequence is not strict UTF-8.
-bool write_special(char *&out, const unsigned char *&s, const unsigned char *end) {
+// Writes the byte (not NUL) or the run of UTF-8 sequences at s that
+// first_special stopped at, the run no further than 4 bytes before
+// `room_end`; false when a sequence is not strict UTF-8.
+bool write_special(char *&out, const unsigned char *&s, const char *room_end) {
     const unsigned char c = *s;
     if (c < 0x20) {
         const Escape &e = kControlEscapes.of[c];
@@ -139,47 +142,27 @@ bool write_special(char *&out, const unsigned char *&s, const unsigned char *end
         // A run of characters beyond ASCII stays here rather than going
         // back to the block scan after each of them.
         do {
-            size_t n = utf8_length(s, end);
+            const size_t n = utf8_length(s);
             if (n == 0) return false;
             std::memcpy(out, s, n);
             out += n;
             s += n;
-        } while (s < end && *s >= 0x80);
+        } while (*s >= 0x80 && room_end - out >= 4);
     }
     return true;
 }
 
-// Writes the quoted, escaped string [s, end) at out and returns the end of
-// what it wrote; null when the string is not strict UTF-8. Needs room for
-// 6 bytes per input byte, the quotes and kBlock bytes more (whole blocks
-// are stored before they are looked at).
-char *write_string(char *out, const unsigned char *s, const unsigned char *end) {
-    *out++ = '"';
-    for (;;) {
-        size_t k;
-        if (static_cast<size_t>(end - s) >= kBlock) {
-            std::memcpy(out, s, kBlock);
-            k = first_special(s);
-        } else {
-            // The last bytes, from a copy with zeros after them: nothing
-            // past the string's end is read, and its first zero stops the scan.
-            const auto left = static_cast<size_t>(end - s);
-            unsigned char tail[kBlock] = {};
-            std::memcpy(tail, s, left);
-            std::memcpy(out, tail, kBlock);
-            k = first_special(tail);
-            if (k >= left) {
-                out += left;
-                break;
-            }
-        }
-        out += k;
-        s += k;
-        if (k < kBlock && !write_special(out, s, end)) return nullptr;
+// "00" to "99", for numbers written two digits at a time.
+constexpr auto kDigitPairs = [] {
+    struct {
+        char of[200];
+    } t{};
+    for (int i = 0; i < 100; ++i) {
+        t.of[2 * i] = static_cast<char>('0' + i / 10);
+        t.of[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    *out++ = '"';
-    return out;
-}
+    return t;
+}();
 
 // ---------------------------------------------------------------------------
 // The output buffer
@@ -204,6 +187,10 @@ size_t first_capacity(const ParseResult &r) {
 class Writer {
 public:
     explicit Writer(ParseResult &r) : r_(r) {
+        if (r.source.text != nullptr) {
+            source_ = reinterpret_cast<const unsigned char *>(r.source.text);
+            source_size_ = r.source.length + 1;
+        }
         if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) {
             unpoison_memory(bytes_of(b), b->capacity);
             cur_ = bytes_of(b);
@@ -224,13 +211,10 @@ public:
         raw_bytes(s, N - 1);
     }
 
+    // A text, quoted and escaped.
     void text(const char *s) {
-        const size_t n = std::strlen(s);
-        if (n > (SIZE_MAX - 2 * kBlock) / 6 || !room(6 * n + 2)) return fail();
         const auto *u = reinterpret_cast<const unsigned char *>(s);
-        char *out = write_string(cur_, u, u + n);
-        if (out == nullptr) return fail();
-        cur_ = out;
+        write_string(u, readable_end(u));
     }
 
     void text_or_null(const char *s) {
@@ -245,14 +229,15 @@ public:
             *cur_++ = '-';
             u = 0 - u;
         }
-        char digits[20];
-        char *p = digits + sizeof digits;
-        do {
-            *--p = static_cast<char>('0' + u % 10);
-            u /= 10;
-        } while (u != 0);
-        const auto n = static_cast<size_t>(digits + sizeof digits - p);
-        std::memcpy(cur_, p, n);
+        size_t n = 1;
+        for (uint64_t t = u; t >= 10; t /= 10) ++n;
+        char *p = cur_ + n;
+        for (; u >= 100; u /= 100) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs.of + 2 * (u % 100), 2);
+        }
+        if (u >= 10) std::memcpy(p - 2, kDigitPairs.of + 2 * u, 2);
+        else p[-1] = static_cast<char>('0' + u);
         cur_ += n;
     }
 
@@ -270,6 +255,54 @@ public:
 
 private:
     bool room(size_t n) { return static_cast<size_t>(end_ - cur_) >= n || grow(n); }
+
+    // Where the memory that may be read from text `s` on ends: most texts
+    // lie in the working copy, which may be read to its final NUL (so they
+    // need no strlen); any other ends at its own NUL.
+    const unsigned char *readable_end(const unsigned char *s) const {
+        auto at = reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(source_);
+        if (at < source_size_) return source_ + source_size_;
+        return s + std::strlen(reinterpret_cast<const char *>(s)) + 1;
+    }
+
+    // Room checked at each step of a string: a stored block, then an
+    // escape or a character.
+    static constexpr size_t kStep = 2 * kBlock;
+
+    // Writes the C string at s, which may be read up to `limit` (past its
+    // NUL). Whole blocks are stored before they are looked at; what follows
+    // the first byte that is not copied as it stands is written over.
+    void write_string(const unsigned char *s, const unsigned char *limit) {
+        if (!room(kStep)) return;
+        char *out = cur_;
+        *out++ = '"';
+        for (;;) {
+            if (static_cast<size_t>(end_ - out) < kStep) {
+                cur_ = out;
+                if (!grow(kStep)) return;
+                out = cur_;
+            }
+            size_t k;
+            if (static_cast<size_t>(limit - s) >= kBlock) {
+                std::memcpy(out, s, kBlock);
+                k = first_special(s);
+            } else {
+                // Near the end of what may be read: a copy of the rest with
+                // zeros after it, in which the text's NUL stops the scan.
+                unsigned char tail[kBlock] = {};
+                std::memcpy(tail, s, static_cast<size_t>(limit - s));
+                std::memcpy(out, tail, kBlock);
+                k = first_special(tail);
+            }
+            out += k;
+            s += k;
+            if (k == kBlock) continue;
+            if (*s == '\0') break;
+            if (!write_special(out, s, end_)) return fail();
+        }
+        *out++ = '"';
+        cur_ = out;
+    }
 
     // Everything after a failure writes nothing.
     void fail() {
@@ -306,6 +339,8 @@ private:
     }
 
     ParseResult &r_;
+    const unsigned char *source_ = nullptr;  // the working copy and its size with the NUL
+    size_t source_size_ = 0;
     char *cur_ = nullptr;
     char *end_ = nullptr;  // kBlock bytes before the buffer's end
     bool failed_ = false;
