@@ -63,8 +63,8 @@ uint64_t special_bytes(uint64_t x) {
     uint64_t low = x & kLow;
     uint64_t control = ~(low + kOnes * (0x80 - 0x20));  // high bit set: low < 0x20
     uint64_t quote = ~((low ^ (kOnes * '"')) + kLow);    // high bit set: low == '"'
-    uint64_t slash = ~((low ^ (kOnes * '\\')) + kLow);   // high bit set: low == '\\'
-    return (x | control | quote | slash) & kHigh;
+    uint64_t backslash = ~((low ^ (kOnes * '\\')) + kLow);  // high bit set: low == '\\'
+    return (x | control | quote | backslash) & kHigh;
 }
 
 size_t first_special_of(uint64_t bits) {
