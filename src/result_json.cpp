@@ -164,6 +164,35 @@ constexpr auto kDigitPairs = [] {
     return t;
 }();
 
+constexpr auto kPowersOfTen = [] {
+    struct {
+        uint64_t of[20];
+    } t{};
+    t.of[0] = 1;
+    for (int i = 1; i < 20; ++i) t.of[i] = t.of[i - 1] * 10;
+    return t;
+}();
+
+// Decimal digits of u: log10 from the bit width (1233 / 4096 is just over
+// log10(2)), one less when u lies below that power of ten.
+size_t digit_count(uint64_t u) {
+    const uint64_t v = u | 1;  // 0 has one digit; no power of ten >= 10 is odd
+    const auto t = static_cast<size_t>(std::bit_width(v) * 1233) >> 12;
+    return t + 1 - (v < kPowersOfTen.of[t] ? 1 : 0);
+}
+
+// Writes u's digits so that they end at `end`, two at a time; 32-bit
+// numbers (nearly all) take the cheaper division.
+template <class Unsigned>
+void write_digits(Unsigned u, char *end) {
+    for (; u >= 100; u /= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs.of + 2 * (u % 100), 2);
+    }
+    if (u >= 10) std::memcpy(end - 2, kDigitPairs.of + 2 * u, 2);
+    else end[-1] = static_cast<char>('0' + u);
+}
+
 // ---------------------------------------------------------------------------
 // The output buffer
 // ---------------------------------------------------------------------------
@@ -208,7 +237,10 @@ public:
 
     template <size_t N>
     void raw(const char (&s)[N]) {
-        raw_bytes(s, N - 1);
+        if (room(N - 1)) {
+            std::memcpy(cur_, s, N - 1);  // of a known length: a few stores
+            cur_ += N - 1;
+        }
     }
 
     // A text, quoted and escaped.
@@ -229,15 +261,9 @@ public:
             *cur_++ = '-';
             u = 0 - u;
         }
-        size_t n = 1;
-        for (uint64_t t = u; t >= 10; t /= 10) ++n;
-        char *p = cur_ + n;
-        for (; u >= 100; u /= 100) {
-            p -= 2;
-            std::memcpy(p, kDigitPairs.of + 2 * (u % 100), 2);
-        }
-        if (u >= 10) std::memcpy(p - 2, kDigitPairs.of + 2 * u, 2);
-        else p[-1] = static_cast<char>('0' + u);
+        const size_t n = digit_count(u);
+        if (u <= UINT32_MAX) write_digits(static_cast<uint32_t>(u), cur_ + n);
+        else write_digits(u, cur_ + n);
         cur_ += n;
     }
 
