@@ -336,28 +336,32 @@ private:
         end_ = cur_;
     }
 
+    // Makes room for n bytes more (and kBlock past them): doubles the
+    // buffer, or takes just what is needed when doubling finds no memory.
     bool grow(size_t n) {
         if (failed_) return false;
         auto *b = static_cast<JsonBuffer *>(r_.json_memory);
         const size_t used = b != nullptr ? static_cast<size_t>(cur_ - bytes_of(b)) : 0;
         const size_t old = b != nullptr ? b->capacity : 0;
-        size_t need = 0, block = 0;
-        if (__builtin_add_overflow(used, n, &need) || __builtin_add_overflow(need, kBlock, &need)) {
+        size_t need = 0;
+        if (__builtin_add_overflow(used, n, &need) || __builtin_add_overflow(need, kBlock, &need) ||
+            need > SIZE_MAX - sizeof(JsonBuffer)) {
             fail();
             return false;
         }
-        size_t capacity = std::max({need, old <= SIZE_MAX / 2 ? 2 * old : need, first_capacity(r_)});
-        if (__builtin_add_overflow(capacity, sizeof(JsonBuffer), &block)) {
-            fail();
-            return false;
+        size_t capacity = std::max({need, old <= SIZE_MAX / 4 ? 2 * old : need, first_capacity(r_)});
+        if (capacity > SIZE_MAX - sizeof(JsonBuffer)) capacity = need;
+        auto *grown = static_cast<JsonBuffer *>(std::realloc(b, sizeof(JsonBuffer) + capacity));
+        if (grown == nullptr && capacity > need) {
+            capacity = need;
+            grown = static_cast<JsonBuffer *>(std::realloc(b, sizeof(JsonBuffer) + capacity));
         }
-        auto *grown = static_cast<JsonBuffer *>(std::realloc(b, block));
         if (grown == nullptr) {
             fail();
             return false;
         }
         grown->capacity = capacity;
-        advise_huge_pages(grown, block);
+        advise_huge_pages(grown, sizeof(JsonBuffer) + capacity);
         r_.json_memory = grown;
         cur_ = bytes_of(grown) + used;
         end_ = bytes_of(grown) + (capacity - kBlock);
