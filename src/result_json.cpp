@@ -125,8 +125,9 @@ size_t utf8_length(const unsigned char *s) {
 
 // Writes the byte (not NUL) or the run of UTF-8 sequences at s that
 // first_special stopped at, the run no further than 4 bytes before
-// `room_end`; false when a sequence is not strict UTF-8.
-bool write_special(char *&out, const unsigned char *&s, const char *room_end) {
+// `room_end`; false when a sequence is not strict UTF-8. `limit` as for
+// Writer::write_string.
+bool write_special(char *&out, const unsigned char *&s, const char *room_end, const unsigned char *limit) {
     const unsigned char c = *s;
     if (c < 0x20) {
         const Escape &e = kControlEscapes.of[c];
@@ -144,7 +145,9 @@ bool write_special(char *&out, const unsigned char *&s, const char *room_end) {
         do {
             const size_t n = utf8_length(s);
             if (n == 0) return false;
-            std::memcpy(out, s, n);
+            // Four bytes where they may be read: one fixed move.
+            if (limit - s >= 4) std::memcpy(out, s, 4);
+            else std::memcpy(out, s, n);
             out += n;
             s += n;
         } while (*s >= 0x80 && room_end - out >= 4);
@@ -324,7 +327,7 @@ private:
             s += k;
             if (k == kBlock) continue;
             if (*s == '\0') break;
-            if (!write_special(out, s, end_)) return fail();
+            if (!write_special(out, s, end_, limit)) return fail();
         }
         *out++ = '"';
         cur_ = out;

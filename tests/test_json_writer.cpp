@@ -103,6 +103,20 @@ TEST(JsonWriter, SpecialsAtEveryOffset) {
             }
 }
 
+// A text whose last character is the input's last byte: the scan meets
+// the end of the working copy there.
+TEST(JsonWriter, TextsEndingTheInput) {
+    for (const char *last : {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\"", "\x01", "\xED\xA0\x80"}) {
+        for (const std::string &s : {std::string(last), std::string(15, 'x') + last, std::string(16, 'x') + last}) {
+            expect_same_json("#EXTM3U\n#EXTINF:1,t\nhttp://h/" + s, VOKRA_FORMAT_M3U, "m3u " + hex(s));
+            expect_same_json("#EXTM3U\n#EXTINF:1," + s, VOKRA_FORMAT_M3U, "m3u title " + hex(s));
+            expect_same_json("n,http://h/" + s, VOKRA_FORMAT_STREAMING_LIST, "streaming " + hex(s));
+            expect_same_json("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\nREM K " + s,
+                             VOKRA_FORMAT_CUE, "cue " + hex(s));
+        }
+    }
+}
+
 TEST(JsonWriter, LongTexts) {
     std::string mixed;
     for (int i = 0; mixed.size() < 300000; ++i)
