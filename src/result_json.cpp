@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -379,6 +380,19 @@ private:
     bool failed_ = false;
 };
 
+// A comma before every element of a list, or member of an object, but the
+// first: for lists whose elements may be left out.
+class Commas {
+public:
+    void next(Writer &w) {
+        if (!first_) w.raw(",");
+        first_ = false;
+    }
+
+private:
+    bool first_ = true;
+};
+
 // [each(0), each(1), ...]
 template <class F>
 void write_list(Writer &w, size_t count, F each) {
@@ -399,12 +413,11 @@ void write_list(Writer &w, size_t count, F each) {
 void write_attrs(Writer &w, const ParseResult &r, const PlaylistItem &item) {
     w.raw(",\"attrs\":{");
     const ItemAttr *slots = r.attrs.data + item.attr_first;
-    bool first = true;
+    Commas commas;
     for (int32_t i = 0; i < item.attr_count; ++i) {
         const ItemAttr &slot = slots[i];
         if (slot.key == nullptr || slot.value == nullptr) continue;
-        if (!first) w.raw(",");
-        first = false;
+        commas.next(w);
         w.text(slot.key);
         w.raw(":");
         w.text(slot.value);
@@ -464,19 +477,15 @@ void write_track(Writer &w, const ParseResult &r, const CueTrack &track) {
 }
 
 void write_cue(Writer &w, const ParseResult &r) {
-    // Each optional member ends with the comma before "tracks", which is
-    // always there.
     w.raw(",\"cue\":{");
-    if (r.cue.title != nullptr) {
-        w.raw("\"title\":");
-        w.text(r.cue.title);
-        w.raw(",");
+    Commas commas;
+    for (auto [name, text] : {std::pair{"\"title\":", r.cue.title}, {"\"performer\":", r.cue.performer}}) {
+        if (text == nullptr) continue;
+        commas.next(w);
+        w.raw_bytes(name, std::strlen(name));
+        w.text(text);
     }
-    if (r.cue.performer != nullptr) {
-        w.raw("\"performer\":");
-        w.text(r.cue.performer);
-        w.raw(",");
-    }
+    commas.next(w);
     w.raw("\"tracks\":");
     write_list(w, r.tracks.size, [&](size_t t) { write_track(w, r, r.tracks[t]); });
     w.raw("}");
@@ -486,11 +495,10 @@ void write_cue(Writer &w, const ParseResult &r) {
 // no text and is skipped.
 void write_warnings(Writer &w, const ParseResult &r) {
     w.raw(",\"warnings\":[");
-    bool first = true;
+    Commas commas;
     for (int32_t i = 0; i < r.warning_count; ++i) {
         if (r.warnings[i].text == nullptr) continue;
-        if (!first) w.raw(",");
-        first = false;
+        commas.next(w);
         w.text(r.warnings[i].text);
     }
     w.raw("]");
