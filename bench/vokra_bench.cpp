@@ -7,6 +7,8 @@
 //   detect/KIND/MB    vokra_detect (decode to UTF-8, then sniff)
 //   decode/ROUTE/MB   vokra_detect on inputs that take one decoding route each
 //   json/KIND/MB      vokra_result_json of a parsed input (bytes are JSON written)
+//   json_cold/KIND/MB the same, each call after a clear and a parse (not timed)
+//   json_ext/KIND/MB  vokra_result_json_ext, as json/
 //   corpus/PATH       vokra_parse with detection of each corpus file
 //
 // Sizes in MB (10^6 bytes) come from VOKRA_BENCH_SIZES (default "1,10,100").
@@ -160,14 +162,26 @@ void bm_decode(benchmark::State &state, std::string kind, size_t mb, std::string
     set_rates(state, in.text.size(), -1);
 }
 
-void bm_json(benchmark::State &state, std::string kind, size_t mb) {
+// Warm: the text is written again and again over the same result, in the
+// memory the last call left. Cold (`cold`): a vokra_clear and a parse before
+// each call, outside the timed part, so each text is written into fresh
+// memory as the first call after a parse sees it. `document` is
+// vokra_result_json or vokra_result_json_ext.
+void bm_json_mode(benchmark::State &state, const std::string &kind, size_t mb, bool cold,
+                  const char *(*document)()) {
     const Generated &in = input(kind, mb);
-    int32_t status = vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
-    check_parse(state, status, in.items);
+    auto parse = [&in] { return vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding); };
+    check_parse(state, parse(), in.items);
     size_t written = 0;
     size_t length = 0;
     for (auto _ : state) {
-        const char *json = vokra_result_json();
+        if (cold) {
+            state.PauseTiming();
+            vokra_clear();
+            parse();
+            state.ResumeTiming();
+        }
+        const char *json = document();
         length = std::strlen(json);
         written += length;
     }
@@ -176,6 +190,16 @@ void bm_json(benchmark::State &state, std::string kind, size_t mb) {
     state.counters["items/s"] =
         benchmark::Counter(static_cast<double>(vokra_item_count()), benchmark::Counter::kIsIterationInvariantRate);
     vokra_clear();
+}
+
+void bm_json(benchmark::State &state, std::string kind, size_t mb) {
+    bm_json_mode(state, kind, mb, false, vokra_result_json);
+}
+void bm_json_cold(benchmark::State &state, std::string kind, size_t mb) {
+    bm_json_mode(state, kind, mb, true, vokra_result_json);
+}
+void bm_json_ext(benchmark::State &state, std::string kind, size_t mb) {
+    bm_json_mode(state, kind, mb, false, vokra_result_json_ext);
 }
 
 void bm_corpus(benchmark::State &state, std::shared_ptr<std::string> bytes) {
@@ -271,8 +295,11 @@ void register_all() {
         benchmark::RegisterBenchmark(at("decode", r.name, 10).c_str(), bm_decode, r.kind, size_t{10},
                                      std::string(r.warning));
 
-    for (const char *kind : {"iptv", "plain", "streaming", "cue"})
+    for (const char *kind : {"iptv", "plain", "streaming", "cue"}) {
         benchmark::RegisterBenchmark(at("json", kind, 10).c_str(), bm_json, kind, size_t{10});
+        benchmark::RegisterBenchmark(at("json_cold", kind, 10).c_str(), bm_json_cold, kind, size_t{10});
+        benchmark::RegisterBenchmark(at("json_ext", kind, 10).c_str(), bm_json_ext, kind, size_t{10});
+    }
 
     register_corpus();
 }

@@ -24,6 +24,7 @@
 #include <yyjson.h>
 
 #include "face.h"
+#include "json_reference.h"
 #include "record.h"
 #include "vokra_engine.h"
 
@@ -578,6 +579,8 @@ void check_json() {
         yyjson_doc_free(doc);
     }
     CHECK(first == vokra_result_json(), "json: a second call differs");
+    CHECK(first == vokra_test::json_reference::plain(), "json: differs from yyjson's writer: %s",
+          show(first.c_str()).c_str());
 }
 
 void check_record() {
@@ -704,6 +707,8 @@ void check_richer(int32_t status) {
     // "{}" where some text of the result is not strict UTF-8: the extended
     // document holds more texts than the queries above compare.
     std::string text = vokra_result_json_ext();
+    CHECK(text == vokra_test::json_reference::extended(status), "ext json: differs from yyjson's writer: %s",
+          show(text.c_str()).c_str());
     if (text == "{}") return;
     yyjson_doc *doc = yyjson_read(text.data(), text.size(), 0);
     CHECK(doc != nullptr, "ext json does not read back");

@@ -1,124 +1,521 @@
-// The whole result as one compact JSON text, built as a yyjson mutable
-// document and written by yyjson's writer.
+// The whole result as one compact JSON text, written straight into one
+// growing buffer while the record is walked, member by member in the order
+// of the documents below.
 //
-// Every string value and member name refers to a text that outlives the
-// document (the record's texts, literals, the format names), so nothing is
-// copied into the document. The outcome of single creations is not checked:
-// yyjson's builders accept null and then add nothing, so a value or container
-// that could not be created simply drops out, with everything that would have
-// gone into it, and the rest of the document follows in its usual order.
+// The bytes are those yyjson's writer gives with its default flags for the
+// same document (tests/support/json_reference.h builds it that way, and the
+// tests compare): a string escapes '"' and '\\' and the control bytes (\b \t
+// \n \f \r, the others as \u00XX with capital hex digits) and copies
+// everything else as it stands ('/', DEL, U+2028 and U+2029 included); a
+// string that is not strict UTF-8 (an overlong form, a surrogate, a code
+// point above U+10FFFF, a cut sequence) refuses the whole text.
+//
+// Outcomes: a refused string, or a buffer that cannot grow, gives "{}" and
+// no text; there is no partial document. The buffer stays with the record
+// (json_memory) from one build to the next, poisoned while no text lives in
+// it, and goes with vokra_clear.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
-#include <yyjson.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "huge_pages.h"
 #include "internal.h"
+#include "poison.h"
 
 namespace vokra::detail {
 
 namespace {
 
-// Returned when the writer yields no text; lives as long as the library.
+// Returned when no text is written; lives as long as the library.
 constexpr const char kEmptyDocument[] = "{}";
 
-// Appends the member `name` (a literal) with `value`; left out when the
-// name, the value or the object could not be created.
-void add(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, yyjson_mut_val *value) {
-    yyjson_mut_obj_add(obj, yyjson_mut_str(doc, name), value);
+// ---------------------------------------------------------------------------
+// Strings
+// ---------------------------------------------------------------------------
+
+constexpr size_t kBlock = 16;  // bytes a string scan looks at in one step
+
+// The position (0..16) of the first byte of p[0, 16) that is not copied as
+// it stands: a control byte (NUL included), '"', '\\' or a byte >= 0x80;
+// 16 when there is none.
+#if defined(__SSE2__)
+size_t first_special(const unsigned char *p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // A signed compare: bytes >= 0x80 are negative, so below 0x20 too.
+    __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    return bits != 0 ? static_cast<size_t>(std::countr_zero(bits)) : kBlock;
+}
+#else
+// Eight bytes at a time: 0x80 in every byte that needs more than a copy.
+// Each byte is tested on its own seven low bits, so nothing carries into
+// its neighbour.
+uint64_t special_bytes(uint64_t x) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = kOnes * 0x80, kLow = kOnes * 0x7F;
+    uint64_t low = x & kLow;
+    uint64_t control = ~(low + kOnes * (0x80 - 0x20));  // high bit set: low < 0x20
+    uint64_t quote = ~((low ^ (kOnes * '"')) + kLow);    // high bit set: low == '"'
+    uint64_t backslash = ~((low ^ (kOnes * '\\')) + kLow);  // high bit set: low == '\\'
+    return (x | control | quote | backslash) & kHigh;
 }
 
-void add_text(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, const char *text) {
-    add(doc, obj, name, yyjson_mut_str(doc, text));
+size_t first_special_of(uint64_t bits) {
+    if constexpr (std::endian::native == std::endian::little) return static_cast<size_t>(std::countr_zero(bits)) / 8;
+    else return static_cast<size_t>(std::countl_zero(bits)) / 8;
 }
 
-// An optional text: the member exists only when the text is set.
-void add_text_if_set(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, const char *text) {
-    if (text != nullptr) add_text(doc, obj, name, text);
+size_t first_special(const unsigned char *p) {
+    uint64_t half[2];
+    std::memcpy(half, p, sizeof half);
+    if (uint64_t bits = special_bytes(half[0])) return first_special_of(bits);
+    if (uint64_t bits = special_bytes(half[1])) return 8 + first_special_of(bits);
+    return kBlock;
+}
+#endif
+
+// The escapes of the bytes below 0x20.
+struct Escape {
+    char text[6];
+    uint8_t length;
+};
+
+constexpr auto kControlEscapes = [] {
+    struct {
+        Escape of[0x20];
+    } t{};
+    const char hex[] = "0123456789ABCDEF";
+    for (int c = 0; c < 0x20; ++c) t.of[c] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]}, 6};
+    const struct {
+        int c;
+        char letter;
+    } kShort[] = {{'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'}};
+    for (const auto &s : kShort) t.of[s.c] = {{'\\', s.letter}, 2};
+    return t;
+}();
+
+// The length of the strict UTF-8 sequence that begins at s (its first byte
+// >= 0x80); 0 when there is none. The bytes are read in order and no
+// further than the first that does not fit, so a text's NUL ends the
+// reading as it ends a cut sequence.
+size_t utf8_length(const unsigned char *s) {
+    const unsigned c = s[0];
+    size_t n;
+    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0xC2 || c > 0xF4) return 0;
+    if (c < 0xE0) n = 2;
+    else if (c < 0xF0) n = 3;
+    else n = 4;
+    if (c == 0xE0) lo = 0xA0;       // overlong
+    else if (c == 0xED) hi = 0x9F;  // surrogates
+    else if (c == 0xF0) lo = 0x90;  // overlong
+    else if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
+    if (s[1] < lo || s[1] > hi) return 0;
+    for (size_t i = 2; i < n; ++i)
+        if ((s[i] & 0xC0) != 0x80) return 0;
+    return n;
 }
 
-void add_int(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, int64_t value) {
-    add(doc, obj, name, yyjson_mut_sint(doc, value));
+// Writes the byte (not NUL) or the run of UTF-8 sequences at s that
+// first_special stopped at, the run no further than 4 bytes before
+// `room_end`; false when a sequence is not strict UTF-8. `limit` as for
+// Writer::write_string.
+bool write_special(char *&out, const unsigned char *&s, const char *room_end, const unsigned char *limit) {
+    const unsigned char c = *s;
+    if (c < 0x20) {
+        const Escape &e = kControlEscapes.of[c];
+        std::memcpy(out, e.text, sizeof e.text);
+        out += e.length;
+        ++s;
+    } else if (c < 0x80) {  // '"' or '\\'
+        out[0] = '\\';
+        out[1] = static_cast<char>(c);
+        out += 2;
+        ++s;
+    } else {
+        // A run of characters beyond ASCII stays here rather than going
+        // back to the block scan after each of them.
+        do {
+            const size_t n = utf8_length(s);
+            if (n == 0) return false;
+            // Four bytes where they may be read: one fixed move.
+            if (limit - s >= 4) std::memcpy(out, s, 4);
+            else std::memcpy(out, s, n);
+            out += n;
+            s += n;
+        } while (*s >= 0x80 && room_end - out >= 4);
+    }
+    return true;
 }
+
+// "00" to "99", for numbers written two digits at a time.
+constexpr auto kDigitPairs = [] {
+    struct {
+        char of[200];
+    } t{};
+    for (int i = 0; i < 100; ++i) {
+        t.of[2 * i] = static_cast<char>('0' + i / 10);
+        t.of[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+constexpr auto kPowersOfTen = [] {
+    struct {
+        uint64_t of[20];
+    } t{};
+    t.of[0] = 1;
+    for (int i = 1; i < 20; ++i) t.of[i] = t.of[i - 1] * 10;
+    return t;
+}();
+
+// Decimal digits of u: log10 from the bit width (1233 / 4096 is just over
+// log10(2)), one less when u lies below that power of ten.
+size_t digit_count(uint64_t u) {
+    const uint64_t v = u | 1;  // 0 has one digit; no power of ten >= 10 is odd
+    const auto t = static_cast<size_t>(std::bit_width(v) * 1233) >> 12;
+    return t + 1 - (v < kPowersOfTen.of[t] ? 1 : 0);
+}
+
+// Writes u's digits so that they end at `end`, two at a time; 32-bit
+// numbers (nearly all) take the cheaper division.
+template <class Unsigned>
+void write_digits(Unsigned u, char *end) {
+    for (; u >= 100; u /= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs.of + 2 * (u % 100), 2);
+    }
+    if (u >= 10) std::memcpy(end - 2, kDigitPairs.of + 2 * u, 2);
+    else end[-1] = static_cast<char>('0' + u);
+}
+
+// ---------------------------------------------------------------------------
+// The output buffer
+// ---------------------------------------------------------------------------
+
+// The head of the buffer block in json_memory; `capacity` bytes follow.
+struct JsonBuffer {
+    size_t capacity;
+};
+
+char *bytes_of(JsonBuffer *b) { return reinterpret_cast<char *>(b + 1); }
+
+constexpr size_t kFirstCapacity = 4096;
+
+// The first size asked for: twice the input, which holds the first document
+// of any input kind, so that a first build does not grow again and again.
+size_t first_capacity(const ParseResult &r) {
+    size_t guess = r.source.length <= SIZE_MAX / 4 ? 2 * r.source.length : 0;
+    return std::max(guess, kFirstCapacity);
+}
+
+class Writer {
+public:
+    explicit Writer(ParseResult &r) : r_(r) {
+        if (r.source.text != nullptr) {
+            source_ = reinterpret_cast<const unsigned char *>(r.source.text);
+            source_size_ = r.source.length + 1;
+        }
+        if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) {
+            unpoison_memory(bytes_of(b), b->capacity);
+            cur_ = bytes_of(b);
+            end_ = cur_ + (b->capacity - kBlock);
+        }
+    }
+
+    // Member names and punctuation, as they stand.
+    void raw_bytes(const char *s, size_t n) {
+        if (room(n)) {
+            std::memcpy(cur_, s, n);
+            cur_ += n;
+        }
+    }
+
+    template <size_t N>
+    void raw(const char (&s)[N]) {
+        if (room(N - 1)) {
+            std::memcpy(cur_, s, N - 1);  // of a known length: a few stores
+            cur_ += N - 1;
+        }
+    }
+
+    // A text, quoted and escaped.
+    void text(const char *s) {
+        const auto *u = reinterpret_cast<const unsigned char *>(s);
+        write_string(u, readable_end(u));
+    }
+
+    void text_or_null(const char *s) {
+        if (s != nullptr) text(s);
+        else raw("null");
+    }
+
+    void number(int64_t v) {
+        if (!room(20)) return;
+        uint64_t u = static_cast<uint64_t>(v);
+        if (v < 0) {
+            *cur_++ = '-';
+            u = 0 - u;
+        }
+        const size_t n = digit_count(u);
+        if (u <= UINT32_MAX) write_digits(static_cast<uint32_t>(u), cur_ + n);
+        else write_digits(u, cur_ + n);
+        cur_ += n;
+    }
+
+    void boolean(bool v) {
+        if (v) raw("true");
+        else raw("false");
+    }
+
+    // The text written, or null when it was refused or ran out of memory.
+    char *finish() {
+        if (failed_) return nullptr;
+        *cur_ = '\0';  // within the kBlock bytes past end_
+        return bytes_of(static_cast<JsonBuffer *>(r_.json_memory));
+    }
+
+private:
+    bool room(size_t n) { return static_cast<size_t>(end_ - cur_) >= n || grow(n); }
+
+    // Where the memory that may be read from text `s` on ends: most texts
+    // lie in the working copy, which may be read to its final NUL (so they
+    // need no strlen); any other ends at its own NUL.
+    const unsigned char *readable_end(const unsigned char *s) const {
+        auto at = reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(source_);
+        if (at < source_size_) return source_ + source_size_;
+        return s + std::strlen(reinterpret_cast<const char *>(s)) + 1;
+    }
+
+    // Room checked at each step of a string: a stored block, then an
+    // escape or a character.
+    static constexpr size_t kStep = 2 * kBlock;
+
+    // Writes the C string at s, which may be read up to `limit` (past its
+    // NUL). Whole blocks are stored before they are looked at; what follows
+    // the first byte that is not copied as it stands is written over.
+    void write_string(const unsigned char *s, const unsigned char *limit) {
+        if (!room(kStep)) return;
+        char *out = cur_;
+        *out++ = '"';
+        for (;;) {
+            if (static_cast<size_t>(end_ - out) < kStep) {
+                cur_ = out;
+                if (!grow(kStep)) return;
+                out = cur_;
+            }
+            size_t k;
+            if (static_cast<size_t>(limit - s) >= kBlock) {
+                std::memcpy(out, s, kBlock);
+                k = first_special(s);
+            } else {
+                // Near the end of what may be read: a copy of the rest with
+                // zeros after it, in which the text's NUL stops the scan.
+                unsigned char tail[kBlock] = {};
+                std::memcpy(tail, s, static_cast<size_t>(limit - s));
+                std::memcpy(out, tail, kBlock);
+                k = first_special(tail);
+            }
+            out += k;
+            s += k;
+            if (k == kBlock) continue;
+            if (*s == '\0') break;
+            if (!write_special(out, s, end_, limit)) return fail();
+        }
+        *out++ = '"';
+        cur_ = out;
+    }
+
+    // Everything after a failure writes nothing.
+    void fail() {
+        failed_ = true;
+        end_ = cur_;
+    }
+
+    // Makes room for n bytes more (and kBlock past them): doubles the
+    // buffer, or takes just what is needed when doubling finds no memory.
+    bool grow(size_t n) {
+        if (failed_) return false;
+        auto *b = static_cast<JsonBuffer *>(r_.json_memory);
+        const size_t used = b != nullptr ? static_cast<size_t>(cur_ - bytes_of(b)) : 0;
+        const size_t old = b != nullptr ? b->capacity : 0;
+        size_t need = 0;
+        if (__builtin_add_overflow(used, n, &need) || __builtin_add_overflow(need, kBlock, &need) ||
+            need > SIZE_MAX - sizeof(JsonBuffer)) {
+            fail();
+            return false;
+        }
+        size_t capacity = std::max({need, old <= SIZE_MAX / 4 ? 2 * old : need, first_capacity(r_)});
+        if (capacity > SIZE_MAX - sizeof(JsonBuffer)) capacity = need;
+        auto *grown = static_cast<JsonBuffer *>(std::realloc(b, sizeof(JsonBuffer) + capacity));
+        if (grown == nullptr && capacity > need) {
+            capacity = need;
+            grown = static_cast<JsonBuffer *>(std::realloc(b, sizeof(JsonBuffer) + capacity));
+        }
+        if (grown == nullptr) {
+            fail();
+            return false;
+        }
+        grown->capacity = capacity;
+        advise_huge_pages(grown, sizeof(JsonBuffer) + capacity);
+        r_.json_memory = grown;
+        cur_ = bytes_of(grown) + used;
+        end_ = bytes_of(grown) + (capacity - kBlock);
+        return true;
+    }
+
+    ParseResult &r_;
+    const unsigned char *source_ = nullptr;  // the working copy and its size with the NUL
+    size_t source_size_ = 0;
+    char *cur_ = nullptr;
+    char *end_ = nullptr;  // kBlock bytes before the buffer's end
+    bool failed_ = false;
+};
+
+// A comma before every element of a list, or member of an object, but the
+// first: for lists whose elements may be left out.
+class Commas {
+public:
+    void next(Writer &w) {
+        if (!first_) w.raw(",");
+        first_ = false;
+    }
+
+private:
+    bool first_ = true;
+};
+
+// [each(0), each(1), ...]
+template <class F>
+void write_list(Writer &w, size_t count, F each) {
+    w.raw("[");
+    for (size_t i = 0; i < count; ++i) {
+        if (i != 0) w.raw(",");
+        each(i);
+    }
+    w.raw("]");
+}
+
+// ---------------------------------------------------------------------------
+// The document of vokra_result_json
+// ---------------------------------------------------------------------------
 
 // Attribute slots in slot order; repeated keys stay repeated members, and a
 // slot whose key or value copy failed is skipped.
-yyjson_mut_val *build_attrs(yyjson_mut_doc *doc, const ParseResult &r, const PlaylistItem &item) {
-    yyjson_mut_val *attrs = yyjson_mut_obj(doc);
+void write_attrs(Writer &w, const ParseResult &r, const PlaylistItem &item) {
+    w.raw(",\"attrs\":{");
     const ItemAttr *slots = r.attrs.data + item.attr_first;
+    Commas commas;
     for (int32_t i = 0; i < item.attr_count; ++i) {
         const ItemAttr &slot = slots[i];
         if (slot.key == nullptr || slot.value == nullptr) continue;
-        yyjson_mut_obj_add(attrs, yyjson_mut_str(doc, slot.key), yyjson_mut_str(doc, slot.value));
+        commas.next(w);
+        w.text(slot.key);
+        w.raw(":");
+        w.text(slot.value);
     }
-    return attrs;
+    w.raw("}");
 }
 
-yyjson_mut_val *build_item(yyjson_mut_doc *doc, const ParseResult &r, const PlaylistItem &item) {
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
+void write_item(Writer &w, const ParseResult &r, const PlaylistItem &item) {
     // An absent title or location is written as "".
-    add_text(doc, obj, "title", item.title != nullptr ? item.title : "");
-    add_text(doc, obj, "location", item.location != nullptr ? item.location : "");
-    add_int(doc, obj, "duration_ms", item_duration_ms(item));
-    if (int32_t date = item_release_date(r, item); date != 0) add_int(doc, obj, "release_date", date);
-    if (item.attr_count != 0) add(doc, obj, "attrs", build_attrs(doc, r, item));
-    return obj;
+    w.raw("{\"title\":");
+    w.text(item.title != nullptr ? item.title : "");
+    w.raw(",\"location\":");
+    w.text(item.location != nullptr ? item.location : "");
+    w.raw(",\"duration_ms\":");
+    w.number(item_duration_ms(item));
+    if (int32_t date = item_release_date(r, item); date != 0) {
+        w.raw(",\"release_date\":");
+        w.number(date);
+    }
+    if (item.attr_count != 0) write_attrs(w, r, item);
+    w.raw("}");
 }
 
-// An INDEX entry; its number goes under `number_name` ("n" in the first
-// document, "number" in the extended one).
-yyjson_mut_val *build_index(yyjson_mut_doc *doc, const CueIndex &index, const char *number_name = "n") {
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_int(doc, obj, number_name, index.number);
-    add_int(doc, obj, "frames", index.time.total_frames);
-    add_int(doc, obj, "ms", frames_to_ms(index.time.total_frames));
-    return obj;
+// The INDEX entries of a track; the number goes under "n" in the first
+// document and under "number" in the extended one (`open` starts the object
+// up to that name's value).
+template <size_t N>
+void write_indices(Writer &w, const ParseResult &r, const CueTrack &track, const char (&open)[N]) {
+    write_list(w, static_cast<size_t>(track.index_count), [&](size_t i) {
+        const CueIndex &index = r.indices[track.index_first + i];
+        w.raw(open);
+        w.number(index.number);
+        w.raw(",\"frames\":");
+        w.number(index.time.total_frames);
+        w.raw(",\"ms\":");
+        w.number(frames_to_ms(index.time.total_frames));
+        w.raw("}");
+    });
 }
 
-yyjson_mut_val *build_track(yyjson_mut_doc *doc, const ParseResult &r, const CueTrack &track) {
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_int(doc, obj, "number", track.number);
-    add_text_if_set(doc, obj, "title", track.title);
-    add_text_if_set(doc, obj, "file", track.file);
-    yyjson_mut_val *indices = yyjson_mut_arr(doc);
-    for (int32_t i = 0; i < track.index_count; ++i)
-        yyjson_mut_arr_append(indices, build_index(doc, r.indices[track.index_first + static_cast<size_t>(i)]));
-    add(doc, obj, "indices", indices);
-    return obj;
+// An optional text: the member exists only when the text is set.
+template <size_t N>
+void write_text_if_set(Writer &w, const char (&name)[N], const char *text) {
+    if (text == nullptr) return;
+    w.raw(name);
+    w.text(text);
 }
 
-yyjson_mut_val *build_cue(yyjson_mut_doc *doc, const ParseResult &r) {
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_text_if_set(doc, obj, "title", r.cue.title);
-    add_text_if_set(doc, obj, "performer", r.cue.performer);
-    yyjson_mut_val *tracks = yyjson_mut_arr(doc);
-    for (const CueTrack &track : r.tracks) yyjson_mut_arr_append(tracks, build_track(doc, r, track));
-    add(doc, obj, "tracks", tracks);
-    return obj;
+void write_track(Writer &w, const ParseResult &r, const CueTrack &track) {
+    w.raw("{\"number\":");
+    w.number(track.number);
+    write_text_if_set(w, ",\"title\":", track.title);
+    write_text_if_set(w, ",\"file\":", track.file);
+    w.raw(",\"indices\":");
+    write_indices(w, r, track, "{\"n\":");
+    w.raw("}");
+}
+
+void write_cue(Writer &w, const ParseResult &r) {
+    w.raw(",\"cue\":{");
+    Commas commas;
+    for (auto [name, text] : {std::pair{"\"title\":", r.cue.title}, {"\"performer\":", r.cue.performer}}) {
+        if (text == nullptr) continue;
+        commas.next(w);
+        w.raw_bytes(name, std::strlen(name));
+        w.text(text);
+    }
+    commas.next(w);
+    w.raw("\"tracks\":");
+    write_list(w, r.tracks.size, [&](size_t t) { write_track(w, r, r.tracks[t]); });
+    w.raw("}");
 }
 
 // Warnings from the first to the last stored; a slot whose copy failed holds
 // no text and is skipped.
-yyjson_mut_val *build_warnings(yyjson_mut_doc *doc, const ParseResult &r) {
-    yyjson_mut_val *arr = yyjson_mut_arr(doc);
-    for (int32_t i = 0; i < r.warning_count; ++i)
-        if (r.warnings[i].text != nullptr) yyjson_mut_arr_append(arr, yyjson_mut_str(doc, r.warnings[i].text));
-    return arr;
+void write_warnings(Writer &w, const ParseResult &r) {
+    w.raw(",\"warnings\":[");
+    Commas commas;
+    for (int32_t i = 0; i < r.warning_count; ++i) {
+        if (r.warnings[i].text == nullptr) continue;
+        commas.next(w);
+        w.text(r.warnings[i].text);
+    }
+    w.raw("]");
 }
 
-void build_document(yyjson_mut_doc *doc, const ParseResult &r) {
-    yyjson_mut_val *root = yyjson_mut_obj(doc);
-    yyjson_mut_doc_set_root(doc, root);
-    add_text(doc, root, "format", format_name(r.detected_format));
-    add_int(doc, root, "item_count", static_cast<int64_t>(r.items.size));
-    add(doc, root, "imdb_date_playlist", yyjson_mut_bool(doc, r.imdb_date_playlist != 0));
-    // The array goes into the root before it is filled, so that "items"
-    // keeps its place right after "imdb_date_playlist".
-    yyjson_mut_val *items = yyjson_mut_arr(doc);
-    add(doc, root, "items", items);
-    for (const PlaylistItem &item : r.items) yyjson_mut_arr_append(items, build_item(doc, r, item));
-    if (r.detected_format == VOKRA_FORMAT_CUE) add(doc, root, "cue", build_cue(doc, r));
-    if (r.warning_count != 0) add(doc, root, "warnings", build_warnings(doc, r));
+void write_document(Writer &w, const ParseResult &r) {
+    w.raw("{\"format\":");
+    w.text(format_name(r.detected_format));
+    w.raw(",\"item_count\":");
+    w.number(static_cast<int64_t>(r.items.size));
+    w.raw(",\"imdb_date_playlist\":");
+    w.boolean(r.imdb_date_playlist != 0);
+    w.raw(",\"items\":");
+    write_list(w, r.items.size, [&](size_t i) { write_item(w, r, r.items[i]); });
+    if (r.detected_format == VOKRA_FORMAT_CUE) write_cue(w, r);
+    if (r.warning_count != 0) write_warnings(w, r);
+    w.raw("}");
 }
 
 // ---------------------------------------------------------------------------
@@ -127,165 +524,175 @@ void build_document(yyjson_mut_doc *doc, const ParseResult &r) {
 // repeats and repeated keys survive any JSON reader.
 // ---------------------------------------------------------------------------
 
-void add_text_or_null(yyjson_mut_doc *doc, yyjson_mut_val *obj, const char *name, const char *text) {
-    add(doc, obj, name, text != nullptr ? yyjson_mut_str(doc, text) : yyjson_mut_null(doc));
+// A member whose value is a text or null; `name` holds the comma before it
+// (when it is not the first), the quoted name and the colon.
+template <class Record>
+struct TextMember {
+    const char *name;
+    size_t name_length;
+    const char *Record::*field;
+};
+
+template <class Record, size_t N>
+constexpr TextMember<Record> member(const char (&name)[N], const char *Record::*field) {
+    return {name, N - 1, field};
 }
 
-// [{"<first>": ..., "<second>": ...}, ...] of `count` records of type T.
-template <class T, class F>
-yyjson_mut_val *build_pairs(yyjson_mut_doc *doc, const T *rows, size_t count, const char *first, const char *second,
-                            F fields) {
-    yyjson_mut_val *arr = yyjson_mut_arr(doc);
-    for (size_t i = 0; i < count; ++i) {
-        auto [a, b] = fields(rows[i]);
-        yyjson_mut_val *obj = yyjson_mut_obj(doc);
-        add_text_or_null(doc, obj, first, a);
-        add_text_or_null(doc, obj, second, b);
-        yyjson_mut_arr_append(arr, obj);
+template <class Record, size_t N>
+void write_text_members(Writer &w, const Record &record, const TextMember<Record> (&table)[N]) {
+    for (const TextMember<Record> &m : table) {
+        w.raw_bytes(m.name, m.name_length);
+        w.text_or_null(record.*m.field);
     }
-    return arr;
 }
 
-std::pair<const char *, const char *> attr_fields(const ItemAttr &a) { return {a.key, a.value}; }
-std::pair<const char *, const char *> option_fields(const ItemOption &o) { return {o.tag, o.value}; }
-std::pair<const char *, const char *> rem_fields(const CueRem &rem) { return {rem.key, rem.value}; }
+constexpr TextMember<ItemAttr> kAttrPair[] = {member("\"key\":", &ItemAttr::key),
+                                              member(",\"value\":", &ItemAttr::value)};
+constexpr TextMember<ItemOption> kOptionPair[] = {member("\"tag\":", &ItemOption::tag),
+                                                  member(",\"value\":", &ItemOption::value)};
+constexpr TextMember<CueRem> kRemPair[] = {member("\"key\":", &CueRem::key), member(",\"value\":", &CueRem::value)};
 
-yyjson_mut_val *build_item_ext(yyjson_mut_doc *doc, const ParseResult &r, const PlaylistItem &item) {
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_text_or_null(doc, obj, "title", item.title);
-    add_text_or_null(doc, obj, "location", item.location);
-    add_int(doc, obj, "duration_ms", item_duration_ms(item));
-    add_int(doc, obj, "duration_exact_ms", item.exact_ms);
-    add_int(doc, obj, "extinf_number", item.extinf_value);
-    add_int(doc, obj, "release_date", item_release_date(r, item));
-    add_text_or_null(doc, obj, "group", item.group);
-    add(doc, obj, "attrs",
-        build_pairs(doc, r.attrs.data + item.attr_first, static_cast<size_t>(item.attr_count), "key", "value",
-                    attr_fields));
-    add(doc, obj, "options",
-        build_pairs(doc, r.options.data + item.option_first, static_cast<size_t>(item.option_count), "tag", "value",
-                    option_fields));
-    return obj;
+constexpr TextMember<CueSheet> kSheetTexts[] = {
+    member("\"title\":", &CueSheet::title),           member(",\"performer\":", &CueSheet::performer),
+    member(",\"songwriter\":", &CueSheet::songwriter), member(",\"catalog\":", &CueSheet::catalog),
+    member(",\"cdtextfile\":", &CueSheet::cdtextfile),
+};
+
+constexpr TextMember<CueTrack> kTrackTexts[] = {
+    member(",\"title\":", &CueTrack::title), member(",\"performer\":", &CueTrack::performer),
+    member(",\"songwriter\":", &CueTrack::songwriter), member(",\"isrc\":", &CueTrack::isrc),
+    member(",\"file\":", &CueTrack::file), member(",\"flags\":", &CueTrack::flags),
+    member(",\"datatype\":", &CueTrack::datatype),
+};
+
+// [{"<first>": ..., "<second>": ...}, ...] of `count` rows.
+template <class Record>
+void write_pairs(Writer &w, const Record *rows, size_t count, const TextMember<Record> (&pair)[2]) {
+    write_list(w, count, [&](size_t i) {
+        w.raw("{");
+        write_text_members(w, rows[i], pair);
+        w.raw("}");
+    });
 }
 
-yyjson_mut_val *build_track_ext(yyjson_mut_doc *doc, const ParseResult &r, int32_t number) {
-    const CueTrack &track = r.tracks[static_cast<size_t>(number)];
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_int(doc, obj, "number", track.number);
-    add_text_or_null(doc, obj, "title", track.title);
-    add_text_or_null(doc, obj, "performer", track.performer);
-    add_text_or_null(doc, obj, "songwriter", track.songwriter);
-    add_text_or_null(doc, obj, "isrc", track.isrc);
-    add_text_or_null(doc, obj, "file", track.file);
-    add_text_or_null(doc, obj, "flags", track.flags);
-    add_text_or_null(doc, obj, "datatype", track.datatype);
-    add_int(doc, obj, "pregap_frames", cue_gap_frames(track.pregap));
-    add_int(doc, obj, "postgap_frames", cue_gap_frames(track.postgap));
-    int64_t length = cue_track_length_frames(r, number);
-    add_int(doc, obj, "length_frames", length);
-    add_int(doc, obj, "length_ms", length < 0 ? -1 : frames_to_ms(length));
-    add(doc, obj, "rems",
-        build_pairs(doc, r.rems.data + track.rem_first, static_cast<size_t>(track.rem_count), "key", "value",
-                    rem_fields));
-    yyjson_mut_val *indices = yyjson_mut_arr(doc);
-    for (int32_t i = 0; i < track.index_count; ++i)
-        yyjson_mut_arr_append(indices,
-                              build_index(doc, r.indices[track.index_first + static_cast<size_t>(i)], "number"));
-    add(doc, obj, "indices", indices);
-    return obj;
+void write_item_ext(Writer &w, const ParseResult &r, const PlaylistItem &item) {
+    w.raw("{\"title\":");
+    w.text_or_null(item.title);
+    w.raw(",\"location\":");
+    w.text_or_null(item.location);
+    w.raw(",\"duration_ms\":");
+    w.number(item_duration_ms(item));
+    w.raw(",\"duration_exact_ms\":");
+    w.number(item.exact_ms);
+    w.raw(",\"extinf_number\":");
+    w.number(item.extinf_value);
+    w.raw(",\"release_date\":");
+    w.number(item_release_date(r, item));
+    w.raw(",\"group\":");
+    w.text_or_null(item.group);
+    w.raw(",\"attrs\":");
+    write_pairs(w, r.attrs.data + item.attr_first, item.attr_count, kAttrPair);
+    w.raw(",\"options\":");
+    write_pairs(w, r.options.data + item.option_first, item.option_count, kOptionPair);
+    w.raw("}");
 }
 
-yyjson_mut_val *build_cue_ext(yyjson_mut_doc *doc, const ParseResult &r) {
-    yyjson_mut_val *obj = yyjson_mut_obj(doc);
-    add_text_or_null(doc, obj, "title", r.cue.title);
-    add_text_or_null(doc, obj, "performer", r.cue.performer);
-    add_text_or_null(doc, obj, "songwriter", r.cue.songwriter);
-    add_text_or_null(doc, obj, "catalog", r.cue.catalog);
-    add_text_or_null(doc, obj, "cdtextfile", r.cue.cdtextfile);
-    add(doc, obj, "rems", build_pairs(doc, r.rems.data, static_cast<size_t>(r.cue.rem_count), "key", "value", rem_fields));
-    yyjson_mut_val *tracks = yyjson_mut_arr(doc);
-    for (size_t t = 0; t < r.tracks.size; ++t) yyjson_mut_arr_append(tracks, build_track_ext(doc, r, static_cast<int32_t>(t)));
-    add(doc, obj, "tracks", tracks);
-    return obj;
+void write_track_ext(Writer &w, const ParseResult &r, size_t t) {
+    const CueTrack &track = r.tracks[t];
+    w.raw("{\"number\":");
+    w.number(track.number);
+    write_text_members(w, track, kTrackTexts);
+    w.raw(",\"pregap_frames\":");
+    w.number(cue_gap_frames(track.pregap));
+    w.raw(",\"postgap_frames\":");
+    w.number(cue_gap_frames(track.postgap));
+    int64_t length = cue_track_length_frames(r, static_cast<int32_t>(t));
+    w.raw(",\"length_frames\":");
+    w.number(length);
+    w.raw(",\"length_ms\":");
+    w.number(length < 0 ? -1 : frames_to_ms(length));
+    w.raw(",\"rems\":");
+    write_pairs(w, r.rems.data + track.rem_first, static_cast<size_t>(track.rem_count), kRemPair);
+    w.raw(",\"indices\":");
+    write_indices(w, r, track, "{\"number\":");
+    w.raw("}");
 }
 
-void build_document_ext(yyjson_mut_doc *doc, const ParseResult &r) {
-    yyjson_mut_val *root = yyjson_mut_obj(doc);
-    yyjson_mut_doc_set_root(doc, root);
-    add_int(doc, root, "status", r.status);
-    add_text(doc, root, "format", format_name(r.detected_format));
-    add_int(doc, root, "detected_format", r.detected_format);
-    add_text(doc, root, "last_error", r.last_error);
-    add_int(doc, root, "item_count", static_cast<int64_t>(r.items.size));
-    add(doc, root, "imdb_date_playlist", yyjson_mut_bool(doc, r.imdb_date_playlist != 0));
-    add(doc, root, "header_attrs",
-        build_pairs(doc, r.header_attrs.data, r.header_attrs.size, "key", "value", attr_fields));
-    yyjson_mut_val *items = yyjson_mut_arr(doc);
-    add(doc, root, "items", items);
-    for (const PlaylistItem &item : r.items) yyjson_mut_arr_append(items, build_item_ext(doc, r, item));
-    if (r.detected_format == VOKRA_FORMAT_CUE) add(doc, root, "cue", build_cue_ext(doc, r));
-    yyjson_mut_val *warnings = yyjson_mut_arr(doc);
-    for (int32_t i = 0; i < r.warning_count; ++i) {
-        yyjson_mut_val *w = yyjson_mut_obj(doc);
-        add_text_or_null(doc, w, "text", r.warnings[i].text);
-        add_int(doc, w, "line", r.warnings[i].line);
-        yyjson_mut_arr_append(warnings, w);
-    }
-    add(doc, root, "warnings", warnings);
+void write_cue_ext(Writer &w, const ParseResult &r) {
+    w.raw(",\"cue\":{");
+    write_text_members(w, r.cue, kSheetTexts);
+    w.raw(",\"rems\":");
+    write_pairs(w, r.rems.data, static_cast<size_t>(r.cue.rem_count), kRemPair);
+    w.raw(",\"tracks\":");
+    write_list(w, r.tracks.size, [&](size_t t) { write_track_ext(w, r, t); });
+    w.raw("}");
 }
 
-// The document and the text are built in memory of one allocator that the
-// record keeps until vokra_clear, so that building again reuses the memory of
-// the last build instead of asking the system for fresh pages. Without it
-// (it could not be made) the platform allocator serves, as it does inside the
-// allocator anyway.
-yyjson_alc *json_allocator(ParseResult &r) {
-    auto *alc = static_cast<yyjson_alc *>(r.json_memory);
-    if (alc == nullptr) {
-        alc = yyjson_alc_dyn_new();
-        r.json_memory = alc;
-    }
-    return alc;
+void write_document_ext(Writer &w, const ParseResult &r) {
+    w.raw("{\"status\":");
+    w.number(r.status);
+    w.raw(",\"format\":");
+    w.text(format_name(r.detected_format));
+    w.raw(",\"detected_format\":");
+    w.number(r.detected_format);
+    w.raw(",\"last_error\":");
+    w.text(r.last_error);
+    w.raw(",\"item_count\":");
+    w.number(static_cast<int64_t>(r.items.size));
+    w.raw(",\"imdb_date_playlist\":");
+    w.boolean(r.imdb_date_playlist != 0);
+    w.raw(",\"header_attrs\":");
+    write_pairs(w, r.header_attrs.data, r.header_attrs.size, kAttrPair);
+    w.raw(",\"items\":");
+    write_list(w, r.items.size, [&](size_t i) { write_item_ext(w, r, r.items[i]); });
+    if (r.detected_format == VOKRA_FORMAT_CUE) write_cue_ext(w, r);
+    w.raw(",\"warnings\":");
+    write_list(w, static_cast<size_t>(r.warning_count), [&](size_t i) {
+        w.raw("{\"text\":");
+        w.text_or_null(r.warnings[i].text);
+        w.raw(",\"line\":");
+        w.number(r.warnings[i].line);
+        w.raw("}");
+    });
+    w.raw("}");
 }
 
 }  // namespace
 
 void release_json_text(ParseResult &r) noexcept {
-    if (r.json_text != nullptr) {
-        auto *alc = static_cast<yyjson_alc *>(r.json_memory);
-        if (r.json_text_in_memory && alc != nullptr) alc->free(alc->ctx, r.json_text);
-        else std::free(r.json_text);
-    }
+    if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) poison_memory(bytes_of(b), b->capacity);
     r.json_text = nullptr;
     r.json_text_in_memory = false;
 }
 
 void release_json_memory(ParseResult &r) noexcept {
     release_json_text(r);
-    if (auto *alc = static_cast<yyjson_alc *>(r.json_memory)) yyjson_alc_dyn_free(alc);
+    if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) {
+        unpoison_memory(bytes_of(b), b->capacity);
+        std::free(b);
+    }
     r.json_memory = nullptr;
 }
 
 namespace {
 
-// Builds a document with `build` and writes it as the record's JSON text.
-const char *write_json(ParseResult &r, void (*build)(yyjson_mut_doc *, const ParseResult &)) {
+const char *write_json(ParseResult &r, void (*write)(Writer &, const ParseResult &)) {
     release_json_text(r);
-    const yyjson_alc *alc = json_allocator(r);
-    // Without a document or a root object the writer yields nothing; it also
-    // refuses any string that is not strict UTF-8.
-    yyjson_mut_doc *doc = yyjson_mut_doc_new(alc);
-    if (doc != nullptr) build(doc, r);
-    r.json_text = yyjson_mut_write_opts(doc, 0, alc, nullptr, nullptr);
-    r.json_text_in_memory = alc != nullptr;
-    yyjson_mut_doc_free(doc);
-    return r.json_text != nullptr ? r.json_text : kEmptyDocument;
+    Writer w(r);
+    write(w, r);
+    r.json_text = w.finish();
+    if (r.json_text == nullptr) {
+        release_json_text(r);
+        return kEmptyDocument;
+    }
+    r.json_text_in_memory = true;
+    return r.json_text;
 }
 
 }  // namespace
 
-const char *build_result_json(ParseResult &r) noexcept { return write_json(r, build_document); }
+const char *build_result_json(ParseResult &r) noexcept { return write_json(r, write_document); }
 
-const char *build_result_json_ext(ParseResult &r) noexcept { return write_json(r, build_document_ext); }
+const char *build_result_json_ext(ParseResult &r) noexcept { return write_json(r, write_document_ext); }
 
 }  // namespace vokra::detail
