@@ -175,8 +175,7 @@ struct ParseResult : ResultFields {
     char *work;              // a kept buffer for the next decoded text, or null
     size_t work_size;
     char *json_text;
-    void *json_memory;       // the JSON builder's allocator (result_json.cpp), or null
-    bool json_text_in_memory;  // json_text came from that allocator
+    void *json_memory;       // the kept JSON output buffer (result_json.cpp), or null
 };
 
 // Every owning array of the record, for the operations that treat them alike.

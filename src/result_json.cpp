@@ -662,7 +662,6 @@ void write_document_ext(Writer &w, const ParseResult &r) {
 void release_json_text(ParseResult &r) noexcept {
     if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) poison_memory(bytes_of(b), b->capacity);
     r.json_text = nullptr;
-    r.json_text_in_memory = false;
 }
 
 void release_json_memory(ParseResult &r) noexcept {
@@ -685,7 +684,6 @@ const char *write_json(ParseResult &r, void (*write)(Writer &, const ParseResult
         release_json_text(r);
         return kEmptyDocument;
     }
-    r.json_text_in_memory = true;
     return r.json_text;
 }
 
