@@ -12,6 +12,7 @@
 // parse, and no per-line allocation can fail.
 #include <climits>
 #include <cstring>
+#include <iterator>
 
 #include "internal.h"
 #include "lines.h"
@@ -77,6 +78,96 @@ constexpr KeywordRow kKeywords[] = {
 
 constexpr size_t kLongestKeyword = 10;  // SONGWRITER, CDTEXTFILE
 
+// The keywords are found by their length and their second letter (five bits
+// of it, so that either case lands on the same slot), then compared whole.
+// No two rows may share a slot (checked below).
+struct KeywordSlots {
+    unsigned char row[kLongestKeyword + 1][32];  // row index + 1, 0 for none
+};
+
+constexpr unsigned slot_letter(char c) { return static_cast<unsigned char>(c) & 31u; }
+
+constexpr KeywordSlots make_keyword_slots() {
+    KeywordSlots t{};
+    for (size_t i = 0; i < std::size(kKeywords); ++i)
+        t.row[kKeywords[i].length][slot_letter(kKeywords[i].keyword[1])] = static_cast<unsigned char>(i + 1);
+    return t;
+}
+
+constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
+
+constexpr bool every_keyword_has_its_slot() {
+    for (size_t i = 0; i < std::size(kKeywords); ++i)
+        if (kKeywordSlots.row[kKeywords[i].length][slot_letter(kKeywords[i].keyword[1])] != i + 1) return false;
+    return true;
+}
+static_assert(every_keyword_has_its_slot(), "two keywords share a slot");
+
+// Sixteen bytes as two little-endian words.
+struct Words {
+    uint64_t lo, hi;
+};
+
+constexpr uint64_t kEveryByte = UINT64_C(0x0101010101010101);
+
+// Setting bit 5 of a byte folds a letter to lower case, and only a letter of
+// either case gives a given lower-case letter that way. Keywords are all
+// letters, so comparing the input with bit 5 set against the lower-case
+// keyword is the same test as comparing both upper-cased.
+constexpr uint64_t kFoldBits = 0x20 * kEveryByte;
+
+constexpr Words keyword_words(const char *keyword, size_t length) {
+    Words w{0, 0};
+    for (size_t i = 0; i < length; ++i) {
+        uint64_t c = (static_cast<unsigned char>(keyword[i]) | 0x20u) & 0xFFu;
+        (i < 8 ? w.lo : w.hi) |= c << (8 * (i % 8));
+    }
+    return w;
+}
+
+struct KeywordWordTable {
+    Words of[std::size(kKeywords)];
+};
+
+constexpr KeywordWordTable make_keyword_words() {
+    KeywordWordTable t{};
+    for (size_t i = 0; i < std::size(kKeywords); ++i) t.of[i] = keyword_words(kKeywords[i].keyword, kKeywords[i].length);
+    return t;
+}
+
+constexpr KeywordWordTable kKeywordWords = make_keyword_words();
+
+// The first sixteen bytes at p, of which those at or past `limit` (the end of
+// what may be read) count as zero.
+Words first_words(const char *p, const char *limit) {
+    if (limit - p >= 16) return Words{load_le64(p), load_le64(p + 8)};
+    unsigned char copy[16] = {};
+    std::memcpy(copy, p, static_cast<size_t>(limit - p));
+    return Words{load_le64(copy), load_le64(copy + 8)};
+}
+
+// Where the first space lies among the sixteen bytes, 16 when none does.
+size_t first_space(Words w) {
+    constexpr uint64_t kSpaces = ' ' * kEveryByte;
+    if (uint64_t hit = zero_bytes(w.lo ^ kSpaces)) return static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+    if (uint64_t hit = zero_bytes(w.hi ^ kSpaces)) return 8 + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
+    return 16;
+}
+
+// The low n bytes of a word (n at most 8).
+uint64_t low_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+
+// The row whose keyword the first `length` bytes of w are, or null.
+const KeywordRow *keyword_row(Words w, size_t length) {
+    if (length > kLongestKeyword) return nullptr;
+    unsigned slot = kKeywordSlots.row[length][slot_letter(static_cast<char>(w.lo >> 8))];
+    if (slot == 0) return nullptr;
+    const Words &k = kKeywordWords.of[slot - 1];
+    uint64_t differ = ((w.lo | kFoldBits) ^ k.lo) & low_bytes(length);
+    if (length > 8) differ |= ((w.hi | kFoldBits) ^ k.hi) & low_bytes(length - 8);
+    return differ == 0 ? &kKeywords[slot - 1] : nullptr;
+}
+
 // One classified line. `rest` is everything after the first space (further
 // spaces included), or "" when the line has no space.
 struct CommandLine {
@@ -88,28 +179,23 @@ struct CommandLine {
 };
 
 // Classifies a line: trims it, then matches the text before its first space
-// against the table under ASCII folding. A tab does not end a keyword.
-CommandLine read_command(Line raw) {
+// against the table under ASCII folding. A tab does not end a keyword. Bytes
+// up to `limit` may be read (the line's own run, to its NUL, lies before it).
+CommandLine read_command(Line raw, const char *limit) {
     Line line = trim(raw);
     CommandLine out{Command::Empty, nullptr, line.text, "", 0};
     if (line.length == 0) return out;
-    const char *space = static_cast<const char *>(std::memchr(line.text, ' ', line.length));
-    size_t keyword_length = space != nullptr ? static_cast<size_t>(space - line.text) : line.length;
-    if (space != nullptr) {
-        out.rest = space + 1;
-        out.rest_length = line.length - keyword_length - 1;
-    }
     out.command = Command::Unknown;
-    if (keyword_length > kLongestKeyword) return out;
-    // Upper-cased once, then compared byte for byte with each row.
-    char upper[kLongestKeyword];
-    upper_copy(upper, line.text, keyword_length);
-    for (const KeywordRow &row : kKeywords) {
-        if (row.length == keyword_length && std::memcmp(upper, row.keyword, keyword_length) == 0) {
-            out.command = row.command;
-            out.row = &row;
-            break;
-        }
+    Words w = first_words(line.text, limit);
+    size_t keyword_length = first_space(w);
+    if (keyword_length > line.length) keyword_length = line.length;
+    const KeywordRow *row = keyword_row(w, keyword_length);
+    if (row == nullptr) return out;
+    out.command = row->command;
+    out.row = row;
+    if (keyword_length < line.length) {
+        out.rest = line.text + keyword_length + 1;
+        out.rest_length = line.length - keyword_length - 1;
     }
     return out;
 }
@@ -158,19 +244,30 @@ bool read_time_part(const char *&p, int32_t *part) {
     return true;
 }
 
-// The common form, exactly two digits in each part: true and the parts set,
-// or false (nothing read) for any other text.
-bool read_short_time(const char *&p, CueTime *t) {
+// The common form: at most nine digits of minutes (too few to overflow), then
+// exactly two digits of seconds and of frames, and no digit after them. True
+// and the parts set, or false (nothing read) for any other text.
+bool read_common_time(const char *&p, CueTime *t) {
     // Checked in order, so the test stops at the NUL of a shorter text.
     const auto *b = reinterpret_cast<const unsigned char *>(p);
-    for (int i = 0; i < 8; ++i)
-        if (i % 3 == 2 ? b[i] != ':' : !is_digit(b[i])) return false;
-    if (is_digit(b[8])) return false;
-    t->minutes = (b[0] - '0') * 10 + (b[1] - '0');
-    t->seconds = (b[3] - '0') * 10 + (b[4] - '0');
-    t->frames = (b[6] - '0') * 10 + (b[7] - '0');
-    p += 8;
+    size_t n = 0;
+    int32_t minutes = 0;
+    for (; n < 9 && is_digit(b[n]); ++n) minutes = minutes * 10 + (b[n] - '0');
+    if (n == 0 || b[n] != ':' || !is_digit(b[n + 1]) || !is_digit(b[n + 2]) || b[n + 3] != ':' ||
+        !is_digit(b[n + 4]) || !is_digit(b[n + 5]) || is_digit(b[n + 6]))
+        return false;
+    t->minutes = minutes;
+    t->seconds = (b[n + 1] - '0') * 10 + (b[n + 2] - '0');
+    t->frames = (b[n + 4] - '0') * 10 + (b[n + 5] - '0');
+    p += n + 6;
     return true;
+}
+
+// Any other form: three digit runs of any length, ':' between them.
+bool read_any_time(const char *&p, CueTime *t) {
+    if (!read_time_part(p, &t->minutes) || *p++ != ':') return false;
+    if (!read_time_part(p, &t->seconds) || *p++ != ':') return false;
+    return read_time_part(p, &t->frames);
 }
 
 // Reads mm:ss:ff followed by nothing but white space. Parts have no range
@@ -178,16 +275,7 @@ bool read_short_time(const char *&p, CueTime *t) {
 // never overflows and is never negative).
 bool read_time(const char *p, CueTime *time) {
     CueTime t{};
-    if (read_short_time(p, &t)) {
-        if (*skip_space(p) != '\0') return false;
-        t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
-                         int64_t{t.frames};
-        *time = t;
-        return true;
-    }
-    if (!read_time_part(p, &t.minutes) || *p++ != ':') return false;
-    if (!read_time_part(p, &t.seconds) || *p++ != ':') return false;
-    if (!read_time_part(p, &t.frames)) return false;
+    if (!read_common_time(p, &t) && !read_any_time(p, &t)) return false;
     if (*skip_space(p) != '\0') return false;
     t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
                      int64_t{t.frames};
@@ -206,6 +294,7 @@ const char *strip_quotes(const char *text, size_t length) { return keep_span(unq
 struct CueParse {
     ParseResult *r;
     const ParseOptions *options;
+    const char *limit;  // the end of what may be read: one past the NUL of the working copy
     // The pending FILE: spans into the working copy, set by the last FILE line.
     bool file_set;
     Span file_name;
@@ -415,15 +504,31 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
 
 }  // namespace
 
+namespace {
+
+// Room for the tracks and INDEX entries a sheet of `length` bytes usually
+// has (one of each per 64 bytes, as many as the driver reserves items for),
+// taken in one step so that growing the arrays copies nothing; a larger sheet
+// grows as usual, and room that cannot be had is simply not taken.
+void reserve_for_sheet(ParseResult &r, size_t length) {
+    size_t estimate = length / 64;
+    if (estimate > kFirstTrackCapacity) r.tracks.reserve(estimate);
+    if (estimate > kFirstIndexCapacity) r.indices.reserve(estimate);
+}
+
+}  // namespace
+
 int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     CueParse st{};
     st.r = &r;
     st.options = &options;
-    LineCursor lines(text, length);
+    st.limit = text + length + 1;
+    reserve_for_sheet(r, length);
+    BlockLineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {
         r.current_line = lines.number();
-        if (int32_t status = handle_line(st, read_command(raw)); status != VOKRA_OK) return status;
+        if (int32_t status = handle_line(st, read_command(raw, st.limit)); status != VOKRA_OK) return status;
     }
     r.current_line = 0;
     r.detected_format = VOKRA_FORMAT_CUE;
