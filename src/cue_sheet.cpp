@@ -244,26 +244,42 @@ bool read_time_part(const char *&p, int32_t *part) {
     return true;
 }
 
-// The common form: at most nine digits of minutes (too few to overflow), then
-// exactly two digits of seconds and of frames, and no digit after them. True
-// and the parts set, or false (nothing read) for any other text.
+constexpr uint64_t kDigitFlags = 0x80 * kEveryByte;
+
+// 0x80 in each byte of x (a text with '0' taken out of every byte by XOR)
+// that was not a digit. A byte below the lowest flag was a digit, so that
+// flag is exact; a flag above it may be a carry from a byte flagged below.
+uint64_t non_digits(uint64_t x) { return ((x + 0x76 * kEveryByte) | x) & kDigitFlags; }
+
+// The common form, eight bytes at a time: 1 to 7 digits of minutes, then
+// exactly two of seconds and of frames, and no digit after them. True and the
+// parts set, or false (nothing read) for any other text, which the general
+// reader then reads. Sixteen bytes at p must be readable.
 bool read_common_time(const char *&p, CueTime *t) {
-    // Checked in order, so the test stops at the NUL of a shorter text.
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    size_t n = 0;
-    int32_t minutes = 0;
-    for (; n < 9 && is_digit(b[n]); ++n) minutes = minutes * 10 + (b[n] - '0');
-    if (n == 0 || b[n] != ':' || !is_digit(b[n + 1]) || !is_digit(b[n + 2]) || b[n + 3] != ':' ||
-        !is_digit(b[n + 4]) || !is_digit(b[n + 5]) || is_digit(b[n + 6]))
+    uint64_t x = load_le64(p) ^ ('0' * kEveryByte);
+    uint64_t flags = non_digits(x);
+    if (flags == 0) return false;  // eight digits or more
+    size_t n = static_cast<size_t>(__builtin_ctzll(flags)) / 8;  // the digits of the minutes
+    if (n == 0) return false;
+    // ":ss:ff" and a non-digit: colons give zero bytes, digits 0..9. No byte
+    // checked here can take a carry from below once the lower ones pass.
+    uint64_t y = load_le64(p + n) ^ UINT64_C(0x303030303A30303A);
+    uint64_t tail = non_digits(y);
+    if ((y & UINT64_C(0x00000000FF0000FF)) != 0 || (tail & UINT64_C(0x0000808000808000)) != 0 ||
+        (tail & UINT64_C(0x0080000000000000)) == 0)
         return false;
+    int32_t minutes = 0;
+    for (size_t i = 0; i < n; ++i) minutes = minutes * 10 + static_cast<int32_t>((x >> (8 * i)) & 0xFF);
+    // Byte 1 and byte 4 of z: ten times a digit plus the digit after it.
+    uint64_t z = y * 10 + (y >> 8);
     t->minutes = minutes;
-    t->seconds = (b[n + 1] - '0') * 10 + (b[n + 2] - '0');
-    t->frames = (b[n + 4] - '0') * 10 + (b[n + 5] - '0');
+    t->seconds = static_cast<int32_t>((z >> 8) & 0xFF);
+    t->frames = static_cast<int32_t>((z >> 32) & 0xFF);
     p += n + 6;
     return true;
 }
 
-// Any other form: three digit runs of any length, ':' between them.
+// Any form: three digit runs of any length, ':' between them.
 bool read_any_time(const char *&p, CueTime *t) {
     if (!read_time_part(p, &t->minutes) || *p++ != ':') return false;
     if (!read_time_part(p, &t->seconds) || *p++ != ':') return false;
@@ -272,10 +288,11 @@ bool read_any_time(const char *&p, CueTime *t) {
 
 // Reads mm:ss:ff followed by nothing but white space. Parts have no range
 // limit; the total is formed in 64 bits (at most about 9.8e12 frames, so it
-// never overflows and is never negative).
-bool read_time(const char *p, CueTime *time) {
+// never overflows and is never negative). Bytes up to `limit` may be read.
+bool read_time(const char *p, const char *limit, CueTime *time) {
     CueTime t{};
-    if (!read_common_time(p, &t) && !read_any_time(p, &t)) return false;
+    bool common = limit - p >= 16 && read_common_time(p, &t);
+    if (!common && !read_any_time(p, &t)) return false;
     if (*skip_space(p) != '\0') return false;
     t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
                      int64_t{t.frames};
@@ -373,10 +390,24 @@ void copy_pending_file(const CueParse &st, CueTrack &t) {
     }
 }
 
+// Appends a zeroed track; null when the array cannot grow. The record is
+// zeroed in pieces of at most 64 bytes, which the compiler writes as a few
+// vector stores: zeroed whole, its 168 bytes become a string instruction
+// whose start-up costs more than the rest of the TRACK line.
+CueTrack *new_track(ParseResult &r) {
+    CueTrack *t = r.tracks.extend(1, kFirstTrackCapacity, kMaxCount);
+    if (t == nullptr) return nullptr;
+    auto *bytes = reinterpret_cast<unsigned char *>(t);
+    constexpr size_t kPiece = 64;
+    for (size_t at = 0; at < sizeof(CueTrack); at += kPiece)
+        std::memset(bytes + at, 0, sizeof(CueTrack) - at < kPiece ? sizeof(CueTrack) - at : kPiece);
+    return t;
+}
+
 // When the track array cannot grow the parse stops for memory.
 int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     ParseResult &r = *st.r;
-    CueTrack *added = r.tracks.push(kFirstTrackCapacity, kMaxCount);
+    CueTrack *added = new_track(r);
     if (added == nullptr) return VOKRA_ERR_NOMEM;
     CueTrack &t = *added;
     t.index_first = r.indices.size;
@@ -413,7 +444,7 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
         return VOKRA_OK;
     }
     CueTime time{};
-    if (!read_time(skip_space(p), &time)) {
+    if (!read_time(skip_space(p), st.limit, &time)) {
         warnf(r, kWarnMalformedTime, "INDEX");
         return VOKRA_OK;
     }
@@ -427,10 +458,10 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
     return VOKRA_OK;
 }
 
-void handle_gap(ParseResult &r, CueGap &gap, const char *keyword, const char *rest) {
+void handle_gap(const CueParse &st, CueGap &gap, const char *keyword, const char *rest) {
     CueTime time{};
-    if (!read_time(skip_space(rest), &time)) {
-        warnf(r, kWarnMalformedTime, keyword);
+    if (!read_time(skip_space(rest), st.limit, &time)) {
+        warnf(*st.r, kWarnMalformedTime, keyword);
         return;
     }
     gap.time = time;
@@ -446,8 +477,8 @@ int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
     }
     switch (cmd.command) {
         case Command::Index: return handle_index(st, *track, cmd.rest);
-        case Command::Pregap: handle_gap(*st.r, track->pregap, cmd.row->keyword, cmd.rest); break;
-        default: handle_gap(*st.r, track->postgap, cmd.row->keyword, cmd.rest); break;
+        case Command::Pregap: handle_gap(st, track->pregap, cmd.row->keyword, cmd.rest); break;
+        default: handle_gap(st, track->postgap, cmd.row->keyword, cmd.rest); break;
     }
     return VOKRA_OK;
 }
