@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "huge_pages.h"
 #include "internal.h"
 #include "lines.h"
 
@@ -545,6 +546,9 @@ void reserve_for_sheet(ParseResult &r, size_t length) {
     size_t estimate = length / 64;
     if (estimate > kFirstTrackCapacity) r.tracks.reserve(estimate);
     if (estimate > kFirstIndexCapacity) r.indices.reserve(estimate);
+    advise_huge_pages(r.tracks.data, r.tracks.capacity * sizeof(CueTrack));
+    advise_huge_pages(r.indices.data, r.indices.capacity * sizeof(CueIndex));
+    advise_huge_pages(r.items.data, r.items.capacity * sizeof(PlaylistItem));
 }
 
 }  // namespace
