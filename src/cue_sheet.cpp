@@ -77,29 +77,36 @@ constexpr KeywordRow kKeywords[] = {
     {"REM", 3, Command::Rem, nullptr, nullptr},
 };
 
-constexpr size_t kLongestKeyword = 10;  // SONGWRITER, CDTEXTFILE
-
-// The keywords are found by their length and their second letter (five bits
-// of it, so that either case lands on the same slot), then compared whole.
-// No two rows may share a slot (checked below).
+// A keyword is looked up by its first two letters (five bits of each, so that
+// either case lands on the same slot), then compared whole together with the
+// byte after it, all in two words. No two rows may share a slot (checked
+// below).
 struct KeywordSlots {
-    unsigned char row[kLongestKeyword + 1][32];  // row index + 1, 0 for none
+    unsigned char row[32][32];  // row index + 1, 0 for none
 };
 
-constexpr unsigned slot_letter(char c) { return static_cast<unsigned char>(c) & 31u; }
+constexpr unsigned slot_of(unsigned char first, unsigned char second) { return (first & 31u) * 32u + (second & 31u); }
+
+constexpr unsigned slot_of(const KeywordRow &row) {
+    return slot_of(static_cast<unsigned char>(row.keyword[0]), static_cast<unsigned char>(row.keyword[1]));
+}
 
 constexpr KeywordSlots make_keyword_slots() {
     KeywordSlots t{};
-    for (size_t i = 0; i < std::size(kKeywords); ++i)
-        t.row[kKeywords[i].length][slot_letter(kKeywords[i].keyword[1])] = static_cast<unsigned char>(i + 1);
+    for (size_t i = 0; i < std::size(kKeywords); ++i) {
+        unsigned slot = slot_of(kKeywords[i]);
+        t.row[slot / 32][slot % 32] = static_cast<unsigned char>(i + 1);
+    }
     return t;
 }
 
 constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
 
 constexpr bool every_keyword_has_its_slot() {
-    for (size_t i = 0; i < std::size(kKeywords); ++i)
-        if (kKeywordSlots.row[kKeywords[i].length][slot_letter(kKeywords[i].keyword[1])] != i + 1) return false;
+    for (size_t i = 0; i < std::size(kKeywords); ++i) {
+        unsigned slot = slot_of(kKeywords[i]);
+        if (kKeywordSlots.row[slot / 32][slot % 32] != i + 1) return false;
+    }
     return true;
 }
 static_assert(every_keyword_has_its_slot(), "two keywords share a slot");
@@ -111,32 +118,41 @@ struct Words {
 
 constexpr uint64_t kEveryByte = UINT64_C(0x0101010101010101);
 
-// Setting bit 5 of a byte folds a letter to lower case, and only a letter of
-// either case gives a given lower-case letter that way. Keywords are all
-// letters, so comparing the input with bit 5 set against the lower-case
-// keyword is the same test as comparing both upper-cased.
+// Setting bit 5 of every byte folds the line for the comparison: a letter
+// becomes its lower-case form, and only a letter of either case gives that
+// form. The byte after the keyword must be a space or the line's end, its NUL:
+// exactly the two bytes that give a space.
 constexpr uint64_t kFoldBits = 0x20 * kEveryByte;
 
-constexpr Words keyword_words(const char *keyword, size_t length) {
-    Words w{0, 0};
-    for (size_t i = 0; i < length; ++i) {
-        uint64_t c = (static_cast<unsigned char>(keyword[i]) | 0x20u) & 0xFFu;
-        (i < 8 ? w.lo : w.hi) |= c << (8 * (i % 8));
-    }
-    return w;
-}
-
-struct KeywordWordTable {
-    Words of[std::size(kKeywords)];
+// A keyword as the line must read with bit 5 set: its lower-case letters and
+// a space, and which bytes of the two words take part.
+struct KeywordPattern {
+    Words text;
+    Words mask;
 };
 
-constexpr KeywordWordTable make_keyword_words() {
-    KeywordWordTable t{};
-    for (size_t i = 0; i < std::size(kKeywords); ++i) t.of[i] = keyword_words(kKeywords[i].keyword, kKeywords[i].length);
+constexpr KeywordPattern keyword_pattern(const char *keyword, size_t length) {
+    KeywordPattern k{{0, 0}, {0, 0}};
+    for (size_t i = 0; i <= length; ++i) {
+        uint64_t c = i < length ? (static_cast<unsigned char>(keyword[i]) | 0x20u) & 0xFFu : ' ';
+        (i < 8 ? k.text.lo : k.text.hi) |= c << (8 * (i % 8));
+        (i < 8 ? k.mask.lo : k.mask.hi) |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    return k;
+}
+
+struct KeywordPatterns {
+    KeywordPattern of[std::size(kKeywords)];
+};
+
+constexpr KeywordPatterns make_keyword_patterns() {
+    KeywordPatterns t{};
+    for (size_t i = 0; i < std::size(kKeywords); ++i)
+        t.of[i] = keyword_pattern(kKeywords[i].keyword, kKeywords[i].length);
     return t;
 }
 
-constexpr KeywordWordTable kKeywordWords = make_keyword_words();
+constexpr KeywordPatterns kKeywordPatterns = make_keyword_patterns();
 
 // The first sixteen bytes at p, of which those at or past `limit` (the end of
 // what may be read) count as zero.
@@ -147,26 +163,16 @@ Words first_words(const char *p, const char *limit) {
     return Words{load_le64(copy), load_le64(copy + 8)};
 }
 
-// Where the first space lies among the sixteen bytes, 16 when none does.
-size_t first_space(Words w) {
-    constexpr uint64_t kSpaces = ' ' * kEveryByte;
-    if (uint64_t hit = zero_bytes(w.lo ^ kSpaces)) return static_cast<size_t>(__builtin_ctzll(hit)) / 8;
-    if (uint64_t hit = zero_bytes(w.hi ^ kSpaces)) return 8 + static_cast<size_t>(__builtin_ctzll(hit)) / 8;
-    return 16;
-}
-
-// The low n bytes of a word (n at most 8).
-uint64_t low_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
-
-// The row whose keyword the first `length` bytes of w are, or null.
-const KeywordRow *keyword_row(Words w, size_t length) {
-    if (length > kLongestKeyword) return nullptr;
-    unsigned slot = kKeywordSlots.row[length][slot_letter(static_cast<char>(w.lo >> 8))];
-    if (slot == 0) return nullptr;
-    const Words &k = kKeywordWords.of[slot - 1];
-    uint64_t differ = ((w.lo | kFoldBits) ^ k.lo) & low_bytes(length);
-    if (length > 8) differ |= ((w.hi | kFoldBits) ^ k.hi) & low_bytes(length - 8);
-    return differ == 0 ? &kKeywords[slot - 1] : nullptr;
+// The row whose keyword a trimmed line starts with, followed by a space or
+// the line's end; null for none. `w` holds the line's first bytes and its
+// NUL: a line shorter than a keyword differs from it at that NUL.
+const KeywordRow *keyword_row(Words w) {
+    unsigned slot = slot_of(static_cast<unsigned char>(w.lo), static_cast<unsigned char>(w.lo >> 8));
+    unsigned row = kKeywordSlots.row[slot / 32][slot % 32];
+    if (row == 0) return nullptr;
+    const KeywordPattern &k = kKeywordPatterns.of[row - 1];
+    uint64_t differ = (((w.lo | kFoldBits) ^ k.text.lo) & k.mask.lo) | (((w.hi | kFoldBits) ^ k.text.hi) & k.mask.hi);
+    return differ == 0 ? &kKeywords[row - 1] : nullptr;
 }
 
 // One classified line. `rest` is everything after the first space (further
@@ -186,17 +192,16 @@ CommandLine read_command(Line raw, const char *limit) {
     Line line = trim(raw);
     CommandLine out{Command::Empty, nullptr, line.text, "", 0};
     if (line.length == 0) return out;
-    out.command = Command::Unknown;
-    Words w = first_words(line.text, limit);
-    size_t keyword_length = first_space(w);
-    if (keyword_length > line.length) keyword_length = line.length;
-    const KeywordRow *row = keyword_row(w, keyword_length);
-    if (row == nullptr) return out;
+    const KeywordRow *row = keyword_row(first_words(line.text, limit));
+    if (row == nullptr) {
+        out.command = Command::Unknown;
+        return out;
+    }
     out.command = row->command;
     out.row = row;
-    if (keyword_length < line.length) {
-        out.rest = line.text + keyword_length + 1;
-        out.rest_length = line.length - keyword_length - 1;
+    if (row->length < line.length) {
+        out.rest = line.text + row->length + 1;
+        out.rest_length = line.length - row->length - 1;
     }
     return out;
 }
@@ -333,26 +338,26 @@ void replace_text(const char **field, const char *value) { *field = value; }
 
 
 
-void handle_value(CueParse &st, const CommandLine &cmd) {
+void handle_value(CueParse &st, const KeywordRow &row, Span rest) {
     CueTrack *track = current_track(st);
     const char **field = nullptr;
-    if (track != nullptr && cmd.row->track_field != nullptr) field = &(track->*(cmd.row->track_field));
-    if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.r->cue.*(cmd.row->sheet_field));
-    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest, cmd.rest_length));
+    if (track != nullptr && row.track_field != nullptr) field = &(track->*(row.track_field));
+    if (track == nullptr && row.sheet_field != nullptr) field = &(st.r->cue.*(row.sheet_field));
+    if (field != nullptr) replace_text(field, strip_quotes(rest.text, rest.length));
 }
 
-void handle_title(CueParse &st, const CommandLine &cmd) {
-    if (cmd.rest[0] == '\0') warnf(*st.r, "%s", kWarnEmptyTitle);
-    handle_value(st, cmd);
+void handle_title(CueParse &st, const KeywordRow &row, Span rest) {
+    if (rest.length == 0) warnf(*st.r, "%s", kWarnEmptyTitle);
+    handle_value(st, row, rest);
 }
 
-void handle_flags(CueParse &st, const CommandLine &cmd) {
+void handle_flags(CueParse &st, Span rest) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
         warnf(*st.r, "%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, keep_span(Span{cmd.rest, cmd.rest_length}));
+    replace_text(&track->flags, keep_span(rest));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
@@ -470,16 +475,16 @@ void handle_gap(const CueParse &st, CueGap &gap, const char *keyword, const char
 }
 
 // INDEX, PREGAP and POSTGAP: ignored with a warning before the first TRACK.
-int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
+int32_t handle_timed(CueParse &st, const KeywordRow &row, const char *rest) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
-        warnf(*st.r, kWarnBeforeTrack, cmd.row->keyword);
+        warnf(*st.r, kWarnBeforeTrack, row.keyword);
         return VOKRA_OK;
     }
-    switch (cmd.command) {
-        case Command::Index: return handle_index(st, *track, cmd.rest);
-        case Command::Pregap: handle_gap(st, track->pregap, cmd.row->keyword, cmd.rest); break;
-        default: handle_gap(st, track->postgap, cmd.row->keyword, cmd.rest); break;
+    switch (row.command) {
+        case Command::Index: return handle_index(st, *track, rest);
+        case Command::Pregap: handle_gap(st, track->pregap, row.keyword, rest); break;
+        default: handle_gap(st, track->postgap, row.keyword, rest); break;
     }
     return VOKRA_OK;
 }
@@ -501,14 +506,14 @@ int32_t append_track_items(ParseResult &r) {
 // without quotes, at sheet level before the first TRACK, else for the
 // current track. A line without a key, or one the array cannot take, is not
 // kept.
-void handle_rem(CueParse &st, const CommandLine &cmd) {
+void handle_rem(CueParse &st, Span rest) {
     ParseResult &r = *st.r;
-    warnf(r, kWarnRem, cmd.rest);
-    const char *key = skip_space(cmd.rest);
-    const char *stop = skip_nonspace(key, cmd.rest + cmd.rest_length);
+    warnf(r, kWarnRem, rest.text);
+    const char *key = skip_space(rest.text);
+    const char *stop = skip_nonspace(key, rest.text + rest.length);
     if (stop == key) return;
     const char *value = skip_space(stop);
-    size_t value_length = cmd.rest_length - static_cast<size_t>(value - cmd.rest);
+    size_t value_length = rest.length - static_cast<size_t>(value - rest.text);
     CueRem *slot = r.rems.push(kFirstSmallCapacity);
     if (slot == nullptr) return;
     *slot = CueRem{keep_span(Span{key, static_cast<size_t>(stop - key)}), strip_quotes(value, value_length)};
@@ -518,17 +523,18 @@ void handle_rem(CueParse &st, const CommandLine &cmd) {
 
 // Handles one classified line; VOKRA_ERR_NOMEM stops the parse.
 int32_t handle_line(CueParse &st, const CommandLine &cmd) {
+    Span rest{cmd.rest, cmd.rest_length};
     switch (cmd.command) {
         case Command::Empty: break;
-        case Command::File: handle_file(st, cmd.rest, cmd.rest_length); break;
-        case Command::Track: return handle_track(st, cmd.rest, cmd.rest_length);
+        case Command::File: handle_file(st, rest.text, rest.length); break;
+        case Command::Track: return handle_track(st, rest.text, rest.length);
         case Command::Index:
         case Command::Pregap:
-        case Command::Postgap: return handle_timed(st, cmd);
-        case Command::Title: handle_title(st, cmd); break;
-        case Command::Text: handle_value(st, cmd); break;
-        case Command::Flags: handle_flags(st, cmd); break;
-        case Command::Rem: handle_rem(st, cmd); break;
+        case Command::Postgap: return handle_timed(st, *cmd.row, rest.text);
+        case Command::Title: handle_title(st, *cmd.row, rest); break;
+        case Command::Text: handle_value(st, *cmd.row, rest); break;
+        case Command::Flags: handle_flags(st, rest); break;
+        case Command::Rem: handle_rem(st, rest); break;
         case Command::Unknown: warnf(*st.r, kWarnGarbage, cmd.line); break;
     }
     return VOKRA_OK;
