@@ -261,7 +261,15 @@ uint64_t non_digits(uint64_t x) { return ((x + 0x76 * kEveryByte) | x) & kDigitF
 // exactly two of seconds and of frames, and no digit after them. True and the
 // parts set, or false (nothing read) for any other text, which the general
 // reader then reads. Sixteen bytes at p must be readable.
-bool read_common_time(const char *&p, CueTime *t) {
+// The parts of a time as read, small enough to come back in registers (the
+// caller forms the CueTime where it stores it, instead of copying one that
+// was just written to memory and waiting for those stores).
+struct TimeParts {
+    int32_t minutes, seconds, frames;
+    bool ok;
+};
+
+bool read_common_time(const char *&p, TimeParts *t) {
     uint64_t x = load_le64(p) ^ ('0' * kEveryByte);
     uint64_t flags = non_digits(x);
     if (flags == 0) return false;  // eight digits or more
@@ -286,24 +294,26 @@ bool read_common_time(const char *&p, CueTime *t) {
 }
 
 // Any form: three digit runs of any length, ':' between them.
-bool read_any_time(const char *&p, CueTime *t) {
+bool read_any_time(const char *&p, TimeParts *t) {
     if (!read_time_part(p, &t->minutes) || *p++ != ':') return false;
     if (!read_time_part(p, &t->seconds) || *p++ != ':') return false;
     return read_time_part(p, &t->frames);
 }
 
-// Reads mm:ss:ff followed by nothing but white space. Parts have no range
-// limit; the total is formed in 64 bits (at most about 9.8e12 frames, so it
-// never overflows and is never negative). Bytes up to `limit` may be read.
-bool read_time(const char *p, const char *limit, CueTime *time) {
-    CueTime t{};
+// Reads mm:ss:ff followed by nothing but white space; `ok` false for any
+// other text. Parts have no range limit. Bytes up to `limit` may be read.
+TimeParts read_time(const char *p, const char *limit) {
+    TimeParts t{};
     bool common = limit - p >= 16 && read_common_time(p, &t);
-    if (!common && !read_any_time(p, &t)) return false;
-    if (*skip_space(p) != '\0') return false;
-    t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
-                     int64_t{t.frames};
-    *time = t;
-    return true;
+    t.ok = (common || read_any_time(p, &t)) && *skip_space(p) == '\0';
+    return t;
+}
+
+// The total is formed in 64 bits (at most about 9.8e12 frames, so it never
+// overflows and is never negative).
+CueTime cue_time(TimeParts t) {
+    return CueTime{t.minutes, t.seconds, t.frames,
+                   int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond + int64_t{t.frames}};
 }
 
 // The value rule: a new copy of the `length` bytes at `text` without their
@@ -449,8 +459,8 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
         warnf(r, "%s", kWarnMalformedIndex);
         return VOKRA_OK;
     }
-    CueTime time{};
-    if (!read_time(skip_space(p), st.limit, &time)) {
+    TimeParts time = read_time(skip_space(p), st.limit);
+    if (!time.ok) {
         warnf(r, kWarnMalformedTime, "INDEX");
         return VOKRA_OK;
     }
@@ -459,18 +469,18 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
     // The track is the last one, so its entries end where the array ends.
     CueIndex *entry = r.indices.push(kFirstIndexCapacity);
     if (entry == nullptr) return VOKRA_ERR_NOMEM;
-    *entry = CueIndex{static_cast<int32_t>(number), time};
+    *entry = CueIndex{static_cast<int32_t>(number), cue_time(time)};
     ++track.index_count;
     return VOKRA_OK;
 }
 
 void handle_gap(const CueParse &st, CueGap &gap, const char *keyword, const char *rest) {
-    CueTime time{};
-    if (!read_time(skip_space(rest), st.limit, &time)) {
+    TimeParts time = read_time(skip_space(rest), st.limit);
+    if (!time.ok) {
         warnf(*st.r, kWarnMalformedTime, keyword);
         return;
     }
-    gap.time = time;
+    gap.time = cue_time(time);
     gap.present = 1;
 }
 
