@@ -333,14 +333,12 @@ struct CueParse {
     Span file_name;
     Span file_type;
     int32_t file_serial;  // FILE lines read so far
+    // The last track, null at sheet level. Records move when the array grows,
+    // which only a TRACK line makes it do, and that line sets it afresh.
+    CueTrack *track;
 };
 
-// The current track, or null at sheet level. Records move when the array
-// grows, so the pointer is taken afresh for every line.
-CueTrack *current_track(CueParse &st) {
-    Array<CueTrack> &tracks = st.r->tracks;
-    return tracks.size > 0 ? &tracks[tracks.size - 1] : nullptr;
-}
+CueTrack *current_track(const CueParse &st) { return st.track; }
 
 // Replaces a text; a failed copy leaves the field absent. The earlier text
 // stays in the record's pool until the next clear.
@@ -425,6 +423,7 @@ int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     ParseResult &r = *st.r;
     CueTrack *added = new_track(r);
     if (added == nullptr) return VOKRA_ERR_NOMEM;
+    st.track = added;
     CueTrack &t = *added;
     t.index_first = r.indices.size;
     t.rem_first = r.rems.size;
