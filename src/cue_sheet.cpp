@@ -12,7 +12,9 @@
 // parse, and no per-line allocation can fail.
 #include <climits>
 #include <cstring>
+#include <iterator>
 
+#include "huge_pages.h"
 #include "internal.h"
 #include "lines.h"
 
@@ -75,7 +77,103 @@ constexpr KeywordRow kKeywords[] = {
     {"REM", 3, Command::Rem, nullptr, nullptr},
 };
 
-constexpr size_t kLongestKeyword = 10;  // SONGWRITER, CDTEXTFILE
+// A keyword is looked up by its first two letters (five bits of each, so that
+// either case lands on the same slot), then compared whole together with the
+// byte after it, all in two words. No two rows may share a slot (checked
+// below).
+struct KeywordSlots {
+    unsigned char row[32][32];  // row index + 1, 0 for none
+};
+
+constexpr unsigned slot_of(unsigned char first, unsigned char second) { return (first & 31u) * 32u + (second & 31u); }
+
+constexpr unsigned slot_of(const KeywordRow &row) {
+    return slot_of(static_cast<unsigned char>(row.keyword[0]), static_cast<unsigned char>(row.keyword[1]));
+}
+
+constexpr KeywordSlots make_keyword_slots() {
+    KeywordSlots t{};
+    for (size_t i = 0; i < std::size(kKeywords); ++i) {
+        unsigned slot = slot_of(kKeywords[i]);
+        t.row[slot / 32][slot % 32] = static_cast<unsigned char>(i + 1);
+    }
+    return t;
+}
+
+constexpr KeywordSlots kKeywordSlots = make_keyword_slots();
+
+constexpr bool every_keyword_has_its_slot() {
+    for (size_t i = 0; i < std::size(kKeywords); ++i) {
+        unsigned slot = slot_of(kKeywords[i]);
+        if (kKeywordSlots.row[slot / 32][slot % 32] != i + 1) return false;
+    }
+    return true;
+}
+static_assert(every_keyword_has_its_slot(), "two keywords share a slot");
+
+// Sixteen bytes as two little-endian words.
+struct Words {
+    uint64_t lo, hi;
+};
+
+constexpr uint64_t kEveryByte = UINT64_C(0x0101010101010101);
+
+// Setting bit 5 of every byte folds the line for the comparison: a letter
+// becomes its lower-case form, and only a letter of either case gives that
+// form. The byte after the keyword must be a space or the line's end, its NUL:
+// exactly the two bytes that give a space.
+constexpr uint64_t kFoldBits = 0x20 * kEveryByte;
+
+// A keyword as the line must read with bit 5 set: its lower-case letters and
+// a space, and which bytes of the two words take part.
+struct KeywordPattern {
+    Words text;
+    Words mask;
+};
+
+constexpr KeywordPattern keyword_pattern(const char *keyword, size_t length) {
+    KeywordPattern k{{0, 0}, {0, 0}};
+    for (size_t i = 0; i <= length; ++i) {
+        uint64_t c = i < length ? (static_cast<unsigned char>(keyword[i]) | 0x20u) & 0xFFu : ' ';
+        (i < 8 ? k.text.lo : k.text.hi) |= c << (8 * (i % 8));
+        (i < 8 ? k.mask.lo : k.mask.hi) |= uint64_t{0xFF} << (8 * (i % 8));
+    }
+    return k;
+}
+
+struct KeywordPatterns {
+    KeywordPattern of[std::size(kKeywords)];
+};
+
+constexpr KeywordPatterns make_keyword_patterns() {
+    KeywordPatterns t{};
+    for (size_t i = 0; i < std::size(kKeywords); ++i)
+        t.of[i] = keyword_pattern(kKeywords[i].keyword, kKeywords[i].length);
+    return t;
+}
+
+constexpr KeywordPatterns kKeywordPatterns = make_keyword_patterns();
+
+// The first sixteen bytes at p, of which those at or past `limit` (the end of
+// what may be read) count as zero.
+Words first_words(const char *p, const char *limit) {
+    if (limit - p >= 16) return Words{load_le64(p), load_le64(p + 8)};
+    unsigned char copy[16] = {};
+    std::memcpy(copy, p, static_cast<size_t>(limit - p));
+    return Words{load_le64(copy), load_le64(copy + 8)};
+}
+
+// The row whose keyword a trimmed line starts with, followed by a space or
+// the line's end; null for none. `w` holds the line's first bytes and its
+// NUL: a line shorter than a keyword differs from it at that NUL.
+const KeywordRow *keyword_row(Words w) {
+    unsigned slot = slot_of(static_cast<unsigned char>(w.lo), static_cast<unsigned char>(w.lo >> 8));
+    unsigned row = kKeywordSlots.row[slot / 32][slot % 32];
+    if (row == 0) return nullptr;
+    const KeywordPattern &k = kKeywordPatterns.of[row - 1];
+    uint64_t differ = (((w.lo | kFoldBits) ^ k.text.lo) & k.mask.lo) | (((w.hi | kFoldBits) ^ k.text.hi) & k.mask.hi);
+    return differ == 0 ? &kKeywords[row - 1] : nullptr;
+}
 
 // One classified line. `rest` is everything after the first space (further
 // spaces included), or "" when the line has no space.
@@ -88,28 +186,22 @@ struct CommandLine {
 };
 
 // Classifies a line: trims it, then matches the text before its first space
-// against the table under ASCII folding. A tab does not end a keyword.
-CommandLine read_command(Line raw) {
+// against the table under ASCII folding. A tab does not end a keyword. Bytes
+// up to `limit` may be read (the line's own run, to its NUL, lies before it).
+CommandLine read_command(Line raw, const char *limit) {
     Line line = trim(raw);
     CommandLine out{Command::Empty, nullptr, line.text, "", 0};
     if (line.length == 0) return out;
-    const char *space = static_cast<const char *>(std::memchr(line.text, ' ', line.length));
-    size_t keyword_length = space != nullptr ? static_cast<size_t>(space - line.text) : line.length;
-    if (space != nullptr) {
-        out.rest = space + 1;
-        out.rest_length = line.length - keyword_length - 1;
+    const KeywordRow *row = keyword_row(first_words(line.text, limit));
+    if (row == nullptr) {
+        out.command = Command::Unknown;
+        return out;
     }
-    out.command = Command::Unknown;
-    if (keyword_length > kLongestKeyword) return out;
-    // Upper-cased once, then compared byte for byte with each row.
-    char upper[kLongestKeyword];
-    upper_copy(upper, line.text, keyword_length);
-    for (const KeywordRow &row : kKeywords) {
-        if (row.length == keyword_length && std::memcmp(upper, row.keyword, keyword_length) == 0) {
-            out.command = row.command;
-            out.row = &row;
-            break;
-        }
+    out.command = row->command;
+    out.row = row;
+    if (row->length < line.length) {
+        out.rest = line.text + row->length + 1;
+        out.rest_length = line.length - row->length - 1;
     }
     return out;
 }
@@ -158,41 +250,70 @@ bool read_time_part(const char *&p, int32_t *part) {
     return true;
 }
 
-// The common form, exactly two digits in each part: true and the parts set,
-// or false (nothing read) for any other text.
-bool read_short_time(const char *&p, CueTime *t) {
-    // Checked in order, so the test stops at the NUL of a shorter text.
-    const auto *b = reinterpret_cast<const unsigned char *>(p);
-    for (int i = 0; i < 8; ++i)
-        if (i % 3 == 2 ? b[i] != ':' : !is_digit(b[i])) return false;
-    if (is_digit(b[8])) return false;
-    t->minutes = (b[0] - '0') * 10 + (b[1] - '0');
-    t->seconds = (b[3] - '0') * 10 + (b[4] - '0');
-    t->frames = (b[6] - '0') * 10 + (b[7] - '0');
-    p += 8;
+constexpr uint64_t kDigitFlags = 0x80 * kEveryByte;
+
+// 0x80 in each byte of x (a text with '0' taken out of every byte by XOR)
+// that was not a digit. A byte below the lowest flag was a digit, so that
+// flag is exact; a flag above it may be a carry from a byte flagged below.
+uint64_t non_digits(uint64_t x) { return ((x + 0x76 * kEveryByte) | x) & kDigitFlags; }
+
+// The common form, eight bytes at a time: 1 to 7 digits of minutes, then
+// exactly two of seconds and of frames, and no digit after them. True and the
+// parts set, or false (nothing read) for any other text, which the general
+// reader then reads. Sixteen bytes at p must be readable.
+// The parts of a time as read, small enough to come back in registers (the
+// caller forms the CueTime where it stores it, instead of copying one that
+// was just written to memory and waiting for those stores).
+struct TimeParts {
+    int32_t minutes, seconds, frames;
+    bool ok;
+};
+
+bool read_common_time(const char *&p, TimeParts *t) {
+    uint64_t x = load_le64(p) ^ ('0' * kEveryByte);
+    uint64_t flags = non_digits(x);
+    if (flags == 0) return false;  // eight digits or more
+    size_t n = static_cast<size_t>(__builtin_ctzll(flags)) / 8;  // the digits of the minutes
+    if (n == 0) return false;
+    // ":ss:ff" and a non-digit: colons give zero bytes, digits 0..9. No byte
+    // checked here can take a carry from below once the lower ones pass.
+    uint64_t y = load_le64(p + n) ^ UINT64_C(0x303030303A30303A);
+    uint64_t tail = non_digits(y);
+    if ((y & UINT64_C(0x00000000FF0000FF)) != 0 || (tail & UINT64_C(0x0000808000808000)) != 0 ||
+        (tail & UINT64_C(0x0080000000000000)) == 0)
+        return false;
+    int32_t minutes = 0;
+    for (size_t i = 0; i < n; ++i) minutes = minutes * 10 + static_cast<int32_t>((x >> (8 * i)) & 0xFF);
+    // Byte 1 and byte 4 of z: ten times a digit plus the digit after it.
+    uint64_t z = y * 10 + (y >> 8);
+    t->minutes = minutes;
+    t->seconds = static_cast<int32_t>((z >> 8) & 0xFF);
+    t->frames = static_cast<int32_t>((z >> 32) & 0xFF);
+    p += n + 6;
     return true;
 }
 
-// Reads mm:ss:ff followed by nothing but white space. Parts have no range
-// limit; the total is formed in 64 bits (at most about 9.8e12 frames, so it
-// never overflows and is never negative).
-bool read_time(const char *p, CueTime *time) {
-    CueTime t{};
-    if (read_short_time(p, &t)) {
-        if (*skip_space(p) != '\0') return false;
-        t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
-                         int64_t{t.frames};
-        *time = t;
-        return true;
-    }
-    if (!read_time_part(p, &t.minutes) || *p++ != ':') return false;
-    if (!read_time_part(p, &t.seconds) || *p++ != ':') return false;
-    if (!read_time_part(p, &t.frames)) return false;
-    if (*skip_space(p) != '\0') return false;
-    t.total_frames = int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond +
-                     int64_t{t.frames};
-    *time = t;
-    return true;
+// Any form: three digit runs of any length, ':' between them.
+bool read_any_time(const char *&p, TimeParts *t) {
+    if (!read_time_part(p, &t->minutes) || *p++ != ':') return false;
+    if (!read_time_part(p, &t->seconds) || *p++ != ':') return false;
+    return read_time_part(p, &t->frames);
+}
+
+// Reads mm:ss:ff followed by nothing but white space; `ok` false for any
+// other text. Parts have no range limit. Bytes up to `limit` may be read.
+TimeParts read_time(const char *p, const char *limit) {
+    TimeParts t{};
+    bool common = limit - p >= 16 && read_common_time(p, &t);
+    t.ok = (common || read_any_time(p, &t)) && *skip_space(p) == '\0';
+    return t;
+}
+
+// The total is formed in 64 bits (at most about 9.8e12 frames, so it never
+// overflows and is never negative).
+CueTime cue_time(TimeParts t) {
+    return CueTime{t.minutes, t.seconds, t.frames,
+                   int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond + int64_t{t.frames}};
 }
 
 // The value rule: a new copy of the `length` bytes at `text` without their
@@ -206,19 +327,18 @@ const char *strip_quotes(const char *text, size_t length) { return keep_span(unq
 struct CueParse {
     ParseResult *r;
     const ParseOptions *options;
+    const char *limit;  // the end of what may be read: one past the NUL of the working copy
     // The pending FILE: spans into the working copy, set by the last FILE line.
     bool file_set;
     Span file_name;
     Span file_type;
     int32_t file_serial;  // FILE lines read so far
+    // The last track, null at sheet level. Records move when the array grows,
+    // which only a TRACK line makes it do, and that line sets it afresh.
+    CueTrack *track;
 };
 
-// The current track, or null at sheet level. Records move when the array
-// grows, so the pointer is taken afresh for every line.
-CueTrack *current_track(CueParse &st) {
-    Array<CueTrack> &tracks = st.r->tracks;
-    return tracks.size > 0 ? &tracks[tracks.size - 1] : nullptr;
-}
+CueTrack *current_track(const CueParse &st) { return st.track; }
 
 // Replaces a text; a failed copy leaves the field absent. The earlier text
 // stays in the record's pool until the next clear.
@@ -226,26 +346,26 @@ void replace_text(const char **field, const char *value) { *field = value; }
 
 
 
-void handle_value(CueParse &st, const CommandLine &cmd) {
+void handle_value(CueParse &st, const KeywordRow &row, Span rest) {
     CueTrack *track = current_track(st);
     const char **field = nullptr;
-    if (track != nullptr && cmd.row->track_field != nullptr) field = &(track->*(cmd.row->track_field));
-    if (track == nullptr && cmd.row->sheet_field != nullptr) field = &(st.r->cue.*(cmd.row->sheet_field));
-    if (field != nullptr) replace_text(field, strip_quotes(cmd.rest, cmd.rest_length));
+    if (track != nullptr && row.track_field != nullptr) field = &(track->*(row.track_field));
+    if (track == nullptr && row.sheet_field != nullptr) field = &(st.r->cue.*(row.sheet_field));
+    if (field != nullptr) replace_text(field, strip_quotes(rest.text, rest.length));
 }
 
-void handle_title(CueParse &st, const CommandLine &cmd) {
-    if (cmd.rest[0] == '\0') warnf(*st.r, "%s", kWarnEmptyTitle);
-    handle_value(st, cmd);
+void handle_title(CueParse &st, const KeywordRow &row, Span rest) {
+    if (rest.length == 0) warnf(*st.r, "%s", kWarnEmptyTitle);
+    handle_value(st, row, rest);
 }
 
-void handle_flags(CueParse &st, const CommandLine &cmd) {
+void handle_flags(CueParse &st, Span rest) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
         warnf(*st.r, "%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, keep_span(Span{cmd.rest, cmd.rest_length}));
+    replace_text(&track->flags, keep_span(rest));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
@@ -284,11 +404,26 @@ void copy_pending_file(const CueParse &st, CueTrack &t) {
     }
 }
 
+// Appends a zeroed track; null when the array cannot grow. The record is
+// zeroed in pieces of at most 64 bytes, which the compiler writes as a few
+// vector stores: zeroed whole, its 168 bytes become a string instruction
+// whose start-up costs more than the rest of the TRACK line.
+CueTrack *new_track(ParseResult &r) {
+    CueTrack *t = r.tracks.extend(1, kFirstTrackCapacity, kMaxCount);
+    if (t == nullptr) return nullptr;
+    auto *bytes = reinterpret_cast<unsigned char *>(t);
+    constexpr size_t kPiece = 64;
+    for (size_t at = 0; at < sizeof(CueTrack); at += kPiece)
+        std::memset(bytes + at, 0, sizeof(CueTrack) - at < kPiece ? sizeof(CueTrack) - at : kPiece);
+    return t;
+}
+
 // When the track array cannot grow the parse stops for memory.
 int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     ParseResult &r = *st.r;
-    CueTrack *added = r.tracks.push(kFirstTrackCapacity, kMaxCount);
+    CueTrack *added = new_track(r);
     if (added == nullptr) return VOKRA_ERR_NOMEM;
+    st.track = added;
     CueTrack &t = *added;
     t.index_first = r.indices.size;
     t.rem_first = r.rems.size;
@@ -323,8 +458,8 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
         warnf(r, "%s", kWarnMalformedIndex);
         return VOKRA_OK;
     }
-    CueTime time{};
-    if (!read_time(skip_space(p), &time)) {
+    TimeParts time = read_time(skip_space(p), st.limit);
+    if (!time.ok) {
         warnf(r, kWarnMalformedTime, "INDEX");
         return VOKRA_OK;
     }
@@ -333,32 +468,32 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
     // The track is the last one, so its entries end where the array ends.
     CueIndex *entry = r.indices.push(kFirstIndexCapacity);
     if (entry == nullptr) return VOKRA_ERR_NOMEM;
-    *entry = CueIndex{static_cast<int32_t>(number), time};
+    *entry = CueIndex{static_cast<int32_t>(number), cue_time(time)};
     ++track.index_count;
     return VOKRA_OK;
 }
 
-void handle_gap(ParseResult &r, CueGap &gap, const char *keyword, const char *rest) {
-    CueTime time{};
-    if (!read_time(skip_space(rest), &time)) {
-        warnf(r, kWarnMalformedTime, keyword);
+void handle_gap(const CueParse &st, CueGap &gap, const char *keyword, const char *rest) {
+    TimeParts time = read_time(skip_space(rest), st.limit);
+    if (!time.ok) {
+        warnf(*st.r, kWarnMalformedTime, keyword);
         return;
     }
-    gap.time = time;
+    gap.time = cue_time(time);
     gap.present = 1;
 }
 
 // INDEX, PREGAP and POSTGAP: ignored with a warning before the first TRACK.
-int32_t handle_timed(CueParse &st, const CommandLine &cmd) {
+int32_t handle_timed(CueParse &st, const KeywordRow &row, const char *rest) {
     CueTrack *track = current_track(st);
     if (track == nullptr) {
-        warnf(*st.r, kWarnBeforeTrack, cmd.row->keyword);
+        warnf(*st.r, kWarnBeforeTrack, row.keyword);
         return VOKRA_OK;
     }
-    switch (cmd.command) {
-        case Command::Index: return handle_index(st, *track, cmd.rest);
-        case Command::Pregap: handle_gap(*st.r, track->pregap, cmd.row->keyword, cmd.rest); break;
-        default: handle_gap(*st.r, track->postgap, cmd.row->keyword, cmd.rest); break;
+    switch (row.command) {
+        case Command::Index: return handle_index(st, *track, rest);
+        case Command::Pregap: handle_gap(st, track->pregap, row.keyword, rest); break;
+        default: handle_gap(st, track->postgap, row.keyword, rest); break;
     }
     return VOKRA_OK;
 }
@@ -380,14 +515,14 @@ int32_t append_track_items(ParseResult &r) {
 // without quotes, at sheet level before the first TRACK, else for the
 // current track. A line without a key, or one the array cannot take, is not
 // kept.
-void handle_rem(CueParse &st, const CommandLine &cmd) {
+void handle_rem(CueParse &st, Span rest) {
     ParseResult &r = *st.r;
-    warnf(r, kWarnRem, cmd.rest);
-    const char *key = skip_space(cmd.rest);
-    const char *stop = skip_nonspace(key, cmd.rest + cmd.rest_length);
+    warnf(r, kWarnRem, rest.text);
+    const char *key = skip_space(rest.text);
+    const char *stop = skip_nonspace(key, rest.text + rest.length);
     if (stop == key) return;
     const char *value = skip_space(stop);
-    size_t value_length = cmd.rest_length - static_cast<size_t>(value - cmd.rest);
+    size_t value_length = rest.length - static_cast<size_t>(value - rest.text);
     CueRem *slot = r.rems.push(kFirstSmallCapacity);
     if (slot == nullptr) return;
     *slot = CueRem{keep_span(Span{key, static_cast<size_t>(stop - key)}), strip_quotes(value, value_length)};
@@ -397,20 +532,38 @@ void handle_rem(CueParse &st, const CommandLine &cmd) {
 
 // Handles one classified line; VOKRA_ERR_NOMEM stops the parse.
 int32_t handle_line(CueParse &st, const CommandLine &cmd) {
+    Span rest{cmd.rest, cmd.rest_length};
     switch (cmd.command) {
         case Command::Empty: break;
-        case Command::File: handle_file(st, cmd.rest, cmd.rest_length); break;
-        case Command::Track: return handle_track(st, cmd.rest, cmd.rest_length);
+        case Command::File: handle_file(st, rest.text, rest.length); break;
+        case Command::Track: return handle_track(st, rest.text, rest.length);
         case Command::Index:
         case Command::Pregap:
-        case Command::Postgap: return handle_timed(st, cmd);
-        case Command::Title: handle_title(st, cmd); break;
-        case Command::Text: handle_value(st, cmd); break;
-        case Command::Flags: handle_flags(st, cmd); break;
-        case Command::Rem: handle_rem(st, cmd); break;
+        case Command::Postgap: return handle_timed(st, *cmd.row, rest.text);
+        case Command::Title: handle_title(st, *cmd.row, rest); break;
+        case Command::Text: handle_value(st, *cmd.row, rest); break;
+        case Command::Flags: handle_flags(st, rest); break;
+        case Command::Rem: handle_rem(st, rest); break;
         case Command::Unknown: warnf(*st.r, kWarnGarbage, cmd.line); break;
     }
     return VOKRA_OK;
+}
+
+}  // namespace
+
+namespace {
+
+// Room for the tracks and INDEX entries a sheet of `length` bytes usually
+// has (one of each per 64 bytes, as many as the driver reserves items for),
+// taken in one step so that growing the arrays copies nothing; a larger sheet
+// grows as usual, and room that cannot be had is simply not taken.
+void reserve_for_sheet(ParseResult &r, size_t length) {
+    size_t estimate = length / 64;
+    if (estimate > kFirstTrackCapacity) r.tracks.reserve(estimate);
+    if (estimate > kFirstIndexCapacity) r.indices.reserve(estimate);
+    advise_huge_pages(r.tracks.data, r.tracks.capacity * sizeof(CueTrack));
+    advise_huge_pages(r.indices.data, r.indices.capacity * sizeof(CueIndex));
+    advise_huge_pages(r.items.data, r.items.capacity * sizeof(PlaylistItem));
 }
 
 }  // namespace
@@ -419,11 +572,13 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
     CueParse st{};
     st.r = &r;
     st.options = &options;
-    LineCursor lines(text, length);
+    st.limit = text + length + 1;
+    reserve_for_sheet(r, length);
+    BlockLineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {
         r.current_line = lines.number();
-        if (int32_t status = handle_line(st, read_command(raw)); status != VOKRA_OK) return status;
+        if (int32_t status = handle_line(st, read_command(raw, st.limit)); status != VOKRA_OK) return status;
     }
     r.current_line = 0;
     r.detected_format = VOKRA_FORMAT_CUE;

@@ -243,6 +243,121 @@ inline Line trim(Line line) noexcept {
     return Line{line.text + start, n - start};
 }
 
+
+// ---------------------------------------------------------------------------
+// The same lines, found 64 bytes at a time
+// ---------------------------------------------------------------------------
+
+// The bytes of a little-endian word in memory order, on any machine.
+inline uint64_t load_le64(const void *p) noexcept {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// 0x80 in each byte of w that is zero, 0 in every other byte (exact: no
+// borrow runs from one byte into the next).
+inline uint64_t zero_bytes(uint64_t w) noexcept {
+    constexpr uint64_t kLow7 = UINT64_C(0x7F7F7F7F7F7F7F7F);
+    return ~(((w & kLow7) + kLow7) | w | kLow7);
+}
+
+// Bit i set where byte i of a little-endian word holds LF, CR or NUL.
+inline unsigned line_end_bits8(uint64_t w) noexcept {
+    uint64_t hit = zero_bytes(w ^ UINT64_C(0x0A0A0A0A0A0A0A0A)) | zero_bytes(w ^ UINT64_C(0x0D0D0D0D0D0D0D0D)) |
+                   zero_bytes(w);
+    // Gathers the top bit of each byte into the top byte, in byte order.
+    return static_cast<unsigned>(((hit >> 7) * UINT64_C(0x0102040810204080)) >> 56);
+}
+
+// LineCursor's walk (the same lines, contents, numbers and cuts) for texts of
+// many short lines: the LF, CR and NUL bytes of 64 bytes are found in one go
+// and kept as a bit mask, so that a line costs a bit scan instead of a search
+// of its own. Every byte is still looked at once, in order.
+class BlockLineCursor {
+public:
+    BlockLineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text) {
+        bits_ = text < end_ ? block_bits() : 0;
+    }
+
+    // Cuts the next line and returns true, or returns false at the end.
+    bool next(Line &line) noexcept {
+        if (pos_ >= end_) return false;
+        if (number_ < INT32_MAX) ++number_;
+        char *term = next_end();
+        line.text = pos_;
+        line.length = static_cast<size_t>(term - pos_);
+        // A NUL ends the content; the line runs on to its LF or CR.
+        while (term < end_ && *term == '\0') {
+            pass();
+            term = next_end();
+        }
+        char *after = term;
+        if (term < end_) {
+            pass();
+            after = term + 1;
+            if (*term == '\r' && after < end_ && *after == '\n') {
+                next_end();  // that LF, in this block or the next
+                pass();
+                ++after;
+            }
+            *term = '\0';
+        }
+        pos_ = after;
+        return true;
+    }
+
+    // The 1-based number of the line cut last (INT32_MAX at most).
+    int32_t number() const noexcept { return number_; }
+
+private:
+    // The mask of the block at block_ (64 bytes, or the rest before end_).
+    uint64_t block_bits() const noexcept {
+        const auto *b = reinterpret_cast<const unsigned char *>(block_);
+        size_t n = static_cast<size_t>(end_ - block_);
+        uint64_t bits = 0;
+        if (n >= 64) {
+#ifdef VOKRA_SCAN_SSE2
+            const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+            for (int i = 0; i < 4; ++i) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * i));
+                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                                           _mm_cmpeq_epi8(v, nul));
+                bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
+            }
+#else
+            for (int i = 0; i < 8; ++i) bits |= uint64_t{line_end_bits8(load_le64(b + 8 * i))} << (8 * i);
+#endif
+            return bits;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (b[i] == '\n' || b[i] == '\r' || b[i] == '\0') bits |= uint64_t{1} << i;
+        return bits;
+    }
+
+    // The first LF, CR or NUL not yet passed, or end_.
+    char *next_end() noexcept {
+        while (bits_ == 0) {
+            if (end_ - block_ <= 64) return end_;
+            block_ += 64;
+            bits_ = block_bits();
+        }
+        return block_ + __builtin_ctzll(bits_);
+    }
+
+    // Passes the end byte that next_end returned last.
+    void pass() noexcept { bits_ &= bits_ - 1; }
+
+    char *pos_;
+    char *end_;
+    char *block_;    // the block whose mask bits_ is
+    uint64_t bits_;  // end bytes of the block not yet passed
+    int32_t number_ = 0;
+};
+
 }  // namespace vokra::detail
 
 #endif  // VOKRA_LINES_H

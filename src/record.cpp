@@ -1,7 +1,9 @@
 // The record's store: resetting and clearing, the kept text buffer, appending
 // items and attributes, and the item queries.
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "huge_pages.h"
 #include "internal.h"
@@ -17,6 +19,19 @@ void release_decoded(ParseResult &r) {
     r.decoded = Decoded{};
 }
 
+// Zeroes the fields as `f = ResultFields{}` would, but of the warning slots
+// only those in use: warnf fills the next slot only, so the ones past the
+// count are still zero from the last time, and the 8 KB of slots a parse
+// seldom uses cost nothing.
+void zero_fields(ResultFields &f) {
+    constexpr size_t kSlots = offsetof(ResultFields, warnings);
+    constexpr size_t kAfterSlots = kSlots + sizeof f.warnings;
+    auto *bytes = reinterpret_cast<unsigned char *>(&f);
+    size_t used = static_cast<size_t>(f.warning_count) * sizeof(Warning);
+    std::memset(bytes, 0, kSlots + used);
+    std::memset(bytes + kAfterSlots, 0, sizeof f - kAfterSlots);
+}
+
 }  // namespace
 
 void clear_result(ParseResult &r) noexcept {
@@ -27,7 +42,10 @@ void clear_result(ParseResult &r) noexcept {
     std::free(r.source.text);
     unpoison_memory(r.work, r.work_size);
     std::free(r.work);
-    r = ParseResult{};
+    r.source = Decoded{};
+    r.work = nullptr;
+    r.work_size = 0;
+    zero_fields(r);
 }
 
 void reset_result(ParseResult &r) noexcept {
@@ -39,7 +57,7 @@ void reset_result(ParseResult &r) noexcept {
     // the next decoded text.
     keep_text_buffer(r, r.source.text, r.source.size);
     r.source = Decoded{};
-    static_cast<ResultFields &>(r) = ResultFields{};
+    zero_fields(r);
 }
 
 char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept {
