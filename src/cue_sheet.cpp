@@ -574,7 +574,7 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
     st.options = &options;
     st.limit = text + length + 1;
     reserve_for_sheet(r, length);
-    BlockLineCursor lines(text, length);
+    LineCursor lines(text, length);
     Line raw;
     while (lines.next(raw)) {
         r.current_line = lines.number();

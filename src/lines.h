@@ -100,16 +100,43 @@ struct Line {
     size_t length;
 };
 
-// Walks the working copy line by line. The bytes that can end a line or its
-// content (LF, CR, NUL) are all at most 0x0D, so the cursor keeps a bit mask
-// of the bytes <= 0x0D in one 64-byte block at a time and steps from one such
-// byte to the next; the few others (TAB, VT, FF, control bytes) are passed
-// over. Every block is classified once, however the lines end, so a text with
-// CR-only line ends, NULs or without any line end stays linear.
+// The bytes of a little-endian word in memory order, on any machine.
+inline uint64_t load_le64(const void *p) noexcept {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    return w;
+}
+
+// 0x80 in each byte of w that is zero, 0 in every other byte (exact: no
+// borrow runs from one byte into the next).
+inline uint64_t zero_bytes(uint64_t w) noexcept {
+    constexpr uint64_t kLow7 = UINT64_C(0x7F7F7F7F7F7F7F7F);
+    return ~(((w & kLow7) + kLow7) | w | kLow7);
+}
+
+// Bit i set where byte i of a little-endian word holds LF, CR or NUL.
+inline unsigned line_end_bits8(uint64_t w) noexcept {
+    uint64_t hit = zero_bytes(w ^ UINT64_C(0x0A0A0A0A0A0A0A0A)) | zero_bytes(w ^ UINT64_C(0x0D0D0D0D0D0D0D0D)) |
+                   zero_bytes(w);
+    // Gathers the top bit of each byte into the top byte, in byte order.
+    return static_cast<unsigned>(((hit >> 7) * UINT64_C(0x0102040810204080)) >> 56);
+}
+
+// Walks the working copy line by line. The cursor keeps a bit mask of the
+// bytes of one 64-byte block at a time that may end a line or its content
+// (LF, CR, NUL; under SSE2 every byte <= 0x0D, the few others passed over)
+// and steps from one to the next, so a line costs a bit scan; after a NUL
+// (which ends the line's content) the terminator is sought sixteen bytes at
+// a time. Every block is
+// classified once, however the lines end, so a text with CR-only line ends,
+// NULs or without any line end stays linear.
 class LineCursor {
 public:
     LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text) {
-        if (length != 0) mask_ = low_byte_mask(block_);
+        if (length != 0) mask_ = end_mask(block_);
     }
 
     // Cuts the next line and returns true, or returns false at the end.
@@ -117,33 +144,15 @@ public:
         if (pos_ >= end_) return false;
         if (number_ < INT32_MAX) ++number_;
         line.text = pos_;
-        char *c = take_low_byte();
-        if (c < end_ && *c == '\n') {  // the usual line: its LF comes first
+        char *c = take_end_byte();
+        if (c < end_ && (*c == '\n' || *c == '\r')) {  // the usual line: its terminator comes first
             line.length = static_cast<size_t>(c - pos_);
-            *c = '\0';
-            pos_ = c + 1;
-            return true;
+            return cut(c);
         }
-        char *content_end = nullptr;  // the first NUL of the line
-        for (; c < end_ && *c != '\n' && *c != '\r'; c = take_low_byte()) {
-            if (*c == '\0') {  // the content ends; only the terminator is sought from here
-                content_end = c;
-                c = skip_to_terminator(c + 1);
-                break;
-            }
-        }
-        line.length = static_cast<size_t>((content_end != nullptr ? content_end : c) - pos_);
-        char *after = c;
-        if (c < end_) {
-            after = c + 1;
-            if (*c == '\r' && after < end_ && *after == '\n') {
-                take_low_byte();  // that LF
-                ++after;
-            }
-            *c = '\0';
-        }
-        pos_ = after;
-        return true;
+        while (c < end_ && *c != '\n' && *c != '\r' && *c != '\0') c = take_end_byte();  // TAB, VT, FF, ...
+        line.length = static_cast<size_t>(c - pos_);
+        if (c < end_ && *c == '\0') c = skip_to_terminator(c + 1);
+        return cut(c);
     }
 
     // The 1-based number of the line cut last (INT32_MAX at most).
@@ -152,35 +161,55 @@ public:
 private:
     static constexpr size_t kBlock = 64;
 
-    // Bit i: byte i of the block at `block` is at most 0x0D. A block that
-    // would reach past the end holds only the bytes before it.
-    uint64_t low_byte_mask(const char *block) const noexcept {
+    // Ends the line at its terminator `c` (or at the end): CR LF ends it
+    // together; the terminator becomes NUL.
+    bool cut(char *c) noexcept {
+        char *after = c;
+        if (c < end_) {
+            after = c + 1;
+            if (*c == '\r' && after < end_ && *after == '\n') {
+                take_end_byte();  // that LF, in this block or the next
+                ++after;
+            }
+            *c = '\0';
+        }
+        pos_ = after;
+        return true;
+    }
+
+    // Bit i: byte i of the block at `block` may end a line (see above). A
+    // block that would reach past the end holds only the bytes before it.
+    uint64_t end_mask(const char *block) const noexcept {
         auto n = static_cast<size_t>(end_ - block);
-#ifdef VOKRA_SCAN_SSE2
+        uint64_t mask = 0;
         if (n >= kBlock) {
+#ifdef VOKRA_SCAN_SSE2
+            // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
+            // control bytes, which the walk passes over.
             const __m128i top = _mm_set1_epi8(0x0D);
             const auto *in = reinterpret_cast<const __m128i *>(block);
-            auto low = [&](int k) {
+            for (int k = 0; k < 4; ++k) {
                 __m128i v = _mm_loadu_si128(in + k);
-                return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)))};
-            };
-            return low(0) | low(1) << 16 | low(2) << 32 | low(3) << 48;
-        }
+                mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)))}
+                        << (16 * k);
+            }
+#else
+            for (int k = 0; k < 8; ++k) mask |= uint64_t{line_end_bits8(load_le64(block + 8 * k))} << (8 * k);
 #endif
-        if (n > kBlock) n = kBlock;
-        uint64_t mask = 0;
+            return mask;
+        }
         for (size_t i = 0; i < n; ++i)
-            if (static_cast<unsigned char>(block[i]) <= 0x0D) mask |= uint64_t{1} << i;
+            if (block[i] == '\n' || block[i] == '\r' || block[i] == '\0') mask |= uint64_t{1} << i;
         return mask;
     }
 
-    // The next byte <= 0x0D not taken yet, or end_; the bytes before it are
-    // never asked for again.
-    char *take_low_byte() noexcept {
+    // The next byte of the mask not taken yet, or end_; the bytes before it
+    // are never asked for again.
+    char *take_end_byte() noexcept {
         while (mask_ == 0) {
             if (static_cast<size_t>(end_ - block_) <= kBlock) return end_;
             block_ += kBlock;
-            mask_ = low_byte_mask(block_);
+            mask_ = end_mask(block_);
         }
         char *c = block_ + __builtin_ctzll(mask_);
         mask_ &= mask_ - 1;
@@ -188,8 +217,7 @@ private:
     }
 
     // The first LF or CR at or after `from`, or end_, found sixteen bytes
-    // at a time past the NULs and control bytes before it; the block mask
-    // then starts after it.
+    // at a time past the NULs before it; the block mask then starts after it.
     char *skip_to_terminator(char *from) noexcept {
         char *term = find_first_of3(from, end_, '\n', '\r', '\r');
         if (term >= end_) {
@@ -199,14 +227,14 @@ private:
         }
         block_ += (static_cast<size_t>(term - block_) / kBlock) * kBlock;
         auto at = static_cast<unsigned>(term - block_);
-        mask_ = at == kBlock - 1 ? 0 : low_byte_mask(block_) & (~uint64_t{0} << (at + 1));
+        mask_ = at == kBlock - 1 ? 0 : end_mask(block_) & (~uint64_t{0} << (at + 1));
         return term;
     }
 
     char *pos_;
     char *end_;
-    char *block_;       // the block mask_ describes
-    uint64_t mask_ = 0;  // its bytes <= 0x0D not taken yet
+    char *block_;        // the block mask_ describes
+    uint64_t mask_ = 0;  // its bytes that may end a line, not taken yet
     int32_t number_ = 0;
 };
 
@@ -244,119 +272,6 @@ inline Line trim(Line line) noexcept {
 }
 
 
-// ---------------------------------------------------------------------------
-// The same lines, found 64 bytes at a time
-// ---------------------------------------------------------------------------
-
-// The bytes of a little-endian word in memory order, on any machine.
-inline uint64_t load_le64(const void *p) noexcept {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    return w;
-}
-
-// 0x80 in each byte of w that is zero, 0 in every other byte (exact: no
-// borrow runs from one byte into the next).
-inline uint64_t zero_bytes(uint64_t w) noexcept {
-    constexpr uint64_t kLow7 = UINT64_C(0x7F7F7F7F7F7F7F7F);
-    return ~(((w & kLow7) + kLow7) | w | kLow7);
-}
-
-// Bit i set where byte i of a little-endian word holds LF, CR or NUL.
-inline unsigned line_end_bits8(uint64_t w) noexcept {
-    uint64_t hit = zero_bytes(w ^ UINT64_C(0x0A0A0A0A0A0A0A0A)) | zero_bytes(w ^ UINT64_C(0x0D0D0D0D0D0D0D0D)) |
-                   zero_bytes(w);
-    // Gathers the top bit of each byte into the top byte, in byte order.
-    return static_cast<unsigned>(((hit >> 7) * UINT64_C(0x0102040810204080)) >> 56);
-}
-
-// LineCursor's walk (the same lines, contents, numbers and cuts) for texts of
-// many short lines: the LF, CR and NUL bytes of 64 bytes are found in one go
-// and kept as a bit mask, so that a line costs a bit scan instead of a search
-// of its own. Every byte is still looked at once, in order.
-class BlockLineCursor {
-public:
-    BlockLineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text) {
-        bits_ = text < end_ ? block_bits() : 0;
-    }
-
-    // Cuts the next line and returns true, or returns false at the end.
-    bool next(Line &line) noexcept {
-        if (pos_ >= end_) return false;
-        if (number_ < INT32_MAX) ++number_;
-        char *term = next_end();
-        line.text = pos_;
-        line.length = static_cast<size_t>(term - pos_);
-        // A NUL ends the content; the line runs on to its LF or CR.
-        while (term < end_ && *term == '\0') {
-            pass();
-            term = next_end();
-        }
-        char *after = term;
-        if (term < end_) {
-            pass();
-            after = term + 1;
-            if (*term == '\r' && after < end_ && *after == '\n') {
-                next_end();  // that LF, in this block or the next
-                pass();
-                ++after;
-            }
-            *term = '\0';
-        }
-        pos_ = after;
-        return true;
-    }
-
-    // The 1-based number of the line cut last (INT32_MAX at most).
-    int32_t number() const noexcept { return number_; }
-
-private:
-    // The mask of the block at block_ (64 bytes, or the rest before end_).
-    uint64_t block_bits() const noexcept {
-        const auto *b = reinterpret_cast<const unsigned char *>(block_);
-        size_t n = static_cast<size_t>(end_ - block_);
-        uint64_t bits = 0;
-        if (n >= 64) {
-#ifdef VOKRA_SCAN_SSE2
-            const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
-            for (int i = 0; i < 4; ++i) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 16 * i));
-                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                                           _mm_cmpeq_epi8(v, nul));
-                bits |= static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hit))) << (16 * i);
-            }
-#else
-            for (int i = 0; i < 8; ++i) bits |= uint64_t{line_end_bits8(load_le64(b + 8 * i))} << (8 * i);
-#endif
-            return bits;
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (b[i] == '\n' || b[i] == '\r' || b[i] == '\0') bits |= uint64_t{1} << i;
-        return bits;
-    }
-
-    // The first LF, CR or NUL not yet passed, or end_.
-    char *next_end() noexcept {
-        while (bits_ == 0) {
-            if (end_ - block_ <= 64) return end_;
-            block_ += 64;
-            bits_ = block_bits();
-        }
-        return block_ + __builtin_ctzll(bits_);
-    }
-
-    // Passes the end byte that next_end returned last.
-    void pass() noexcept { bits_ &= bits_ - 1; }
-
-    char *pos_;
-    char *end_;
-    char *block_;    // the block whose mask bits_ is
-    uint64_t bits_;  // end bytes of the block not yet passed
-    int32_t number_ = 0;
-};
 
 }  // namespace vokra::detail
 
