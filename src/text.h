@@ -32,15 +32,6 @@ inline constexpr FoldTable kFold = make_fold_table();
 
 inline unsigned char fold(unsigned char c) noexcept { return kFold.to[c]; }
 
-// Copies n bytes upper-cased (only a-z change): a keyword made comparable
-// once, byte for byte, with a table of upper-case keywords.
-inline void upper_copy(char *dst, const char *src, size_t n) noexcept {
-    for (size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(src[i]);
-        dst[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-    }
-}
-
 // The n bytes at a and b are equal under ASCII folding.
 inline bool folded_equal(const char *a, const char *b, size_t n) noexcept {
     for (size_t i = 0; i < n; ++i)
