@@ -7,12 +7,17 @@
 // compares. Nothing outside sees those intermediate texts, so the item's
 // location and title are the only allocations a line makes, and no line is
 // dropped for want of memory before its item is appended.
+//
+// The lines are cut here rather than by the shared line cursor, by the same
+// rules (lines.h), so that one scan from a line's first byte finds its
+// separator and its end together.
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "internal.h"
 #include "lines.h"
+#include "scan.h"
 
 namespace vokra::detail {
 
@@ -52,74 +57,118 @@ Separator stepped_scan(const unsigned char *b, size_t n) {
     return Separator{n, 0};
 }
 
-// The same scan eight bytes at a time, for speed. The plain loop reaches
-// every byte except those inside a character it steps over, that is within
-// the 1 to 3 bytes after a lead byte C0..F7 it stands on (the cut-off case
-// included). So when the first comma of either kind found bytewise lies
-// within reach of no lead byte before it, the plain loop stops at that comma
-// too. When it does lie within such reach, which takes bytes that are not
-// UTF-8, the line goes to the plain loop instead.
-//
-// Masks keep one bit per byte, bit 7, in the byte's place of a
-// little-endian word.
-constexpr uint64_t kLowBits = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
+// The bytes the line scan stops at, as classes of one table.
+constexpr unsigned char kClassEnd = 1;    // LF, CR and NUL: where a line's content ends
+constexpr unsigned char kClassComma = 2;  // ',' and EF, the first byte of the full-width comma
+constexpr unsigned char kClassBlank = 4;  // white space inside a line: 0x20, 09, 0B, 0C
 
-// Bit 7 of every byte of w that is zero. The lowest bit is exact; above it a
-// byte 01 can show up as well, but no zero byte is missed.
-uint64_t zero_bytes(uint64_t w) { return (w - kLowBits) & ~w & kHighBits; }
+struct LineClassTable {
+    unsigned char of[256];
+};
 
-// Bytes that may start a separator: ',' or EF (a few extra bits, see above).
-uint64_t comma_candidates(uint64_t w) {
-    return zero_bytes(w ^ (kLowBits * kAsciiComma)) | zero_bytes(w ^ (kLowBits * kFullWidthComma[0]));
+constexpr LineClassTable make_line_classes() {
+    LineClassTable t{};
+    t.of[static_cast<unsigned char>('\n')] = kClassEnd;
+    t.of[static_cast<unsigned char>('\r')] = kClassEnd;
+    t.of[0] = kClassEnd;
+    t.of[kAsciiComma] = kClassComma;
+    t.of[kFullWidthComma[0]] = kClassComma;
+    for (const char *c = " \t\v\f"; *c != '\0'; ++c) t.of[static_cast<unsigned char>(*c)] = kClassBlank;
+    return t;
 }
 
-// The bytes of this word within reach of a lead byte before them, in this
-// word or, through `carry`, in the previous one; `carry` becomes the reach of
-// this word's leads into the next word.
-uint64_t within_reach(uint64_t w, uint64_t &carry) {
-    uint64_t lead = w & (w << 1) & kHighBits;  // C0..FF
-    uint64_t lead3 = lead & (w << 2);          // E0..FF
-    uint64_t lead4 = lead3 & (w << 3);         // F0..FF
-    uint64_t alone = lead4 & (w << 4);         // F8..FF: step 1
-    uint64_t reach1 = lead & ~alone, reach2 = lead3 & ~alone, reach3 = lead4 & ~alone;
-    uint64_t reached = carry | (reach1 << 8) | (reach2 << 16) | (reach3 << 24);
-    carry = (reach1 >> 56) | (reach2 >> 48) | (reach3 >> 40);
-    return reached;
-}
+constexpr LineClassTable kLineClasses = make_line_classes();
 
-// The bytes at..at+7 of the line (zeros past its end), read as one word when
-// the working copy has them; `readable` counts the bytes from b to its end.
-uint64_t load_word(const unsigned char *b, size_t at, size_t n, size_t readable) {
-    uint64_t w = 0;
-    size_t k = n - at;
-    if (readable - at >= 8) {
-        std::memcpy(&w, b + at, 8);
-        if (k < 8) w &= (uint64_t{1} << (8 * k)) - 1;
-    } else {
-        for (size_t i = 0; i < k; ++i) w |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+unsigned char line_class(const char *p) { return kLineClasses.of[static_cast<unsigned char>(*p)]; }
+
+// The first byte at or after p of a class in `Wanted` or of kClassEnd. The
+// NUL after the text, at `last`, ends every scan. Where the machine has SSE2,
+// sixteen bytes at a time while they lie within [p, last]: a block marks
+// every byte up to 0x0D and the comma bytes, and the table picks the first
+// marked byte that is wanted.
+template <unsigned char Wanted>
+char *next_of(char *p, const char *last) {
+    constexpr unsigned char kStops = Wanted | kClassEnd;
+#ifdef VOKRA_SCAN_SSE2
+    const __m128i controls = _mm_set1_epi8(0x0D);
+    while (last - p >= 15) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
+        if constexpr ((Wanted & kClassComma) != 0)
+            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kAsciiComma)),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF)))));
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
+            char *q = p + __builtin_ctz(mask);
+            if ((line_class(q) & kStops) != 0) return q;
+        }
+        p += 16;
     }
-    return w;
+#endif
+    while ((line_class(p) & kStops) == 0) ++p;
+    return p;
 }
 
-// The first ASCII or full-width comma of the line, as the plain loop finds it.
-Separator find_separator(const unsigned char *b, size_t n, size_t readable) {
-    if constexpr (std::endian::native != std::endian::little) return stepped_scan(b, n);  // masks assume LE
-    uint64_t carry = 0;
-    for (size_t at = 0; at < n; at += 8) {
-        uint64_t w = load_word(b, at, n, readable);
-        uint64_t reached = within_reach(w, carry);
-        for (uint64_t cand = comma_candidates(w); cand != 0; cand &= cand - 1) {
-            uint64_t bit = cand & (0 - cand);
-            if ((reached & bit) != 0) return stepped_scan(b, n);
-            size_t q = at + static_cast<size_t>(std::countr_zero(bit)) / 8;
-            if (b[q] == kAsciiComma) return Separator{q, 1};
-            if (b[q] == kFullWidthComma[0] && n - q >= 3 && b[q + 1] == kFullWidthComma[1] &&
-                b[q + 2] == kFullWidthComma[2])
-                return Separator{q, 3};
+// Whether the byte at q lies inside a character that a lead byte among the
+// three before it (from `from` on) announces: the plain loop would step over
+// it.
+bool inside_a_character(const char *from, const char *q) {
+    for (size_t back = 1; back <= 3 && static_cast<size_t>(q - from) >= back; ++back)
+        if (utf8_lead_length(static_cast<unsigned char>(q[-back])) > back) return true;
+    return false;
+}
+
+// One line as the scan cuts it: its content trimmed, the separator in it (as
+// the plain loop finds it), and where the next line begins.
+struct StreamingLine {
+    char *text;
+    size_t length;
+    Separator sep;
+    char *next;
+};
+
+// Cuts the line that starts at s. The first comma byte after the leading
+// blanks is the separator when no lead byte before it takes it in, which is
+// always so in UTF-8; otherwise the plain loop decides, over the trimmed line.
+StreamingLine cut_line(char *s, char *last) {
+    char *start = s;
+    while (line_class(start) == kClassBlank) ++start;
+    char *q = next_of<kClassComma>(start, last);
+    Separator sep{0, 0};
+    bool stepped = false;
+    for (; line_class(q) == kClassComma; q = next_of<kClassComma>(q + 1, last)) {
+        if (inside_a_character(start, q)) {
+            stepped = true;
+            break;
+        }
+        if (static_cast<unsigned char>(*q) == kAsciiComma) {
+            sep = Separator{static_cast<size_t>(q - start), 1};
+            break;
+        }
+        // q[1] is readable (the NUL at `last` at the latest), and q[2] is
+        // when q[1] is not that NUL.
+        if (static_cast<unsigned char>(q[1]) == kFullWidthComma[1] &&
+            static_cast<unsigned char>(q[2]) == kFullWidthComma[2]) {
+            sep = Separator{static_cast<size_t>(q - start), 3};
+            break;
         }
     }
-    return Separator{n, 0};
+    char *content_end = line_class(q) == kClassEnd ? q : next_of<0>(q + 1, last);
+    char *end = content_end;
+    while (end > start && is_space(static_cast<unsigned char>(end[-1]))) --end;
+    // After a NUL, the line goes on to its terminator.
+    char *term = content_end;
+    if (term < last && *term == '\0') term = find_first_of3(term + 1, last, '\n', '\r', '\r');
+    char *next = term;
+    if (term < last) {
+        next = term + 1;
+        if (*term == '\r' && next < last && *next == '\n') ++next;
+        *term = '\0';
+    }
+    if (end < content_end) *end = '\0';  // the trimmed line reads as a C string
+    auto length = static_cast<size_t>(end - start);
+    if (stepped) sep = stepped_scan(reinterpret_cast<const unsigned char *>(start), length);
+    if (sep.length == 0) sep.at = length;
+    return StreamingLine{start, length, sep, next};
 }
 
 // The kept schemes when no option names others: NUL-separated names ending
@@ -129,12 +178,39 @@ constexpr char kDefaultSchemes[] = "http\0https\0rtsp\0";
 // The group headings of real lists: "NAME,#genre#" and "NAME,#group#".
 constexpr const char *kHeadingMarks[] = {"#genre#", "#group#"};
 
-// The kept schemes as spans, read once per parse from the options (at most
-// 64; the option's field holds fewer); `any` keeps every scheme.
+// A kept scheme name, and for names of up to eight bytes the same test as a
+// word: the eight bytes that end at a colon, read little-endian, hold the
+// name in their top `length` bytes when (word | fold) & mask == value. The
+// fold bits (0x20) stand at the letters only, where OR-ing 0x20 maps exactly
+// the two cases of the letter to its lower case.
+struct SchemeName {
+    Span name;
+    bool as_word;
+    uint64_t mask;
+    uint64_t fold;
+    uint64_t value;
+};
+
+SchemeName scheme_name(const char *text, size_t n) {
+    SchemeName s{Span{text, n}, n <= 8, 0, 0, 0};
+    if (!s.as_word) return s;
+    for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        unsigned shift = static_cast<unsigned>(8 * (8 - n + i));
+        bool letter = fold(c) >= 'a' && fold(c) <= 'z';
+        s.mask |= uint64_t{0xFF} << shift;
+        s.fold |= uint64_t{letter ? 0x20u : 0u} << shift;
+        s.value |= uint64_t{fold(c)} << shift;
+    }
+    return s;
+}
+
+// The kept schemes, read once per parse from the options (at most 64; the
+// option's field holds fewer); `any` keeps every scheme.
 struct SchemeList {
     bool any;
     int count;
-    Span names[64];
+    SchemeName names[64];
 };
 
 SchemeList scheme_list(const ParseOptions &o) {
@@ -143,38 +219,40 @@ SchemeList scheme_list(const ParseOptions &o) {
     const char *names = o.schemes[0] != '\0' ? o.schemes : kDefaultSchemes;
     for (const char *name = names; *name != '\0' && list.count < 64; ++list.count) {
         size_t n = std::strlen(name);
-        list.names[list.count] = Span{name, n};
+        list.names[list.count] = scheme_name(name, n);
         name += n + 1;
     }
     return list;
 }
 
 // Whether the `before` bytes ending at `colon` end with a kept scheme name
-// (ASCII folding), or, with any scheme kept, with a scheme byte.
-bool kept_scheme_before(const SchemeList &list, const char *colon, size_t before) {
+// (ASCII folding), or, with any scheme kept, with a scheme byte. `text` is
+// the start of the working copy: the word test reads the eight bytes before
+// the colon when they lie in it.
+bool kept_scheme_before(const SchemeList &list, const char *text, const char *colon, size_t before) {
     if (list.any) return before >= 1 && is_scheme_char(static_cast<unsigned char>(colon[-1]));
+    bool word = std::endian::native == std::endian::little && colon - text >= 8;
+    uint64_t w = 0;
+    if (word) std::memcpy(&w, colon - 8, 8);
     for (int i = 0; i < list.count; ++i) {
-        const Span &name = list.names[i];
-        if (before >= name.length && folded_equal(colon - name.length, name.text, name.length)) return true;
+        const SchemeName &s = list.names[i];
+        if (before < s.name.length) continue;
+        if (word && s.as_word ? ((w | s.fold) & s.mask) == s.value
+                              : folded_equal(colon - s.name.length, s.name.text, s.name.length))
+            return true;
     }
     return false;
 }
 
 // True when the URL holds "SCHEME://" anywhere for a kept scheme (by
-// default http, https and rtsp) under ASCII folding. Each ':' found by
-// memchr is checked for the slashes after it and a scheme name before it.
-bool has_accepted_scheme(const SchemeList &schemes, Span url) {
-    const char *p = url.text;
+// default http, https and rtsp) under ASCII folding. Each ':' is checked for
+// the slashes after it and a scheme name before it.
+bool has_accepted_scheme(const SchemeList &schemes, const char *text, Span url) {
     const char *end = url.text + url.length;
-    while (p < end) {
-        const void *hit = std::memchr(p, ':', static_cast<size_t>(end - p));
-        if (hit == nullptr) return false;
-        const char *colon = static_cast<const char *>(hit);
+    for (const char *colon = find_byte(url.text, end, ':'); colon != nullptr; colon = find_byte(colon + 1, end, ':'))
         if (end - colon >= 3 && colon[1] == '/' && colon[2] == '/' &&
-            kept_scheme_before(schemes, colon, static_cast<size_t>(colon - url.text)))
+            kept_scheme_before(schemes, text, colon, static_cast<size_t>(colon - url.text)))
             return true;
-        p = colon + 1;
-    }
     return false;
 }
 
@@ -186,26 +264,24 @@ bool is_heading(Span url) {
 
 struct StreamingState {
     SchemeList schemes;
-    const char *text_end;  // the working copy is readable up to here (its NUL included)
-    const char *group;     // the last heading's name, or null
+    const char *text;   // the working copy
+    const char *group;  // the last heading's name, or null
 };
 
 // Judges one trimmed, non-blank line: appends its item or warns. A heading
 // is dropped like any line without a kept address, and its name becomes the
 // group of the items below it (absent when it cannot be copied).
-int32_t handle_line(ParseResult &r, StreamingState &st, Line line) {
-    const auto *b = reinterpret_cast<const unsigned char *>(line.text);
+int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &line) {
     const char *end = line.text + line.length;
-    Separator sep = find_separator(b, line.length, static_cast<size_t>(st.text_end - line.text));
     Span name{line.text, line.length};
     Span url = name;
-    if (sep.length != 0) {
-        name = trim_span(line.text, line.text + sep.at);
-        url = trim_span(line.text + sep.at + sep.length, end);
+    if (line.sep.length != 0) {
+        name = trim_span(line.text, line.text + line.sep.at);
+        url = trim_span(line.text + line.sep.at + line.sep.length, end);
     }
-    if (!has_accepted_scheme(st.schemes, url)) {  // an empty URL has no scheme either
+    if (!has_accepted_scheme(st.schemes, st.text, url)) {  // an empty URL has no scheme either
         warnf(r, "%s", kWarnDropped);
-        if (sep.length != 0 && is_heading(url)) st.group = keep_span(name);
+        if (line.sep.length != 0 && is_heading(url)) st.group = keep_span(name);
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;
@@ -220,13 +296,15 @@ int32_t handle_line(ParseResult &r, StreamingState &st, Line line) {
 }  // namespace
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    StreamingState st{scheme_list(options), text + length + 1, nullptr};
-    LineCursor lines(text, length);
-    Line raw;
-    while (lines.next(raw)) {
-        r.current_line = lines.number();
-        Line line = trim(raw);
+    StreamingState st{scheme_list(options), text, nullptr};
+    char *last = text + length;
+    int32_t number = 0;
+    for (char *p = text; p < last;) {
+        StreamingLine line = cut_line(p, last);
+        p = line.next;
+        if (number < INT32_MAX) ++number;
         if (line.length == 0) continue;  // blank lines are skipped silently
+        r.current_line = number;
         if (int32_t status = handle_line(r, st, line); status != VOKRA_OK) return status;
     }
     r.detected_format = VOKRA_FORMAT_STREAMING_LIST;
