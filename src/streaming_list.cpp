@@ -87,7 +87,7 @@ unsigned char line_class(const char *p) { return kLineClasses.of[static_cast<uns
 // every byte up to 0x0D and the comma bytes, and the table picks the first
 // marked byte that is wanted.
 template <unsigned char Wanted>
-char *next_of(char *p, const char *last) {
+[[gnu::always_inline]] inline char *next_of(char *p, const char *last) {
     constexpr unsigned char kStops = Wanted | kClassEnd;
 #ifdef VOKRA_SCAN_SSE2
     const __m128i controls = _mm_set1_epi8(0x0D);
@@ -110,11 +110,32 @@ char *next_of(char *p, const char *last) {
 
 // Whether the byte at q lies inside a character that a lead byte among the
 // three before it (from `from` on) announces: the plain loop would step over
-// it.
+// it. Tested without branches where all three lie in the line.
 bool inside_a_character(const char *from, const char *q) {
-    for (size_t back = 1; back <= 3 && static_cast<size_t>(q - from) >= back; ++back)
-        if (utf8_lead_length(static_cast<unsigned char>(q[-back])) > back) return true;
+    auto reach = [q](size_t back) { return utf8_lead_length(static_cast<unsigned char>(q[-back])) > back; };
+    if (q - from >= 3) return (reach(1) | reach(2) | reach(3)) != 0;
+    for (size_t back = 1; back <= static_cast<size_t>(q - from); ++back)
+        if (reach(back)) return true;
     return false;
+}
+
+// The length of the separator that starts at the comma byte q: 1 for ',',
+// 3 for EF BC 8C, else 0. Computed without branches, since both kinds are
+// common; q[1] is readable (the NUL at `last` at the latest), and q[2] is
+// read only when it lies within [q, last].
+size_t separator_length(const char *q, const char *last) {
+    const auto *b = reinterpret_cast<const unsigned char *>(q);
+    const unsigned char *third = last - q >= 2 ? b + 2 : b;
+    unsigned ascii = b[0] == kAsciiComma;
+    unsigned wide = (b[0] == kFullWidthComma[0]) & (b[1] == kFullWidthComma[1]) & (*third == kFullWidthComma[2]);
+    return ascii + 3 * wide;
+}
+
+// Where the white space that ends [b, e) begins.
+template <class Char>
+Char *space_before(const char *b, Char *e) {
+    while (e > b && is_space(static_cast<unsigned char>(e[-1]))) --e;
+    return e;
 }
 
 // One line as the scan cuts it: its content trimmed, the separator in it (as
@@ -140,28 +161,21 @@ StreamingLine cut_line(char *s, char *last) {
             stepped = true;
             break;
         }
-        if (static_cast<unsigned char>(*q) == kAsciiComma) {
-            sep = Separator{static_cast<size_t>(q - start), 1};
-            break;
-        }
-        // q[1] is readable (the NUL at `last` at the latest), and q[2] is
-        // when q[1] is not that NUL.
-        if (static_cast<unsigned char>(q[1]) == kFullWidthComma[1] &&
-            static_cast<unsigned char>(q[2]) == kFullWidthComma[2]) {
-            sep = Separator{static_cast<size_t>(q - start), 3};
+        if (size_t n = separator_length(q, last); n != 0) {
+            sep = Separator{static_cast<size_t>(q - start), n};
             break;
         }
     }
     char *content_end = line_class(q) == kClassEnd ? q : next_of<0>(q + 1, last);
-    char *end = content_end;
-    while (end > start && is_space(static_cast<unsigned char>(end[-1]))) --end;
+    char *end = space_before(start, content_end);
     // After a NUL, the line goes on to its terminator.
     char *term = content_end;
     if (term < last && *term == '\0') term = find_first_of3(term + 1, last, '\n', '\r', '\r');
     char *next = term;
     if (term < last) {
-        next = term + 1;
-        if (*term == '\r' && next < last && *next == '\n') ++next;
+        // CR LF ends the line together (term[1] is the NUL at `last` at the
+        // latest); added without a branch, since lists mix both ends.
+        next = term + 1 + ((*term == '\r') & (term[1] == '\n'));
         *term = '\0';
     }
     if (end < content_end) *end = '\0';  // the trimmed line reads as a C string
@@ -178,68 +192,72 @@ constexpr char kDefaultSchemes[] = "http\0https\0rtsp\0";
 // The group headings of real lists: "NAME,#genre#" and "NAME,#group#".
 constexpr const char *kHeadingMarks[] = {"#genre#", "#group#"};
 
-// A kept scheme name, and for names of up to eight bytes the same test as a
-// word: the eight bytes that end at a colon, read little-endian, hold the
-// name in their top `length` bytes when (word | fold) & mask == value. The
-// fold bits (0x20) stand at the letters only, where OR-ing 0x20 maps exactly
-// the two cases of the letter to its lower case.
-struct SchemeName {
-    Span name;
-    bool as_word;
-    uint64_t mask;
-    uint64_t fold;
-    uint64_t value;
-};
-
-SchemeName scheme_name(const char *text, size_t n) {
-    SchemeName s{Span{text, n}, n <= 8, 0, 0, 0};
-    if (!s.as_word) return s;
-    for (size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        unsigned shift = static_cast<unsigned>(8 * (8 - n + i));
-        bool letter = fold(c) >= 'a' && fold(c) <= 'z';
-        s.mask |= uint64_t{0xFF} << shift;
-        s.fold |= uint64_t{letter ? 0x20u : 0u} << shift;
-        s.value |= uint64_t{fold(c)} << shift;
-    }
-    return s;
+// The eight bytes that end at a colon as a little-endian word, A-Z folded to
+// a-z, and the bytes outside the `before` bytes of the URL zeroed (no name
+// has a zero byte, so a name longer than those bytes cannot match). Bit 7
+// of a byte below 0x80 marks it in A-Z when exactly one of the two sums
+// carries into it.
+uint64_t folded_word_before(const char *colon, size_t before) {
+    constexpr uint64_t kBytes = 0x0101010101010101u;
+    uint64_t w;
+    std::memcpy(&w, colon - 8, 8);
+    uint64_t low = w & (0x7F * kBytes);
+    uint64_t upper = ((low + (0x80 - 'A') * kBytes) ^ (low + (0x80 - 'Z' - 1) * kBytes)) & ~w & (0x80 * kBytes);
+    w |= upper >> 2;  // 0x80 becomes 0x20 within each byte
+    return before >= 8 ? w : w & ~(~uint64_t{0} >> (8 * before));
 }
 
 // The kept schemes, read once per parse from the options (at most 64; the
-// option's field holds fewer); `any` keeps every scheme.
+// option's field holds fewer); `any` keeps every scheme. When every name has
+// at most eight bytes (`words`), each also has its word: the name folded, in
+// the top bytes of a little-endian word, and the mask of those bytes. The
+// words are taken four at a time; the slots past the last name never match.
 struct SchemeList {
     bool any;
+    bool words;
     int count;
-    SchemeName names[64];
+    Span names[64];
+    uint64_t masks[64];
+    uint64_t values[64];
 };
 
 SchemeList scheme_list(const ParseOptions &o) {
     SchemeList list{};
     list.any = o.any_scheme;
+    list.words = true;
     const char *names = o.schemes[0] != '\0' ? o.schemes : kDefaultSchemes;
     for (const char *name = names; *name != '\0' && list.count < 64; ++list.count) {
         size_t n = std::strlen(name);
-        list.names[list.count] = scheme_name(name, n);
+        list.names[list.count] = Span{name, n};
+        list.words = list.words && n <= 8;
+        for (size_t i = 0; i < n && n <= 8; ++i) {
+            unsigned shift = static_cast<unsigned>(8 * (8 - n + i));
+            list.masks[list.count] |= uint64_t{0xFF} << shift;
+            list.values[list.count] |= uint64_t{fold(static_cast<unsigned char>(name[i]))} << shift;
+        }
         name += n + 1;
     }
+    for (int i = list.count; i < 64; ++i) list.values[i] = 1;  // (w & 0) != 1
     return list;
 }
 
 // Whether the `before` bytes ending at `colon` end with a kept scheme name
 // (ASCII folding), or, with any scheme kept, with a scheme byte. `text` is
-// the start of the working copy: the word test reads the eight bytes before
-// the colon when they lie in it.
+// the start of the working copy: the word tests read the eight bytes before
+// the colon when they lie in it, and take every name without a branch
+// (which name a URL has varies from line to line).
 bool kept_scheme_before(const SchemeList &list, const char *text, const char *colon, size_t before) {
     if (list.any) return before >= 1 && is_scheme_char(static_cast<unsigned char>(colon[-1]));
-    bool word = std::endian::native == std::endian::little && colon - text >= 8;
-    uint64_t w = 0;
-    if (word) std::memcpy(&w, colon - 8, 8);
+    if (std::endian::native == std::endian::little && list.words && colon - text >= 8) {
+        uint64_t w = folded_word_before(colon, before);
+        auto match = [&](int i) { return static_cast<unsigned>((w & list.masks[i]) == list.values[i]); };
+        unsigned kept = 0;
+        for (int i = 0; i < list.count; i += 4) kept |= match(i) | match(i + 1) | match(i + 2) | match(i + 3);
+        return kept != 0;
+    }
     for (int i = 0; i < list.count; ++i) {
-        const SchemeName &s = list.names[i];
-        if (before < s.name.length) continue;
-        if (word && s.as_word ? ((w | s.fold) & s.mask) == s.value
-                              : folded_equal(colon - s.name.length, s.name.text, s.name.length))
-            return true;
+        const Span &name = list.names[i];
+        if (before >= name.length && folded_equal(colon - name.length, name.text, name.length)) return true;
     }
     return false;
 }
@@ -275,9 +293,11 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
     const char *end = line.text + line.length;
     Span name{line.text, line.length};
     Span url = name;
-    if (line.sep.length != 0) {
-        name = trim_span(line.text, line.text + line.sep.at);
-        url = trim_span(line.text + line.sep.at + line.sep.length, end);
+    if (line.sep.length != 0) {  // the line is trimmed: the name's start and the URL's end are
+        const char *sep_end = line.text + line.sep.at + line.sep.length;
+        name = Span{line.text, static_cast<size_t>(space_before(line.text, line.text + line.sep.at) - line.text)};
+        const char *url_start = skip_space(sep_end, end);
+        url = Span{url_start, static_cast<size_t>(end - url_start)};
     }
     if (!has_accepted_scheme(st.schemes, st.text, url)) {  // an empty URL has no scheme either
         warnf(r, "%s", kWarnDropped);
