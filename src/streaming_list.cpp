@@ -81,28 +81,67 @@ constexpr LineClassTable kLineClasses = make_line_classes();
 
 unsigned char line_class(const char *p) { return kLineClasses.of[static_cast<unsigned char>(*p)]; }
 
+// The scans below mark candidates a block at a time and let the table pick
+// the first marked byte of a wanted class: marks may include other bytes
+// (blanks, a byte after a borrow), but never miss a wanted one.
+//
+// The first marked byte from p on whose class is one of `stops`, or null;
+// a mark is bit (step * k + step - 1) for byte k.
+template <unsigned Step, class Mask>
+char *first_stop(char *p, Mask marks, unsigned char stops) {
+    for (; marks != 0; marks &= marks - 1) {
+        char *q = p + static_cast<unsigned>(std::countr_zero(marks)) / Step;
+        if ((line_class(q) & stops) != 0) return q;
+    }
+    return nullptr;
+}
+
+#ifdef VOKRA_SCAN_SSE2
+// The bytes of the block at p up to 0x0D (the line ends and some blanks),
+// and with kClassComma the comma bytes; one bit per byte.
+template <unsigned char Wanted>
+unsigned block_marks(const char *p) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x0D)), v);
+    if constexpr ((Wanted & kClassComma) != 0)
+        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kAsciiComma)),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF)))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#else
+// The same for the eight bytes at p read as a little-endian word, bit 7 of
+// each byte: (w - n) & ~w sets it in every byte below n (n at most 0x80;
+// below the first such byte exactly), and a byte equal to c is one that
+// w ^ c makes zero.
+template <unsigned char Wanted>
+uint64_t word_marks(const char *p) {
+    constexpr uint64_t kBytes = 0x0101010101010101u;
+    auto below = [](uint64_t w, unsigned n) { return (w - n * kBytes) & ~w & (0x80 * kBytes); };
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    uint64_t marks = below(w, 0x0E);
+    if constexpr ((Wanted & kClassComma) != 0)
+        marks |= below(w ^ (kAsciiComma * kBytes), 1) | below(w ^ (kFullWidthComma[0] * kBytes), 1);
+    return marks;
+}
+#endif
+
 // The first byte at or after p of a class in `Wanted` or of kClassEnd. The
-// NUL after the text, at `last`, ends every scan. Where the machine has SSE2,
-// sixteen bytes at a time while they lie within [p, last]: a block marks
-// every byte up to 0x0D and the comma bytes, and the table picks the first
-// marked byte that is wanted.
+// NUL after the text, at `last`, ends every scan. Blocks are read while they
+// lie within [p, last]: with SSE2 32 and then 16 bytes at a time, elsewhere
+// (on little-endian machines) eight; the bytes left one at a time.
 template <unsigned char Wanted>
 [[gnu::always_inline]] inline char *next_of(char *p, const char *last) {
     constexpr unsigned char kStops = Wanted | kClassEnd;
 #ifdef VOKRA_SCAN_SSE2
-    const __m128i controls = _mm_set1_epi8(0x0D);
-    while (last - p >= 15) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(v, controls), v);
-        if constexpr ((Wanted & kClassComma) != 0)
-            hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kAsciiComma)),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF)))));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1) {
-            char *q = p + __builtin_ctz(mask);
-            if ((line_class(q) & kStops) != 0) return q;
-        }
-        p += 16;
-    }
+    for (; last - p >= 31; p += 32)
+        if (char *q = first_stop<1>(p, block_marks<Wanted>(p) | block_marks<Wanted>(p + 16) << 16, kStops)) return q;
+    for (; last - p >= 15; p += 16)
+        if (char *q = first_stop<1>(p, block_marks<Wanted>(p), kStops)) return q;
+#else
+    if constexpr (std::endian::native == std::endian::little)
+        for (; last - p >= 7; p += 8)
+            if (char *q = first_stop<8>(p, word_marks<Wanted>(p), kStops)) return q;
 #endif
     while ((line_class(p) & kStops) == 0) ++p;
     return p;
