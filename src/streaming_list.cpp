@@ -231,34 +231,68 @@ constexpr char kDefaultSchemes[] = "http\0https\0rtsp\0";
 // The group headings of real lists: "NAME,#genre#" and "NAME,#group#".
 constexpr const char *kHeadingMarks[] = {"#genre#", "#group#"};
 
-// The eight bytes that end at a colon as a little-endian word, A-Z folded to
-// a-z, and the bytes outside the `before` bytes of the URL zeroed (no name
-// has a zero byte, so a name longer than those bytes cannot match). Bit 7
-// of a byte below 0x80 marks it in A-Z when exactly one of the two sums
-// carries into it.
-uint64_t folded_word_before(const char *colon, size_t before) {
+// The eight bytes at p as a little-endian word, A-Z folded to a-z: bit 7 of
+// a byte below 0x80 marks it in A-Z when exactly one of the two sums carries
+// into it.
+uint64_t folded_word(const char *p) {
     constexpr uint64_t kBytes = 0x0101010101010101u;
     uint64_t w;
-    std::memcpy(&w, colon - 8, 8);
+    std::memcpy(&w, p, 8);
     uint64_t low = w & (0x7F * kBytes);
     uint64_t upper = ((low + (0x80 - 'A') * kBytes) ^ (low + (0x80 - 'Z' - 1) * kBytes)) & ~w & (0x80 * kBytes);
-    w |= upper >> 2;  // 0x80 becomes 0x20 within each byte
-    return before >= 8 ? w : w & ~(~uint64_t{0} >> (8 * before));
+    return w | upper >> 2;  // 0x80 becomes 0x20 within each byte
+}
+
+// Texts as words, for the tests that compare eight bytes at once: a byte
+// mask and the folded bytes under it. The words are taken four at a time;
+// the slots past the last never match. No text has a zero byte, so zeroing
+// the bytes of a word that lie outside the URL keeps any text from matching
+// there.
+struct WordSet {
+    int count;
+    uint64_t masks[64];
+    uint64_t values[64];
+};
+
+// Adds the n bytes at `text`, placed from byte `first` of the word on.
+void add_word(WordSet &set, const char *text, size_t n, size_t first) {
+    for (size_t i = 0; i < n; ++i) {
+        auto shift = static_cast<unsigned>(8 * (first + i));
+        set.masks[set.count] |= uint64_t{0xFF} << shift;
+        set.values[set.count] |= uint64_t{fold(static_cast<unsigned char>(text[i]))} << shift;
+    }
+    ++set.count;
+}
+
+// Makes the slots past the last word fail every test: (w & 0) != 1.
+void end_words(WordSet &set) {
+    for (int i = set.count; i < 64; ++i) set.values[i] = 1;
+}
+
+// Whether w holds one of the words; every slot is tested without a branch
+// (which name a URL has varies from line to line).
+bool holds(const WordSet &set, uint64_t w) {
+    auto match = [&](int i) { return static_cast<unsigned>((w & set.masks[i]) == set.values[i]); };
+    unsigned found = 0;
+    for (int i = 0; i < set.count; i += 4) found |= match(i) | match(i + 1) | match(i + 2) | match(i + 3);
+    return found != 0;
 }
 
 // The kept schemes, read once per parse from the options (at most 64; the
-// option's field holds fewer); `any` keeps every scheme. When every name has
-// at most eight bytes (`words`), each also has its word: the name folded, in
-// the top bytes of a little-endian word, and the mask of those bytes. The
-// words are taken four at a time; the slots past the last name never match.
+// option's field holds fewer); `any` keeps every scheme. As words: each name
+// that ends at a colon (in the top bytes; complete when `words`), and
+// "NAME://" at the start of a URL for the names that fit.
 struct SchemeList {
     bool any;
     bool words;
     int count;
     Span names[64];
-    uint64_t masks[64];
-    uint64_t values[64];
+    WordSet suffixes;
+    WordSet prefixes;
 };
+
+constexpr char kMarker[] = "://";
+constexpr size_t kMarkerLength = 3;
 
 SchemeList scheme_list(const ParseOptions &o) {
     SchemeList list{};
@@ -269,31 +303,40 @@ SchemeList scheme_list(const ParseOptions &o) {
         size_t n = std::strlen(name);
         list.names[list.count] = Span{name, n};
         list.words = list.words && n <= 8;
-        for (size_t i = 0; i < n && n <= 8; ++i) {
-            unsigned shift = static_cast<unsigned>(8 * (8 - n + i));
-            list.masks[list.count] |= uint64_t{0xFF} << shift;
-            list.values[list.count] |= uint64_t{fold(static_cast<unsigned char>(name[i]))} << shift;
+        if (n <= 8) add_word(list.suffixes, name, n, 8 - n);
+        if (n + kMarkerLength <= 8) {
+            char pattern[8];
+            std::memcpy(pattern, name, n);
+            std::memcpy(pattern + n, kMarker, kMarkerLength);
+            add_word(list.prefixes, pattern, n + kMarkerLength, 0);
         }
         name += n + 1;
     }
-    for (int i = list.count; i < 64; ++i) list.values[i] = 1;  // (w & 0) != 1
+    end_words(list.suffixes);
+    end_words(list.prefixes);
     return list;
 }
 
+// The bytes of a little-endian word that lie in the first n bytes, or in the
+// last n.
+uint64_t first_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; }
+uint64_t last_bytes(size_t n) { return n >= 8 ? ~uint64_t{0} : ~(~uint64_t{0} >> (8 * n)); }
+
+struct StreamingState {
+    SchemeList schemes;
+    const char *text;   // the working copy
+    const char *last;   // its NUL: bytes are readable up to here
+    const char *group;  // the last heading's name, or null
+};
+
 // Whether the `before` bytes ending at `colon` end with a kept scheme name
-// (ASCII folding), or, with any scheme kept, with a scheme byte. `text` is
-// the start of the working copy: the word tests read the eight bytes before
-// the colon when they lie in it, and take every name without a branch
-// (which name a URL has varies from line to line).
-bool kept_scheme_before(const SchemeList &list, const char *text, const char *colon, size_t before) {
+// (ASCII folding), or, with any scheme kept, with a scheme byte. The word
+// test reads the eight bytes before the colon when they lie in the text.
+bool kept_scheme_before(const StreamingState &st, const char *colon, size_t before) {
+    const SchemeList &list = st.schemes;
     if (list.any) return before >= 1 && is_scheme_char(static_cast<unsigned char>(colon[-1]));
-    if (std::endian::native == std::endian::little && list.words && colon - text >= 8) {
-        uint64_t w = folded_word_before(colon, before);
-        auto match = [&](int i) { return static_cast<unsigned>((w & list.masks[i]) == list.values[i]); };
-        unsigned kept = 0;
-        for (int i = 0; i < list.count; i += 4) kept |= match(i) | match(i + 1) | match(i + 2) | match(i + 3);
-        return kept != 0;
-    }
+    if (std::endian::native == std::endian::little && list.words && colon - st.text >= 8)
+        return holds(list.suffixes, folded_word(colon - 8) & last_bytes(before));
     for (int i = 0; i < list.count; ++i) {
         const Span &name = list.names[i];
         if (before >= name.length && folded_equal(colon - name.length, name.text, name.length)) return true;
@@ -302,13 +345,17 @@ bool kept_scheme_before(const SchemeList &list, const char *text, const char *co
 }
 
 // True when the URL holds "SCHEME://" anywhere for a kept scheme (by
-// default http, https and rtsp) under ASCII folding. Each ':' is checked for
-// the slashes after it and a scheme name before it.
-bool has_accepted_scheme(const SchemeList &schemes, const char *text, Span url) {
+// default http, https and rtsp) under ASCII folding. Most URLs begin so,
+// which one word test tells; otherwise each ':' is checked for the slashes
+// after it and a scheme name before it.
+bool has_accepted_scheme(const StreamingState &st, Span url) {
+    if (std::endian::native == std::endian::little && st.last - url.text >= 7 &&
+        holds(st.schemes.prefixes, folded_word(url.text) & first_bytes(url.length)))
+        return true;
     const char *end = url.text + url.length;
     for (const char *colon = find_byte(url.text, end, ':'); colon != nullptr; colon = find_byte(colon + 1, end, ':'))
         if (end - colon >= 3 && colon[1] == '/' && colon[2] == '/' &&
-            kept_scheme_before(schemes, text, colon, static_cast<size_t>(colon - url.text)))
+            kept_scheme_before(st, colon, static_cast<size_t>(colon - url.text)))
             return true;
     return false;
 }
@@ -318,12 +365,6 @@ bool is_heading(Span url) {
         if (span_ieq(url, mark, std::strlen(mark))) return true;
     return false;
 }
-
-struct StreamingState {
-    SchemeList schemes;
-    const char *text;   // the working copy
-    const char *group;  // the last heading's name, or null
-};
 
 // Judges one trimmed, non-blank line: appends its item or warns. A heading
 // is dropped like any line without a kept address, and its name becomes the
@@ -338,7 +379,7 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
         const char *url_start = skip_space(sep_end, end);
         url = Span{url_start, static_cast<size_t>(end - url_start)};
     }
-    if (!has_accepted_scheme(st.schemes, st.text, url)) {  // an empty URL has no scheme either
+    if (!has_accepted_scheme(st, url)) {  // an empty URL has no scheme either
         warnf(r, "%s", kWarnDropped);
         if (line.sep.length != 0 && is_heading(url)) st.group = keep_span(name);
         return VOKRA_OK;
@@ -355,8 +396,8 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
 }  // namespace
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    StreamingState st{scheme_list(options), text, nullptr};
     char *last = text + length;
+    StreamingState st{scheme_list(options), text, last, nullptr};
     int32_t number = 0;
     for (char *p = text; p < last;) {
         StreamingLine line = cut_line(p, last);
