@@ -9,8 +9,10 @@
 // dropped for want of memory before its item is appended.
 //
 // The lines are cut here rather than by the shared line cursor, by the same
-// rules (lines.h), so that one scan from a line's first byte finds its
-// separator and its end together.
+// rules (lines.h), so that one pass over a line's bytes finds its separator
+// and its end together: a block scan to the first comma byte, then on from
+// there to the line end. What varies from line to line (the kind of comma,
+// CR LF or LF, which scheme) is decided without branches.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -110,7 +112,7 @@ unsigned block_marks(const char *p) {
 }
 #else
 // The same for the eight bytes at p read as a little-endian word, bit 7 of
-// each byte: (w - n) & ~w sets it in every byte below n (n at most 0x80;
+// each byte: (w - n) & ~w sets it in every byte below n (n below 0x80;
 // below the first such byte exactly), and a byte equal to c is one that
 // w ^ c makes zero.
 template <unsigned char Wanted>
@@ -373,7 +375,7 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
     const char *end = line.text + line.length;
     Span name{line.text, line.length};
     Span url = name;
-    if (line.sep.length != 0) {  // the line is trimmed: the name's start and the URL's end are
+    if (line.sep.length != 0) {  // the line is trimmed: blanks can only end the name or begin the URL
         const char *sep_end = line.text + line.sep.at + line.sep.length;
         name = Span{line.text, static_cast<size_t>(space_before(line.text, line.text + line.sep.at) - line.text)};
         const char *url_start = skip_space(sep_end, end);
