@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,96 @@ TEST(StreamingList, LineEnds) {
         {"NUL ends a line's text", with_nuls("A,http://a/\0junk\nB,http://b/"), two, 0},
         {"NUL before the separator", with_nuls("A\0,http://a/\nB,http://b/"), {{"B", "http://b/"}}, 1},
     });
+}
+
+// A line is read sixteen bytes at a time: what ends or splits it at each
+// offset around the edge of a block (15, 16, 17, 31, 32, 63, 64), lines of
+// several blocks, and a last line without a terminator that ends near one.
+TEST(StreamingList, BlockEdges) {
+    const std::string fw = kFullWidthComma;
+    const std::vector<Item> b = {{"B", "http://b/"}};
+    // An http URL of exactly n bytes.
+    auto url = [](size_t n) { return "http://h/" + std::string(n - 9, 'u'); };
+    // n bytes of name: ASCII first, then three-byte characters that cross
+    // the edge of a block.
+    auto cjk_name = [](size_t n) {
+        std::string s(n % 3, 'n');
+        while (s.size() < n) s += "新";
+        return s;
+    };
+    auto with_b = [&b](std::vector<Item> first) {
+        first.insert(first.end(), b.begin(), b.end());
+        return first;
+    };
+    std::vector<Case> cases;
+    std::deque<std::string> whats;  // the cases' names, kept in place
+    auto add = [&](std::string what, std::string text, std::vector<Item> want, int dropped) {
+        cases.push_back({whats.emplace_back(std::move(what)).c_str(), std::move(text), std::move(want), dropped});
+    };
+    for (size_t at : {15, 16, 17, 31, 32, 63, 64}) {
+        std::string k = " at " + std::to_string(at);
+        std::string name(at, 'n');
+        std::string u = url(at - 2);  // "A," + u ends at byte `at`
+        add("comma" + k, name + ",http://h/\nB,http://b/", with_b({{name, "http://h/"}}), 0);
+        add("full-width comma" + k, name + fw + "http://h/\r\nB,http://b/", with_b({{name, "http://h/"}}), 0);
+        add("full-width comma across the edge" + k, name.substr(1) + fw + "http://h/",
+                         {{name.substr(1), "http://h/"}}, 0);
+        add("comma after characters" + k, cjk_name(at) + ",http://h/", {{cjk_name(at), "http://h/"}}, 0);
+        add("blanks before the name" + k, std::string(at, ' ') + "A,http://h/", {{"A", "http://h/"}}, 0);
+        add("LF" + k, "A," + u + "\nB,http://b/", with_b({{"A", u}}), 0);
+        add("CR" + k, "A," + u + "\rB,http://b/\r", with_b({{"A", u}}), 0);
+        add("CR LF" + k, "A," + u + "\r\nB,http://b/\r\n", with_b({{"A", u}}), 0);
+        add("NUL" + k, "A," + u + std::string(1, '\0') + "x,http://x/\nB,http://b/", with_b({{"A", u}}), 0);
+        add("tab inside the URL" + k, "A," + u + "\tx\n", {{"A", u + "\tx"}}, 0);
+        add("trailing blanks" + k, "A," + u + " \t\v\f\nB,http://b/", with_b({{"A", u}}), 0);
+        add("scheme after other text" + k, "A," + std::string(at - 2, 'x') + " HTTPS://h/",
+                         {{"A", std::string(at - 2, 'x') + " HTTPS://h/"}}, 0);
+        add("no separator" + k, "B,http://b/\n" + url(at) + "\n", {{"B", "http://b/"}, {url(at), url(at)}}, 0);
+        add("last line without a terminator" + k, "B,http://b/\nA," + u, {{"B", "http://b/"}, {"A", u}}, 0);
+        add("last line dropped" + k, "B,http://b/\nA," + std::string(at - 2, 'x'), b, 1);
+    }
+    const std::string long_url = url(200) + ",a" + fw + "b:c";
+    add("long lines", "A," + long_url + "\n" + url(100), {{"A", long_url}, {url(100), url(100)}}, 0);
+    add("CR-only line ends with blank lines", "\r\rA,http://a/\r \r\rB,http://b/",
+                     {{"A", "http://a/"}, {"B", "http://b/"}}, 0);
+    run_cases(cases);
+}
+
+// The warnings' lines count every line as the line rules cut them, blank
+// ones and those that end in a NUL included.
+TEST(StreamingList, WarningLines) {
+    ASSERT_EQ(parse(with_nuls("x\r\n\rA,http://a/\n\r\n y \rB\0,http://b/\n\n\nz"), VOKRA_FORMAT_STREAMING_LIST), VOKRA_OK);
+    EXPECT_EQ(items(), (std::vector<Item>{{"A", "http://a/"}}));
+    ASSERT_EQ(vokra_warning_count(), 4);
+    const int32_t lines[] = {1, 5, 6, 9};
+    for (int32_t w = 0; w < 4; ++w) EXPECT_EQ(vokra_warning_line(w), lines[w]) << w;
+}
+
+// The kept schemes of the option: names of every kind of scheme byte, of
+// eight bytes and longer, more names than fit in one group of four, each in
+// the first line of a text and after it.
+TEST(StreamingList, SchemeOption) {
+    struct Row {
+        const char *value;
+        const char *url;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"a+b.c-9", "A+B.C-9://h", true},   {"a+b.c-9", "a+b.c-8://h", false}, {"abcdefgh", "xABCDEFGH://h", true},
+        {"abcdefgh", "bcdefgh://h", false}, {"abcdefghi", "ABCDEFGHI://h", true}, {"abcdefghi", "bcdefghi://h", false},
+        {"HTTP", "http://h", true},         {"a,b,c,d,e", "E://h", true},       {"a,b,c,d,e", "f://h", false},
+        {"a,b,c,d", "D://h", true},         {"x-1,y.2", "-1://h", false},       {"x-1,y.2", "Y.2://h", true},
+    };
+    vokra_parser *p = vokra_parser_new();
+    ASSERT_NE(p, nullptr);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.value) + " " + row.url);
+        ASSERT_EQ(vokra_parser_set_option(p, "streaming-schemes", row.value), VOKRA_OK);
+        std::string text = std::string("A,") + row.url + "\nBBBBBBBB,zzzzzzzz" + row.url + "\n";
+        ASSERT_EQ(vokra_parser_parse(p, text.data(), text.size(), VOKRA_FORMAT_STREAMING_LIST), VOKRA_OK);
+        EXPECT_EQ(vokra_parser_item_count(p), row.kept ? 2 : 0);
+    }
+    vokra_parser_free(p);
 }
 
 TEST(StreamingList, EmptyAndBlankTexts) {
