@@ -252,22 +252,26 @@ inline Line trim(Line line) noexcept {
     size_t n = line.length;
     if (n == 0 || (!is_space(b[0]) && !is_space(b[n - 1]))) return line;  // most lines
     size_t start = 0;
+    if (is_space(b[0])) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Indentation is mostly spaces: skip them eight at a time.
-    while (n - start >= 8) {
-        uint64_t w;
-        std::memcpy(&w, b + start, 8);
-        w ^= UINT64_C(0x2020202020202020);
-        if (w != 0) {
-            start += static_cast<size_t>(__builtin_ctzll(w)) / 8;
-            break;
+        // Indentation is mostly spaces: skip them eight at a time.
+        while (n - start >= 8) {
+            uint64_t w;
+            std::memcpy(&w, b + start, 8);
+            w ^= UINT64_C(0x2020202020202020);
+            if (w != 0) {
+                start += static_cast<size_t>(__builtin_ctzll(w)) / 8;
+                break;
+            }
+            start += 8;
         }
-        start += 8;
-    }
 #endif
-    while (start < n && is_space(b[start])) ++start;
-    while (n > start && is_space(b[n - 1])) --n;
-    if (n < line.length) line.text[n] = '\0';
+        while (start < n && is_space(b[start])) ++start;
+    }
+    if (is_space(b[n - 1])) {
+        while (n > start && is_space(b[n - 1])) --n;
+        if (n < line.length) line.text[n] = '\0';
+    }
     return Line{line.text + start, n - start};
 }
 
