@@ -239,8 +239,17 @@ inline const char *keep_span(Span s) noexcept {
 
 // Appends one item with the defaults of an entry that says nothing (no
 // duration, no #EXTINF number) and returns it; null when the array cannot
-// grow.
-PlaylistItem *append_item(ParseResult &r) noexcept;
+// grow. Inline: every parser calls it once per entry.
+inline PlaylistItem *append_item(ParseResult &r) noexcept {
+    PlaylistItem *item = r.items.push(kFirstItemCapacity, kMaxCount);
+    if (item == nullptr) return nullptr;
+    item->extinf_value = -1;
+    item->exact_ms = -1;
+    // Both arrays stop at kMaxSlots, so their sizes fit.
+    item->attr_first = static_cast<uint32_t>(r.attrs.size);
+    item->option_first = static_cast<uint32_t>(r.options.size);
+    return item;
+}
 
 // Adds one attribute to the item appended last. Returns false (and stores
 // nothing) when the item is full or the attribute array cannot grow.

@@ -91,17 +91,6 @@ void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept {
     poison_memory(p, size);
 }
 
-PlaylistItem *append_item(ParseResult &r) noexcept {
-    PlaylistItem *item = r.items.push(kFirstItemCapacity, kMaxCount);
-    if (item == nullptr) return nullptr;
-    item->extinf_value = -1;
-    item->exact_ms = -1;
-    // Both arrays stop at kMaxSlots, so their sizes fit.
-    item->attr_first = static_cast<uint32_t>(r.attrs.size);
-    item->option_first = static_cast<uint32_t>(r.options.size);
-    return item;
-}
-
 namespace {
 
 // One more slot of the item appended last, in the array of its kind: false
