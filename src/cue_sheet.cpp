@@ -176,7 +176,9 @@ const KeywordRow *keyword_row(Words w) {
 }
 
 // One classified line. `rest` is everything after the first space (further
-// spaces included), or "" when the line has no space.
+// spaces included), or the empty text at the line's end when it has no
+// space: always inside the working copy, so the block readers may read on
+// from it up to the limit.
 struct CommandLine {
     Command command;
     const KeywordRow *row;  // null for Empty and Unknown
@@ -190,7 +192,7 @@ struct CommandLine {
 // up to `limit` may be read (the line's own run, to its NUL, lies before it).
 CommandLine read_command(Line raw, const char *limit) {
     Line line = trim(raw);
-    CommandLine out{Command::Empty, nullptr, line.text, "", 0};
+    CommandLine out{Command::Empty, nullptr, line.text, line.text + line.length, 0};
     if (line.length == 0) return out;
     const KeywordRow *row = keyword_row(first_words(line.text, limit));
     if (row == nullptr) {

@@ -154,7 +154,7 @@ template <unsigned char Wanted>
 // it. Tested without branches where all three lie in the line.
 bool inside_a_character(const char *from, const char *q) {
     auto reach = [q](size_t back) -> unsigned {
-        return utf8_lead_length(static_cast<unsigned char>(q[-back])) > back ? 1u : 0u;
+        return utf8_lead_length(static_cast<unsigned char>(*(q - back))) > back ? 1u : 0u;
     };
     if (q - from >= 3) return (reach(1) | reach(2) | reach(3)) != 0;
     for (size_t back = 1; back <= static_cast<size_t>(q - from); ++back)
