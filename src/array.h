@@ -77,11 +77,11 @@ struct Array {
     }
 
 private:
-    // A large array asks for its pages in steps of 256 KiB ahead of the
+    // A large array asks for its pages in steps of 64 KiB ahead of the
     // writes: one call per step instead of a page fault per page. Pages stay
     // provided while the memory is kept, so later parses ask for nothing.
     void provide() noexcept {
-        constexpr size_t kStep = size_t{256} * 1024 / sizeof(T);
+        constexpr size_t kStep = size_t{64} * 1024 / sizeof(T);
         constexpr size_t kLarge = size_t{1024} * 1024;
         size_t next = capacity - size > kStep ? size + kStep : capacity;
         if (capacity >= kLarge / sizeof(T)) populate_pages(data + ready, (next - ready) * sizeof(T));
