@@ -48,7 +48,7 @@ measure() {
     "$bench_build/bench/vokra_run" "$1" --format "$2" --runs "$runs" --min-time 0
 }
 
-s_per_mb() { awk -v s="$(bench_key "$1" median_s)" -v b="$(bench_key "$1" bytes)" 'BEGIN { printf "%.4f", s / (b / 1e6) }'; }
+s_per_mb() { awk -v s="$(bench_key "$1" median_s)" -v b="$(bench_key "$1" bytes)" 'BEGIN { printf "%.6f", s / (b / 1e6) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1000 * 1.024 }'; }  # VmHWM kB (1024 bytes) -> MB
 
