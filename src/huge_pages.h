@@ -16,14 +16,22 @@ namespace vokra::detail {
 
 inline constexpr size_t kHugePage = size_t{2} * 1024 * 1024;
 
+#if defined(__linux__)
+// Gives `advice` for the whole pages of `page` bytes that lie inside
+// [p, p + n), when the range is at least `least` bytes.
+inline void advise_pages(void *p, size_t n, uintptr_t page, size_t least, int advice) noexcept {
+    if (p == nullptr || n < least) return;
+    auto start = reinterpret_cast<uintptr_t>(p);
+    uintptr_t first = (start + page - 1) & ~(page - 1);
+    uintptr_t last = (start + n) & ~(page - 1);
+    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, advice);
+}
+#endif
+
 // Advises the whole huge pages that lie inside [p, p + n).
 inline void advise_huge_pages(void *p, size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p == nullptr || n < 2 * kHugePage) return;
-    auto start = reinterpret_cast<uintptr_t>(p);
-    uintptr_t first = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
-    uintptr_t last = (start + n) & ~(uintptr_t{kHugePage} - 1);
-    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+    advise_pages(p, n, kHugePage, 2 * kHugePage, MADV_HUGEPAGE);
 #else
     (void)p;
     (void)n;
@@ -36,11 +44,7 @@ inline void advise_huge_pages(void *p, size_t n) noexcept {
 inline void populate_pages(void *p, size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     constexpr uintptr_t kPage = 4096;
-    if (p == nullptr || n < 16 * kPage) return;
-    auto start = reinterpret_cast<uintptr_t>(p);
-    uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-    uintptr_t last = (start + n) & ~(kPage - 1);
-    if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
+    advise_pages(p, n, kPage, 16 * kPage, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)n;

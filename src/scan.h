@@ -92,23 +92,8 @@ inline const char *first_comma_outside_quotes(const char *p, const char *end) no
 }
 
 // The first byte c in [p, end), or null; for the short runs inside a line,
-// where a library call costs more than the search.
-inline const char *find_byte(const char *p, const char *end, char c) noexcept {
-#ifdef VOKRA_SCAN_SSE2
-    const __m128i vc = _mm_set1_epi8(c);
-    while (end - p >= 16) {
-        int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc));
-        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p)
-        if (*p == c) return p;
-    return nullptr;
-}
-
-// The same, loading whole blocks up to `readable` (at least end); nothing
-// past end counts.
+// where a library call costs more than the search. Whole blocks are loaded
+// while they lie before `readable` (at least end); nothing past end counts.
 inline const char *find_byte(const char *p, const char *end, const char *readable, char c) noexcept {
 #ifdef VOKRA_SCAN_SSE2
     const __m128i vc = _mm_set1_epi8(c);
@@ -128,6 +113,9 @@ inline const char *find_byte(const char *p, const char *end, const char *readabl
         if (*p == c) return p;
     return nullptr;
 }
+
+// The same within [p, end) alone.
+inline const char *find_byte(const char *p, const char *end, char c) noexcept { return find_byte(p, end, end, c); }
 
 // The first byte of [p, end) that is a, b or c, or end when there is none.
 inline char *find_first_of3(char *p, char *end, char a, char b, char c) noexcept {

@@ -284,8 +284,8 @@ void item_object_dealloc(PyObject *self) {
 // Neither holds a reference the collector must follow (the Result holds none
 // back), so the types are not collected.
 nb::object make_type(const char *name, PyType_Slot *slots, PyTypeObject **out) {
-    PyType_Spec spec = {name, sizeof(ItemObject), 0, Py_TPFLAGS_DEFAULT, slots};
-    PyObject *type = PyType_FromSpec(&spec);
+    PyType_Spec definition = {name, sizeof(ItemObject), 0, Py_TPFLAGS_DEFAULT, slots};
+    PyObject *type = PyType_FromSpec(&definition);
     if (type == nullptr) throw nb::python_error();
     *out = reinterpret_cast<PyTypeObject *>(type);
     return nb::steal(type);
