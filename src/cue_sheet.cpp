@@ -264,7 +264,7 @@ uint64_t non_digits(uint64_t x) { return ((x + 0x76 * kEveryByte) | x) & kDigitF
 // parts set, or false (nothing read) for any other text, which the general
 // reader then reads. Sixteen bytes at p must be readable.
 // The parts of a time as read, small enough to come back in registers (the
-// caller forms the CueTime where it stores it, instead of copying one that
+// caller forms the position where it stores it, instead of copying one that
 // was just written to memory and waiting for those stores).
 struct TimeParts {
     int32_t minutes, seconds, frames;
@@ -311,11 +311,10 @@ TimeParts read_time(const char *p, const char *limit) {
     return t;
 }
 
-// The total is formed in 64 bits (at most about 9.8e12 frames, so it never
-// overflows and is never negative).
-CueTime cue_time(TimeParts t) {
-    return CueTime{t.minutes, t.seconds, t.frames,
-                   int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond + int64_t{t.frames}};
+// The position in frames, formed in 64 bits (at most about 9.8e12 frames, so
+// it never overflows and is never negative).
+int64_t total_frames(TimeParts t) {
+    return int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond + int64_t{t.frames};
 }
 
 // The value rule: a new copy of the `length` bytes at `text` without their
@@ -406,10 +405,11 @@ void copy_pending_file(const CueParse &st, CueTrack &t) {
     }
 }
 
-// Appends a zeroed track; null when the array cannot grow. The record is
-// zeroed in pieces of at most 64 bytes, which the compiler writes as a few
-// vector stores: zeroed whole, its 168 bytes become a string instruction
-// whose start-up costs more than the rest of the TRACK line.
+// Appends a track that says nothing yet (no texts, no gaps); null when the
+// array cannot grow. The record is zeroed in pieces of at most 64 bytes,
+// which the compiler writes as a few vector stores: zeroed whole, it becomes
+// a string instruction whose start-up costs more than the rest of the TRACK
+// line.
 CueTrack *new_track(ParseResult &r) {
     CueTrack *t = r.tracks.extend(1, kFirstTrackCapacity, kMaxCount);
     if (t == nullptr) return nullptr;
@@ -417,6 +417,8 @@ CueTrack *new_track(ParseResult &r) {
     constexpr size_t kPiece = 64;
     for (size_t at = 0; at < sizeof(CueTrack); at += kPiece)
         std::memset(bytes + at, 0, sizeof(CueTrack) - at < kPiece ? sizeof(CueTrack) - at : kPiece);
+    t->pregap = -1;
+    t->postgap = -1;
     return t;
 }
 
@@ -470,19 +472,18 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
     // The track is the last one, so its entries end where the array ends.
     CueIndex *entry = r.indices.push(kFirstIndexCapacity);
     if (entry == nullptr) return VOKRA_ERR_NOMEM;
-    *entry = CueIndex{static_cast<int32_t>(number), cue_time(time)};
+    *entry = CueIndex{total_frames(time), static_cast<int32_t>(number)};
     ++track.index_count;
     return VOKRA_OK;
 }
 
-void handle_gap(const CueParse &st, CueGap &gap, const char *keyword, const char *rest) {
+void handle_gap(const CueParse &st, int64_t &gap, const char *keyword, const char *rest) {
     TimeParts time = read_time(skip_space(rest), st.limit);
     if (!time.ok) {
         warnf(*st.r, kWarnMalformedTime, keyword);
         return;
     }
-    gap.time = cue_time(time);
-    gap.present = 1;
+    gap = total_frames(time);
 }
 
 // INDEX, PREGAP and POSTGAP: ignored with a warning before the first TRACK.
@@ -625,7 +626,7 @@ const CueIndex *index_at(const ParseResult &r, int32_t track, int32_t index) {
 int64_t index01_frames(const ParseResult &r, const CueTrack &t) {
     for (int32_t i = 0; i < t.index_count; ++i) {
         const CueIndex &x = r.indices[t.index_first + static_cast<size_t>(i)];
-        if (x.number == 1) return x.time.total_frames;
+        if (x.number == 1) return x.total_frames;
     }
     return -1;
 }
@@ -635,8 +636,6 @@ int64_t index01_frames(const ParseResult &r, const CueTrack &t) {
 const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept {
     return track >= 0 && static_cast<size_t>(track) < r.tracks.size ? &r.tracks[static_cast<size_t>(track)] : nullptr;
 }
-
-int64_t cue_gap_frames(const CueGap &gap) noexcept { return gap.present != 0 ? gap.time.total_frames : -1; }
 
 // From INDEX 01 to the next track's INDEX 01 when both tracks come from the
 // same FILE line; -1 otherwise (and for a next INDEX 01 that lies before).
@@ -697,15 +696,15 @@ int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t inde
 
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept {
     const CueIndex *x = index_at(r, track, index);
-    return x != nullptr ? x->time.total_frames : -1;
+    return x != nullptr ? x->total_frames : -1;
 }
 
 // Milliseconds, rounded down; a position of 2^31 ms or more does not fit the
 // int32 result and is clamped to INT32_MAX.
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept {
     const CueIndex *x = index_at(r, track, index);
-    if (x == nullptr || x->time.total_frames < 0) return -1;
-    return static_cast<int32_t>(frames_to_ms(x->time.total_frames));
+    if (x == nullptr || x->total_frames < 0) return -1;
+    return static_cast<int32_t>(frames_to_ms(x->total_frames));
 }
 
 }  // namespace vokra::detail

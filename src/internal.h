@@ -81,25 +81,18 @@ struct CueRem {
     const char *value;
 };
 
-struct CueTime {
-    int32_t minutes;
-    int32_t seconds;
-    int32_t frames;
-    int64_t total_frames;  // minutes * 4500 + seconds * 75 + frames
-};
-
+// An INDEX entry: its number and its position in frames (75 per second),
+// minutes * 4500 + seconds * 75 + frames as written. Only the position is
+// ever read back, so the parts are not kept.
 struct CueIndex {
+    int64_t total_frames;
     int32_t number;
-    CueTime time;
 };
 
-struct CueGap {
-    CueTime time;
-    int32_t present;
-};
-
+// Pointers first, then the 64-bit fields, then the 32-bit ones: 112 bytes
+// without padding, for a record that a large sheet holds by the hundred
+// thousand.
 struct CueTrack {
-    int32_t number;
     const char *datatype;
     const char *title;
     const char *performer;
@@ -111,11 +104,12 @@ struct CueTrack {
     // INDEX entries live out of line in ParseResult::indices, slots
     // [index_first, index_first + index_count).
     size_t index_first;
-    int32_t index_count;  // 0..32
-    CueGap pregap;
-    CueGap postgap;
     // REM lines after the TRACK line, in ParseResult::rems.
     size_t rem_first;
+    int64_t pregap;   // PREGAP in frames, -1 when the track has none
+    int64_t postgap;  // POSTGAP in frames, -1 when the track has none
+    int32_t number;
+    int32_t index_count;  // 0..32
     int32_t rem_count;
     int32_t file_serial;  // which FILE line the file came from (1 = first), 0 for none
 };
@@ -354,7 +348,6 @@ int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t inde
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept;
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept;
 const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept;
-int64_t cue_gap_frames(const CueGap &gap) noexcept;
 int64_t cue_track_length_frames(const ParseResult &r, int32_t track) noexcept;
 // REM slots: of the sheet for track -1, else of that track; null when out of range.
 const CueRem *cue_rem_at(const ParseResult &r, int32_t track, int32_t rem) noexcept;

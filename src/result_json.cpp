@@ -451,9 +451,9 @@ void write_indices(Writer &w, const ParseResult &r, const CueTrack &track, const
         w.raw(open);
         w.number(index.number);
         w.raw(",\"frames\":");
-        w.number(index.time.total_frames);
+        w.number(index.total_frames);
         w.raw(",\"ms\":");
-        w.number(frames_to_ms(index.time.total_frames));
+        w.number(frames_to_ms(index.total_frames));
         w.raw("}");
     });
 }
@@ -603,9 +603,9 @@ void write_track_ext(Writer &w, const ParseResult &r, size_t t) {
     w.number(track.number);
     write_text_members(w, track, kTrackTexts);
     w.raw(",\"pregap_frames\":");
-    w.number(cue_gap_frames(track.pregap));
+    w.number(track.pregap);
     w.raw(",\"postgap_frames\":");
-    w.number(cue_gap_frames(track.postgap));
+    w.number(track.postgap);
     int64_t length = cue_track_length_frames(r, static_cast<int32_t>(t));
     w.raw(",\"length_frames\":");
     w.number(length);

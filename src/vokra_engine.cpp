@@ -218,12 +218,12 @@ VOKRA_API int32_t vokra_parser_cue_track_number(const vokra_parser *p, int32_t t
 
 VOKRA_API int64_t vokra_parser_cue_track_pregap_frames(const vokra_parser *p, int32_t track) {
     const CueTrack *t = cue_track_at(record(p), track);
-    return t != nullptr ? cue_gap_frames(t->pregap) : -1;
+    return t != nullptr ? t->pregap : -1;
 }
 
 VOKRA_API int64_t vokra_parser_cue_track_postgap_frames(const vokra_parser *p, int32_t track) {
     const CueTrack *t = cue_track_at(record(p), track);
-    return t != nullptr ? cue_gap_frames(t->postgap) : -1;
+    return t != nullptr ? t->postgap : -1;
 }
 
 VOKRA_API int64_t vokra_parser_cue_track_length_frames(const vokra_parser *p, int32_t track) {
