@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "array.h"
 #include "text.h"
@@ -35,20 +36,43 @@ inline constexpr int64_t kFramesPerSecond = 75;
 // Records
 // ---------------------------------------------------------------------------
 
+// An attribute slot. An attribute as written in the input is one slot: its
+// key, which the parse cuts with a NUL where its '=' was, so that the value
+// follows right after (after the opening quote when it is quoted, which an
+// unquoted value never begins with); see attr_pair. The one attribute not
+// written so, the group-title an #EXTGRP line gives, is always an item's last
+// and takes two slots: kGroupTitleKey, then its value.
 struct ItemAttr {
-    const char *key;    // as written in the input; null when its copy failed
-    const char *value;  // "" when empty; null when its copy failed
+    const char *text;
 };
 
-// An option line of an M3U entry: its tag (a literal) and its raw text.
+inline constexpr char kGroupTitleKey[] = "group-title";
+
+struct AttrPair {
+    const char *key;
+    const char *value;
+};
+
+// The attribute that starts at slot i.
+inline AttrPair attr_pair(const ItemAttr *slots, size_t i) noexcept {
+    const char *key = slots[i].text;
+    if (key == kGroupTitleKey) return AttrPair{key, slots[i + 1].text};
+    const char *cut = key + std::strlen(key);
+    return AttrPair{key, cut + 1 + (cut[1] == '"' ? 1 : 0)};
+}
+
+// An option line of an M3U entry: its tag (a literal), its raw text and the
+// item it belongs to. The lines of all items are in item order.
 struct ItemOption {
     const char *tag;
-    const char *value;  // null when its copy failed
+    const char *value;
+    uint32_t item;
 };
 
-// One playlist entry. Its attributes and options live out of line in
-// ParseResult::attrs and ::options, slots [first, first + count); those
-// arrays hold at most UINT32_MAX slots, so a first slot fits 32 bits. The
+// One playlist entry. Its attributes live out of line in ParseResult::attrs,
+// from slot attr_first to where the next item's begin (the end of the array
+// for the last item); those arrays hold at most UINT32_MAX slots, so a first
+// slot fits 32 bits. Its option lines are found by their item index. The
 // duration and the release date follow from the #EXTINF number (see
 // item_duration_ms and item_release_date), so they take no room here.
 struct PlaylistItem {
@@ -58,9 +82,6 @@ struct PlaylistItem {
     int64_t exact_ms;       // the #EXTINF number with its fraction, -1 when none
     int32_t extinf_value;   // the #EXTINF number, -1 when none
     uint32_t attr_first;    // first slot in ParseResult::attrs
-    uint32_t option_first;  // first slot in ParseResult::options
-    uint8_t attr_count;     // 0..64
-    uint8_t option_count;   // 0..64
 };
 
 inline constexpr size_t kMaxSlots = UINT32_MAX;  // attribute and option slots of a result
@@ -239,30 +260,48 @@ inline PlaylistItem *append_item(ParseResult &r) noexcept {
     if (item == nullptr) return nullptr;
     item->extinf_value = -1;
     item->exact_ms = -1;
-    // Both arrays stop at kMaxSlots, so their sizes fit.
+    // The array stops at kMaxSlots, so its size fits.
     item->attr_first = static_cast<uint32_t>(r.attrs.size);
-    item->option_first = static_cast<uint32_t>(r.options.size);
     return item;
 }
 
-// Adds one attribute to the item appended last. Returns false (and stores
-// nothing) when the item is full or the attribute array cannot grow.
-bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept;
+// Adds `n` slots to the item appended last and returns the first; null
+// (nothing stored) when the array cannot grow. Inline, as append_item.
+inline ItemAttr *append_attr_slots(ParseResult &r, size_t n) noexcept {
+    return r.attrs.extend(n, kFirstAttrCapacity, kMaxSlots);
+}
 
-// Adds one option line to the item appended last; false (nothing stored)
-// when the item is full or the array cannot grow.
-bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, const char *value) noexcept;
+// Adds one option line to the item appended last, which has fewer than
+// kMaxOptions; false (nothing stored) when the array cannot grow.
+bool append_item_option(ParseResult &r, const char *tag, const char *value) noexcept;
+
+// A run of slots of one item, or of the #EXTM3U line.
+template <class T>
+struct Slots {
+    const T *data;
+    size_t size;
+};
+
+// The attribute slots of an item, and how many attributes they hold.
+Slots<ItemAttr> item_attr_slots(const ParseResult &r, size_t item) noexcept;
+int32_t attr_count(Slots<ItemAttr> slots) noexcept;
+
+// The option lines of an item.
+Slots<ItemOption> item_options(const ParseResult &r, size_t item) noexcept;
 
 // Item queries with the out-of-range answers of the public header.
 const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept;
-const ItemAttr *item_attr_slot(const ParseResult &r, int32_t item, int32_t attr) noexcept;
+int32_t item_attr_count(const ParseResult &r, int32_t item) noexcept;
+// Attribute `attr` of an item; both texts null when out of range.
+AttrPair item_attr_at(const ParseResult &r, int32_t item, int32_t attr) noexcept;
+int32_t item_option_count(const ParseResult &r, int32_t item) noexcept;
 const ItemOption *item_option_slot(const ParseResult &r, int32_t item, int32_t option) noexcept;
 const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept;
 const Warning *warning_at(const ParseResult &r, int32_t index) noexcept;
 
-// The value of the first of `count` attribute slots whose key matches `key`
+// The value of the first attribute of the slots whose key matches `key`
 // (ASCII case-insensitive, whole key); null when none.
-const char *find_attr(const ItemAttr *slots, size_t count, const char *key) noexcept;
+const char *find_attr(Slots<ItemAttr> slots, const char *key) noexcept;
 
 // The #EXTINF number of an entry of an IMDb date playlist, else 0.
 inline int32_t item_release_date(const ParseResult &r, const PlaylistItem &item) noexcept {

@@ -4,6 +4,7 @@
 // The pending entry and the pending group refer to bytes of the working copy,
 // which stays unchanged under them until the parse ends; the item's texts are
 // copied from there once, when its location line arrives.
+#include <cassert>
 #include <cstring>
 
 #include "internal.h"
@@ -20,7 +21,6 @@ constexpr const char *kWarnUnknownTag = "m3u: unknown tag";
 constexpr const char *kWarnInvalidExtinf = "m3u: invalid EXTINF";
 constexpr const char *kWarnTrimmed = "m3u: location trimmed";
 constexpr const char *kWarnBarePath = "m3u: bare path accepted";
-constexpr const char kGroupTitle[] = "group-title";
 
 struct PendingEntry {
     bool set;
@@ -184,7 +184,7 @@ namespace {
 
 bool has_group_title(const PendingEntry &entry) {
     for (int i = 0; i < entry.attr_count; ++i)
-        if (span_ieq(entry.keys[i], kGroupTitle, sizeof kGroupTitle - 1)) return true;
+        if (span_ieq(entry.keys[i], kGroupTitleKey, sizeof kGroupTitleKey - 1)) return true;
     return false;
 }
 
@@ -193,7 +193,7 @@ bool has_group_title(const PendingEntry &entry) {
 void apply_group(M3uState &st) {
     PendingEntry &entry = st.entry;
     if (st.group_set && entry.attr_count < kMaxAttrs && !has_group_title(entry)) {
-        entry.keys[entry.attr_count] = Span{kGroupTitle, sizeof kGroupTitle - 1};
+        entry.keys[entry.attr_count] = Span{kGroupTitleKey, sizeof kGroupTitleKey - 1};
         entry.values[entry.attr_count] = st.group;
         ++entry.attr_count;
     }
@@ -281,6 +281,14 @@ void handle_tag(ParseResult &r, M3uState &st, Line line) {
     keep_option(st, line);
 }
 
+// Cuts an attribute written in the input (see ItemAttr) and returns its slot.
+ItemAttr keep_attribute(Span key, Span value) {
+    ItemAttr slot{keep_span(key)};
+    [[maybe_unused]] const char *kept = keep_span(value);
+    assert(attr_pair(&slot, 0).value == kept);
+    return slot;
+}
+
 // The attributes of the #EXTM3U line, after its seven bytes. One that cannot
 // be stored is left out.
 void read_header_attributes(ParseResult &r, const M3uState &st, Line line) {
@@ -288,30 +296,40 @@ void read_header_attributes(ParseResult &r, const M3uState &st, Line line) {
     int n = read_attributes(line.text + 7, line.text + line.length, st.text_end, keys, values, kMaxAttrs);
     for (int i = 0; i < n; ++i) {
         ItemAttr *slot = r.header_attrs.push(kFirstSmallCapacity);
-        if (slot != nullptr) *slot = ItemAttr{keep_span(keys[i]), keep_span(values[i])};
+        if (slot != nullptr) *slot = keep_attribute(keys[i], values[i]);
     }
 }
 
-// Copies the pending attributes into the item. An attribute whose key cannot
-// be copied, or that the attribute array cannot take, is left out; a value
-// that cannot be copied is absent.
-void copy_attributes(ParseResult &r, PlaylistItem *item, const PendingEntry &entry) {
-    auto n = static_cast<size_t>(entry.attr_count);
-    ItemAttr *slots = n != 0 ? r.attrs.extend(n, kFirstAttrCapacity, kMaxSlots) : nullptr;
+// The group-title an #EXTGRP line gives takes two slots (see ItemAttr).
+void fill_group_slots(ItemAttr *slots, Span value) {
+    slots[0] = ItemAttr{kGroupTitleKey};
+    slots[1] = ItemAttr{keep_span(value)};
+}
+
+// Copies the pending attributes into the item. An attribute that the
+// attribute array cannot take is left out.
+void copy_attributes(ParseResult &r, const PendingEntry &entry) {
+    auto count = static_cast<size_t>(entry.attr_count);
+    if (count == 0) return;
+    // A group from #EXTGRP is always the last attribute.
+    size_t grouped = entry.keys[count - 1].text == kGroupTitleKey ? 1 : 0;
+    size_t plain = count - grouped;
+    ItemAttr *slots = append_attr_slots(r, count + grouped);
     if (slots == nullptr) {  // one at a time, as many as the array can take
-        for (int i = 0; i < entry.attr_count; ++i)
-            append_item_attr(r, item, keep_span(entry.keys[i]), keep_span(entry.values[i]));
+        for (size_t i = 0; i < plain; ++i)
+            if (ItemAttr *one = append_attr_slots(r, 1); one != nullptr) *one = keep_attribute(entry.keys[i], entry.values[i]);
+        if (grouped != 0)
+            if (ItemAttr *two = append_attr_slots(r, 2); two != nullptr) fill_group_slots(two, entry.values[plain]);
         return;
     }
-    for (size_t i = 0; i < n; ++i) slots[i] = ItemAttr{keep_span(entry.keys[i]), keep_span(entry.values[i])};
-    item->attr_count = static_cast<uint8_t>(entry.attr_count);
+    for (size_t i = 0; i < plain; ++i) slots[i] = keep_attribute(entry.keys[i], entry.values[i]);
+    if (grouped != 0) fill_group_slots(slots + plain, entry.values[plain]);
 }
 
-// The waiting option lines go to the item; a value that cannot be copied is
-// absent, a line the array cannot take is left out.
-void copy_options(ParseResult &r, PlaylistItem *item, PendingOptions &pending) {
-    for (int i = 0; i < pending.count; ++i)
-        append_item_option(r, item, pending.tags[i], keep_span(pending.values[i]));
+// The waiting option lines go to the item; a line the array cannot take is
+// left out.
+void copy_options(ParseResult &r, PendingOptions &pending) {
+    for (int i = 0; i < pending.count; ++i) append_item_option(r, pending.tags[i], keep_span(pending.values[i]));
     pending.count = 0;
 }
 
@@ -327,12 +345,12 @@ int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
         item->title = keep_span(entry.title);
         item->extinf_value = entry.number;
         item->exact_ms = entry.exact_ms;
-        copy_attributes(r, item, entry);
+        copy_attributes(r, entry);
         st.entry.set = false;
     } else {
         item->title = keep_span(Span{"", 0});
     }
-    copy_options(r, item, st.pending_options);
+    copy_options(r, st.pending_options);
     return VOKRA_OK;
 }
 

@@ -91,57 +91,81 @@ void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept {
     poison_memory(p, size);
 }
 
-namespace {
-
-// One more slot of the item appended last, in the array of its kind: false
-// (nothing stored) when the item has `limit` already or the array is full.
-template <class T>
-bool append_slot(Array<T> &slots, uint8_t &count, int limit, size_t first, const T &value) {
-    if (count >= limit) return false;
-    T *slot = slots.push(first, kMaxSlots);
+bool append_item_option(ParseResult &r, const char *tag, const char *value) noexcept {
+    ItemOption *slot = r.options.push(kFirstSmallCapacity, kMaxSlots);
     if (slot == nullptr) return false;
-    *slot = value;
-    ++count;
+    // Items are counted in int32_t, so the index fits.
+    *slot = ItemOption{tag, value, static_cast<uint32_t>(r.items.size - 1)};
     return true;
-}
-
-}  // namespace
-
-bool append_item_attr(ParseResult &r, PlaylistItem *item, const char *key, const char *value) noexcept {
-    return append_slot(r.attrs, item->attr_count, kMaxAttrs, kFirstAttrCapacity, ItemAttr{key, value});
-}
-
-bool append_item_option(ParseResult &r, PlaylistItem *item, const char *tag, const char *value) noexcept {
-    return append_slot(r.options, item->option_count, kMaxOptions, kFirstSmallCapacity, ItemOption{tag, value});
 }
 
 const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept {
     return item >= 0 && static_cast<size_t>(item) < r.items.size ? &r.items[static_cast<size_t>(item)] : nullptr;
 }
 
-const ItemAttr *item_attr_slot(const ParseResult &r, int32_t item, int32_t attr) noexcept {
-    const PlaylistItem *it = item_at(r, item);
-    if (it == nullptr || attr < 0 || attr >= it->attr_count) return nullptr;
-    return &r.attrs[it->attr_first + static_cast<size_t>(attr)];
+Slots<ItemAttr> item_attr_slots(const ParseResult &r, size_t item) noexcept {
+    size_t first = r.items[item].attr_first;
+    size_t end = item + 1 < r.items.size ? r.items[item + 1].attr_first : r.attrs.size;
+    return Slots<ItemAttr>{r.attrs.data + first, end - first};
+}
+
+// One slot per attribute, but two for a group-title from #EXTGRP, the last.
+int32_t attr_count(Slots<ItemAttr> slots) noexcept {
+    size_t n = slots.size;
+    if (n >= 2 && slots.data[n - 2].text == kGroupTitleKey) --n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t item_attr_count(const ParseResult &r, int32_t item) noexcept {
+    return item_at(r, item) != nullptr ? attr_count(item_attr_slots(r, static_cast<size_t>(item))) : 0;
+}
+
+AttrPair item_attr_at(const ParseResult &r, int32_t item, int32_t attr) noexcept {
+    if (attr < 0 || attr >= item_attr_count(r, item)) return AttrPair{nullptr, nullptr};
+    return attr_pair(item_attr_slots(r, static_cast<size_t>(item)).data, static_cast<size_t>(attr));
+}
+
+// The lines are in item order: the item's run is found by bisection.
+Slots<ItemOption> item_options(const ParseResult &r, size_t item) noexcept {
+    auto below = [&](uint32_t of) {
+        size_t lo = 0, hi = r.options.size;
+        while (lo < hi) {
+            size_t mid = lo + (hi - lo) / 2;
+            if (r.options[mid].item < of) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    };
+    auto index = static_cast<uint32_t>(item);
+    size_t first = below(index);
+    size_t end = first;
+    while (end < r.options.size && r.options[end].item == index) ++end;  // at most kMaxOptions
+    return Slots<ItemOption>{r.options.data + first, end - first};
+}
+
+int32_t item_option_count(const ParseResult &r, int32_t item) noexcept {
+    if (item_at(r, item) == nullptr) return 0;
+    return static_cast<int32_t>(item_options(r, static_cast<size_t>(item)).size);
 }
 
 const ItemOption *item_option_slot(const ParseResult &r, int32_t item, int32_t option) noexcept {
-    const PlaylistItem *it = item_at(r, item);
-    if (it == nullptr || option < 0 || option >= it->option_count) return nullptr;
-    return &r.options[it->option_first + static_cast<size_t>(option)];
+    if (item_at(r, item) == nullptr || option < 0) return nullptr;
+    Slots<ItemOption> lines = item_options(r, static_cast<size_t>(item));
+    return static_cast<size_t>(option) < lines.size ? &lines.data[option] : nullptr;
 }
 
-const char *find_attr(const ItemAttr *slots, size_t count, const char *key) noexcept {
+const char *find_attr(Slots<ItemAttr> slots, const char *key) noexcept {
     if (key == nullptr) return nullptr;
-    for (size_t i = 0; i < count; ++i)
-        if (slots[i].key != nullptr && str_ieq(slots[i].key, key)) return slots[i].value;
+    for (int32_t i = 0, n = attr_count(slots); i < n; ++i) {
+        AttrPair pair = attr_pair(slots.data, static_cast<size_t>(i));
+        if (str_ieq(pair.key, key)) return pair.value;
+    }
     return nullptr;
 }
 
 const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept {
-    const PlaylistItem *it = item_at(r, item);
-    if (it == nullptr) return nullptr;
-    return find_attr(r.attrs.data + it->attr_first, static_cast<size_t>(it->attr_count), key);
+    if (item_at(r, item) == nullptr) return nullptr;
+    return find_attr(item_attr_slots(r, static_cast<size_t>(item)), key);
 }
 
 const Warning *warning_at(const ParseResult &r, int32_t index) noexcept {

@@ -408,24 +408,21 @@ void write_list(Writer &w, size_t count, F each) {
 // The document of vokra_result_json
 // ---------------------------------------------------------------------------
 
-// Attribute slots in slot order; repeated keys stay repeated members, and a
-// slot whose key or value copy failed is skipped.
-void write_attrs(Writer &w, const ParseResult &r, const PlaylistItem &item) {
+// Attributes in slot order; repeated keys stay repeated members.
+void write_attrs(Writer &w, Slots<ItemAttr> slots, int32_t count) {
     w.raw(",\"attrs\":{");
-    const ItemAttr *slots = r.attrs.data + item.attr_first;
-    Commas commas;
-    for (int32_t i = 0; i < item.attr_count; ++i) {
-        const ItemAttr &slot = slots[i];
-        if (slot.key == nullptr || slot.value == nullptr) continue;
-        commas.next(w);
-        w.text(slot.key);
+    for (int32_t i = 0; i < count; ++i) {
+        AttrPair pair = attr_pair(slots.data, static_cast<size_t>(i));
+        if (i != 0) w.raw(",");
+        w.text(pair.key);
         w.raw(":");
-        w.text(slot.value);
+        w.text(pair.value);
     }
     w.raw("}");
 }
 
-void write_item(Writer &w, const ParseResult &r, const PlaylistItem &item) {
+void write_item(Writer &w, const ParseResult &r, size_t index) {
+    const PlaylistItem &item = r.items[index];
     // An absent title or location is written as "".
     w.raw("{\"title\":");
     w.text(item.title != nullptr ? item.title : "");
@@ -437,7 +434,8 @@ void write_item(Writer &w, const ParseResult &r, const PlaylistItem &item) {
         w.raw(",\"release_date\":");
         w.number(date);
     }
-    if (item.attr_count != 0) write_attrs(w, r, item);
+    Slots<ItemAttr> slots = item_attr_slots(r, index);
+    if (slots.size != 0) write_attrs(w, slots, attr_count(slots));
     w.raw("}");
 }
 
@@ -512,7 +510,7 @@ void write_document(Writer &w, const ParseResult &r) {
     w.raw(",\"imdb_date_playlist\":");
     w.boolean(r.imdb_date_playlist != 0);
     w.raw(",\"items\":");
-    write_list(w, r.items.size, [&](size_t i) { write_item(w, r, r.items[i]); });
+    write_list(w, r.items.size, [&](size_t i) { write_item(w, r, i); });
     if (r.detected_format == VOKRA_FORMAT_CUE) write_cue(w, r);
     if (r.warning_count != 0) write_warnings(w, r);
     w.raw("}");
@@ -546,8 +544,6 @@ void write_text_members(Writer &w, const Record &record, const TextMember<Record
     }
 }
 
-constexpr TextMember<ItemAttr> kAttrPair[] = {member("\"key\":", &ItemAttr::key),
-                                              member(",\"value\":", &ItemAttr::value)};
 constexpr TextMember<ItemOption> kOptionPair[] = {member("\"tag\":", &ItemOption::tag),
                                                   member(",\"value\":", &ItemOption::value)};
 constexpr TextMember<CueRem> kRemPair[] = {member("\"key\":", &CueRem::key), member(",\"value\":", &CueRem::value)};
@@ -575,7 +571,20 @@ void write_pairs(Writer &w, const Record *rows, size_t count, const TextMember<R
     });
 }
 
-void write_item_ext(Writer &w, const ParseResult &r, const PlaylistItem &item) {
+// [{"key": ..., "value": ...}, ...] of the attributes in the slots.
+void write_attr_pairs(Writer &w, Slots<ItemAttr> slots) {
+    write_list(w, static_cast<size_t>(attr_count(slots)), [&](size_t i) {
+        AttrPair pair = attr_pair(slots.data, i);
+        w.raw("{\"key\":");
+        w.text_or_null(pair.key);
+        w.raw(",\"value\":");
+        w.text_or_null(pair.value);
+        w.raw("}");
+    });
+}
+
+void write_item_ext(Writer &w, const ParseResult &r, size_t index) {
+    const PlaylistItem &item = r.items[index];
     w.raw("{\"title\":");
     w.text_or_null(item.title);
     w.raw(",\"location\":");
@@ -591,9 +600,10 @@ void write_item_ext(Writer &w, const ParseResult &r, const PlaylistItem &item) {
     w.raw(",\"group\":");
     w.text_or_null(item.group);
     w.raw(",\"attrs\":");
-    write_pairs(w, r.attrs.data + item.attr_first, item.attr_count, kAttrPair);
+    write_attr_pairs(w, item_attr_slots(r, index));
     w.raw(",\"options\":");
-    write_pairs(w, r.options.data + item.option_first, item.option_count, kOptionPair);
+    Slots<ItemOption> options = item_options(r, index);
+    write_pairs(w, options.data, options.size, kOptionPair);
     w.raw("}");
 }
 
@@ -642,9 +652,9 @@ void write_document_ext(Writer &w, const ParseResult &r) {
     w.raw(",\"imdb_date_playlist\":");
     w.boolean(r.imdb_date_playlist != 0);
     w.raw(",\"header_attrs\":");
-    write_pairs(w, r.header_attrs.data, r.header_attrs.size, kAttrPair);
+    write_attr_pairs(w, Slots<ItemAttr>{r.header_attrs.data, r.header_attrs.size});
     w.raw(",\"items\":");
-    write_list(w, r.items.size, [&](size_t i) { write_item_ext(w, r, r.items[i]); });
+    write_list(w, r.items.size, [&](size_t i) { write_item_ext(w, r, i); });
     if (r.detected_format == VOKRA_FORMAT_CUE) write_cue_ext(w, r);
     w.raw(",\"warnings\":");
     write_list(w, static_cast<size_t>(r.warning_count), [&](size_t i) {

@@ -23,9 +23,16 @@ const PlaylistItem *item_of(const vokra_parser *p, int32_t item) { return item_a
 
 int32_t count(size_t n) { return static_cast<int32_t>(n); }  // counts never pass INT32_MAX
 
-const ItemAttr *header_attr(const vokra_parser *p, int32_t attr) {
+Slots<ItemAttr> header_slots(const vokra_parser *p) {
     const Array<ItemAttr> &attrs = record(p).header_attrs;
-    return attr >= 0 && static_cast<size_t>(attr) < attrs.size ? &attrs[static_cast<size_t>(attr)] : nullptr;
+    return Slots<ItemAttr>{attrs.data, attrs.size};
+}
+
+// The #EXTM3U line's attributes are one slot each.
+AttrPair header_attr(const vokra_parser *p, int32_t attr) {
+    Slots<ItemAttr> slots = header_slots(p);
+    if (attr < 0 || static_cast<size_t>(attr) >= slots.size) return AttrPair{nullptr, nullptr};
+    return attr_pair(slots.data, static_cast<size_t>(attr));
 }
 
 }  // namespace
@@ -90,13 +97,11 @@ VOKRA_API int32_t vokra_parser_item_release_date(const vokra_parser *p, int32_t 
 }
 
 VOKRA_API int32_t vokra_parser_item_attr_count(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->attr_count : 0;
+    return item_attr_count(record(p), item);
 }
 
 VOKRA_API const char *vokra_parser_item_attr_key(const vokra_parser *p, int32_t item, int32_t attr) {
-    const ItemAttr *slot = item_attr_slot(record(p), item, attr);
-    return slot != nullptr ? slot->key : nullptr;
+    return item_attr_at(record(p), item, attr).key;
 }
 
 VOKRA_API const char *vokra_parser_item_attr(const vokra_parser *p, int32_t item, const char *key) {
@@ -163,13 +168,11 @@ VOKRA_API int64_t vokra_parser_item_duration_exact_ms(const vokra_parser *p, int
 }
 
 VOKRA_API const char *vokra_parser_item_attr_value(const vokra_parser *p, int32_t item, int32_t attr) {
-    const ItemAttr *slot = item_attr_slot(record(p), item, attr);
-    return slot != nullptr ? slot->value : nullptr;
+    return item_attr_at(record(p), item, attr).value;
 }
 
 VOKRA_API int32_t vokra_parser_item_option_count(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->option_count : 0;
+    return item_option_count(record(p), item);
 }
 
 VOKRA_API const char *vokra_parser_item_option_tag(const vokra_parser *p, int32_t item, int32_t option) {
@@ -192,18 +195,15 @@ VOKRA_API int32_t vokra_parser_m3u_header_attr_count(const vokra_parser *p) {
 }
 
 VOKRA_API const char *vokra_parser_m3u_header_attr_key(const vokra_parser *p, int32_t attr) {
-    const ItemAttr *slot = header_attr(p, attr);
-    return slot != nullptr ? slot->key : nullptr;
+    return header_attr(p, attr).key;
 }
 
 VOKRA_API const char *vokra_parser_m3u_header_attr_value(const vokra_parser *p, int32_t attr) {
-    const ItemAttr *slot = header_attr(p, attr);
-    return slot != nullptr ? slot->value : nullptr;
+    return header_attr(p, attr).value;
 }
 
 VOKRA_API const char *vokra_parser_m3u_header_attr(const vokra_parser *p, const char *key) {
-    const Array<ItemAttr> &attrs = record(p).header_attrs;
-    return find_attr(attrs.data, attrs.size, key);
+    return find_attr(header_slots(p), key);
 }
 
 VOKRA_API int32_t vokra_parser_warning_line(const vokra_parser *p, int32_t index) {

@@ -93,6 +93,43 @@ TEST(Richer, OptionLinesBelongToTheNextLocation) {
     EXPECT_EQ(vokra_item_option_count(3), 0);
 }
 
+// Each item's attributes and option lines are its own, whichever items
+// around it have none, and a group from #EXTGRP counts as one attribute.
+TEST(Richer, AttributesAndOptionsStayWithTheirItems) {
+    ASSERT_EQ(parse("#EXTM3U\n"
+                    "#EXTGRP:G\n#EXTINF:-1 a=\"1\" b=2,A\nhttp://a\n"
+                    "#EXTINF:-1,B\n#EXTVLCOPT:x\nhttp://b\n"
+                    "http://c\n"
+                    "#EXTGRP:H\n#EXTINF:-1,D\n#KODIPROP:y\nhttp://d\n"
+                    "#EXTINF:-1 e=,E\nhttp://e\n"),
+              VOKRA_OK);
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Row {
+        Pairs attrs;
+        Pairs options;
+    };
+    const Row rows[] = {
+        {{{"a", "1"}, {"b", "2"}, {"group-title", "G"}}, {}},
+        {{}, {{"EXTVLCOPT", "x"}}},
+        {{}, {}},
+        {{{"group-title", "H"}}, {{"KODIPROP", "y"}}},
+        {{{"e", ""}}, {}},
+    };
+    ASSERT_EQ(vokra_item_count(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        const Row &row = rows[i];
+        Pairs attrs, options;
+        for (int32_t k = 0; k < vokra_item_attr_count(i); ++k)
+            attrs.emplace_back(str_or_null(vokra_item_attr_key(i, k)), str_or_null(vokra_item_attr_value(i, k)));
+        for (int32_t k = 0; k < vokra_item_option_count(i); ++k)
+            options.emplace_back(str_or_null(vokra_item_option_tag(i, k)), str_or_null(vokra_item_option_value(i, k)));
+        EXPECT_EQ(attrs, row.attrs) << i;
+        EXPECT_EQ(options, row.options) << i;
+        for (const auto &[key, value] : row.attrs) EXPECT_EQ(str_or_null(vokra_item_attr(i, key.c_str())), value) << i;
+    }
+    EXPECT_EQ(vokra_item_attr(1, "group-title"), nullptr);
+}
+
 TEST(Richer, AttributeValuesBySlotKeepRepeatedKeys) {
     ASSERT_EQ(parse("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\" TVG-ID=b empty=\"\",T\nhttp://a\n"), VOKRA_OK);
     ASSERT_EQ(vokra_item_attr_count(0), 3);
