@@ -14,8 +14,10 @@
 // parse frees the last result and allocates its own, as a first parse does.
 // rss_kb is the process's peak resident set (VmHWM) after the last parse.
 // With --once there is exactly one parse, the cold one of a fresh process;
-// faults counts the minor page faults during it and fresh_kb how much the
-// resident set grew (the fresh pages it touched, huge pages included).
+// faults counts the minor page faults during it, fresh_kb how much the
+// resident set grew (huge pages included) and anon_kb how much of that growth
+// is anonymous memory: the fresh pages the parse wrote, without the pages of
+// the library's code and tables that its first call maps from the file.
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -125,6 +127,7 @@ int main(int argc, char **argv) {
 
     long faults_before = minor_faults();
     long rss_before = once ? status_kb("VmRSS:") : 0;
+    long anon_before = once ? status_kb("RssAnon:") : 0;
     auto since = [](clock::time_point t) { return std::chrono::duration<double>(clock::now() - t).count(); };
     auto t0 = clock::now();
     parse_once();
@@ -132,9 +135,10 @@ int main(int argc, char **argv) {
     long faults = minor_faults() - faults_before;
     if (once) {
         long fresh_kb = status_kb("VmRSS:") - rss_before;
-        std::printf("bytes=%zu items=%d status=%d seconds=%.9f faults=%ld fresh_kb=%ld rss_kb=%ld\n",
+        long anon_kb = status_kb("RssAnon:") - anon_before;
+        std::printf("bytes=%zu items=%d status=%d seconds=%.9f faults=%ld fresh_kb=%ld anon_kb=%ld rss_kb=%ld\n",
                     by_file ? static_cast<size_t>(0) : bytes.size(), vokra_item_count(), status, first, faults,
-                    fresh_kb, peak_rss_kb());
+                    fresh_kb, anon_kb, peak_rss_kb());
         return 0;
     }
 
