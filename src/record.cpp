@@ -1,5 +1,6 @@
 // The record's store: resetting and clearing, the kept text buffer, appending
 // items and attributes, and the item queries.
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -127,20 +128,12 @@ AttrPair item_attr_at(const ParseResult &r, int32_t item, int32_t attr) noexcept
 
 // The lines are in item order: the item's run is found by bisection.
 Slots<ItemOption> item_options(const ParseResult &r, size_t item) noexcept {
-    auto below = [&](uint32_t of) {
-        size_t lo = 0, hi = r.options.size;
-        while (lo < hi) {
-            size_t mid = lo + (hi - lo) / 2;
-            if (r.options[mid].item < of) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo;
-    };
     auto index = static_cast<uint32_t>(item);
-    size_t first = below(index);
-    size_t end = first;
-    while (end < r.options.size && r.options[end].item == index) ++end;  // at most kMaxOptions
-    return Slots<ItemOption>{r.options.data + first, end - first};
+    const ItemOption *first = std::partition_point(r.options.begin(), r.options.end(),
+                                                   [index](const ItemOption &o) { return o.item < index; });
+    const ItemOption *end = std::partition_point(first, static_cast<const ItemOption *>(r.options.end()),
+                                                 [index](const ItemOption &o) { return o.item == index; });
+    return Slots<ItemOption>{first, static_cast<size_t>(end - first)};
 }
 
 int32_t item_option_count(const ParseResult &r, int32_t item) noexcept {

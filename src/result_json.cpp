@@ -409,9 +409,9 @@ void write_list(Writer &w, size_t count, F each) {
 // ---------------------------------------------------------------------------
 
 // Attributes in slot order; repeated keys stay repeated members.
-void write_attrs(Writer &w, Slots<ItemAttr> slots, int32_t count) {
+void write_attrs(Writer &w, Slots<ItemAttr> slots) {
     w.raw(",\"attrs\":{");
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0, n = attr_count(slots); i < n; ++i) {
         AttrPair pair = attr_pair(slots.data, static_cast<size_t>(i));
         if (i != 0) w.raw(",");
         w.text(pair.key);
@@ -435,7 +435,7 @@ void write_item(Writer &w, const ParseResult &r, size_t index) {
         w.number(date);
     }
     Slots<ItemAttr> slots = item_attr_slots(r, index);
-    if (slots.size != 0) write_attrs(w, slots, attr_count(slots));
+    if (slots.size != 0) write_attrs(w, slots);
     w.raw("}");
 }
 
