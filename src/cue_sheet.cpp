@@ -4,12 +4,15 @@
 // read_command into one command and the rest of the line, and one loop
 // switches on the command, handing the rest to a small reader. It never fails
 // on content (unusable lines become "cue: " warnings); only running out of
-// memory for the track array stops it.
+// memory for a track, an INDEX entry, a gap or a FILE name stops it.
 //
-// The keyword, the rest and the pending FILE are read where they lie in the
+// The keyword, the rest and the FILE name are read where they lie in the
 // working copy instead of being copied out: the bytes of a line stay as they
 // are once the cursor has passed it, so the spans stay valid for the whole
-// parse, and no per-line allocation can fail.
+// parse. A track keeps only what it has: a slot for each text it has (most
+// have two or three of the six), its gaps beside it, its FILE as the number
+// of its line, and its items are read from it.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -36,6 +39,14 @@ constexpr int64_t kFramesPerMinute = 60 * kFramesPerSecond;
 // Keyword table
 // ---------------------------------------------------------------------------
 
+// The data types of the CD formats, as a TRACK line names them. A track of
+// one of them, as nearly every track is, keeps the row instead of a slot.
+constexpr Span kKnownTypes[] = {
+    {"AUDIO", 5},       {"CDG", 3},         {"MODE1/2048", 10}, {"MODE1/2352", 10}, {"MODE2/2048", 10},
+    {"MODE2/2324", 10}, {"MODE2/2336", 10}, {"MODE2/2352", 10}, {"CDI/2336", 8},    {"CDI/2352", 8},
+};
+static_assert(std::size(kKnownTypes) < 255);
+
 enum class Command {
     Empty,  // blank line: skipped without a warning
     File,
@@ -54,27 +65,28 @@ struct KeywordRow {
     const char *keyword;  // upper case, as it goes into the warnings
     size_t length;        // of the keyword
     Command command;
-    // For value lines: the field set at sheet level and at track level; null
-    // where the line is dropped silently at that level.
+    // For value lines: the field set at sheet level (null where the line is
+    // dropped silently there) and, when track_level, the one at track level.
     const char *CueSheet::*sheet_field;
-    const char *CueTrack::*track_field;
+    bool track_level;
+    CueField track_field;
 };
 
 // Tried in this order; a keyword must stand alone before the first space.
 constexpr KeywordRow kKeywords[] = {
-    {"FILE", 4, Command::File, nullptr, nullptr},
-    {"TRACK", 5, Command::Track, nullptr, nullptr},
-    {"INDEX", 5, Command::Index, nullptr, nullptr},
-    {"PREGAP", 6, Command::Pregap, nullptr, nullptr},
-    {"POSTGAP", 7, Command::Postgap, nullptr, nullptr},
-    {"TITLE", 5, Command::Title, &CueSheet::title, &CueTrack::title},
-    {"PERFORMER", 9, Command::Text, &CueSheet::performer, &CueTrack::performer},
-    {"SONGWRITER", 10, Command::Text, &CueSheet::songwriter, &CueTrack::songwriter},
-    {"CATALOG", 7, Command::Text, &CueSheet::catalog, nullptr},
-    {"CDTEXTFILE", 10, Command::Text, &CueSheet::cdtextfile, nullptr},
-    {"ISRC", 4, Command::Text, nullptr, &CueTrack::isrc},
-    {"FLAGS", 5, Command::Flags, nullptr, nullptr},
-    {"REM", 3, Command::Rem, nullptr, nullptr},
+    {"FILE", 4, Command::File, nullptr, false, {}},
+    {"TRACK", 5, Command::Track, nullptr, false, {}},
+    {"INDEX", 5, Command::Index, nullptr, false, {}},
+    {"PREGAP", 6, Command::Pregap, nullptr, false, {}},
+    {"POSTGAP", 7, Command::Postgap, nullptr, false, {}},
+    {"TITLE", 5, Command::Title, &CueSheet::title, true, CueField::Title},
+    {"PERFORMER", 9, Command::Text, &CueSheet::performer, true, CueField::Performer},
+    {"SONGWRITER", 10, Command::Text, &CueSheet::songwriter, true, CueField::Songwriter},
+    {"CATALOG", 7, Command::Text, &CueSheet::catalog, false, {}},
+    {"CDTEXTFILE", 10, Command::Text, &CueSheet::cdtextfile, false, {}},
+    {"ISRC", 4, Command::Text, nullptr, true, CueField::Isrc},
+    {"FLAGS", 5, Command::Flags, nullptr, false, {}},
+    {"REM", 3, Command::Rem, nullptr, false, {}},
 };
 
 // A keyword is looked up by its first two letters (five bits of each, so that
@@ -329,11 +341,9 @@ struct CueParse {
     ParseResult *r;
     const ParseOptions *options;
     const char *limit;  // the end of what may be read: one past the NUL of the working copy
-    // The pending FILE: spans into the working copy, set by the last FILE line.
-    bool file_set;
-    Span file_name;
-    Span file_type;
-    int32_t file_serial;  // FILE lines read so far
+    // The pending FILE: the number of FILE lines read so far, and so the
+    // slot of the last one in ParseResult::files.
+    int32_t file_serial;
     // The last track, null at sheet level. Records move when the array grows,
     // which only a TRACK line makes it do, and that line sets it afresh.
     CueTrack *track;
@@ -341,18 +351,53 @@ struct CueParse {
 
 CueTrack *current_track(const CueParse &st) { return st.track; }
 
-// Replaces a text; a failed copy leaves the field absent. The earlier text
-// stays in the record's pool until the next clear.
-void replace_text(const char **field, const char *value) { *field = value; }
+constexpr uint8_t field_bit(CueField field) { return static_cast<uint8_t>(1u << static_cast<unsigned>(field)); }
 
+// How many bits each set of fields has (the baseline x86-64 has no
+// population-count instruction, and the library call costs more than this).
+struct BitCounts {
+    uint8_t of[64];
+};
 
+constexpr BitCounts make_bit_counts() {
+    BitCounts t{};
+    for (unsigned i = 1; i < 64; ++i) t.of[i] = static_cast<uint8_t>(t.of[i / 2] + (i & 1u));
+    return t;
+}
+
+constexpr BitCounts kBitCounts = make_bit_counts();
+static_assert(field_bit(CueField::Datatype) < 64, "the fields of a track fit the table");
+
+// The slot of a field among a track's texts: after those of the fields
+// before it that the track has.
+size_t field_slot(const CueTrack &t, CueField field) {
+    return t.text_first + kBitCounts.of[t.fields & (field_bit(field) - 1u)];
+}
+
+// Sets or replaces a text of the last track. Its slots are the last of the
+// array, so a new one goes in by moving up those of the fields after it: in
+// the usual order of the lines, none. A slot the array cannot take leaves
+// the field as it was, as a failed copy would.
+[[gnu::always_inline]] inline void set_track_text(ParseResult &r, CueTrack &t, CueField field, const char *text) {
+    uint8_t bit = field_bit(field);
+    if ((t.fields & bit) != 0) {
+        r.track_texts[field_slot(t, field)].text = text;
+        return;
+    }
+    TrackText *slot = r.track_texts.extend(1, kFirstTrackTextCapacity, kMaxSlots);
+    if (slot == nullptr) return;
+    for (unsigned later = kBitCounts.of[t.fields & ~(bit * 2u - 1u) & 63u]; later > 0; --later, --slot)
+        slot[0] = slot[-1];
+    slot->text = text;
+    t.fields = static_cast<uint8_t>(t.fields | bit);
+}
 
 void handle_value(CueParse &st, const KeywordRow &row, Span rest) {
     CueTrack *track = current_track(st);
-    const char **field = nullptr;
-    if (track != nullptr && row.track_field != nullptr) field = &(track->*(row.track_field));
-    if (track == nullptr && row.sheet_field != nullptr) field = &(st.r->cue.*(row.sheet_field));
-    if (field != nullptr) replace_text(field, strip_quotes(rest.text, rest.length));
+    if (track != nullptr && row.track_level)
+        set_track_text(*st.r, *track, row.track_field, strip_quotes(rest.text, rest.length));
+    if (track == nullptr && row.sheet_field != nullptr)
+        st.r->cue.*(row.sheet_field) = strip_quotes(rest.text, rest.length);
 }
 
 void handle_title(CueParse &st, const KeywordRow &row, Span rest) {
@@ -366,22 +411,21 @@ void handle_flags(CueParse &st, Span rest) {
         warnf(*st.r, "%s", kWarnFlagsBeforeTrack);
         return;
     }
-    replace_text(&track->flags, keep_span(rest));
+    set_track_text(*st.r, *track, CueField::Flags, keep_span(rest));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
-// rest); the name is the unquoted text before it.
-void handle_file(CueParse &st, const char *rest, size_t n) {
+// rest); the name is the unquoted text before it. Only the name is kept:
+// nothing reads the type. When the array of names cannot grow the parse
+// stops for memory, as for the track array.
+int32_t handle_file(CueParse &st, const char *rest, size_t n) {
     const char *space = find_last(rest, n, ' ');
-    st.file_set = true;
-    if (st.file_serial < INT32_MAX) ++st.file_serial;
-    if (space == nullptr || space == rest) {
-        st.file_name = unquoted(Span{rest, n});
-        st.file_type = Span{"", 0};
-        return;
-    }
-    st.file_name = unquoted(Span{rest, static_cast<size_t>(space - rest)});
-    st.file_type = Span{space + 1, static_cast<size_t>(rest + n - space - 1)};
+    size_t name_length = space == nullptr || space == rest ? n : static_cast<size_t>(space - rest);
+    const char **slot = st.r->files.push(kFirstSmallCapacity, kMaxCount);
+    if (slot == nullptr) return VOKRA_ERR_NOMEM;
+    *slot = keep_span(unquoted(Span{rest, name_length}));
+    st.file_serial = static_cast<int32_t>(st.r->files.size);
+    return VOKRA_OK;
 }
 
 // The TRACK number. A track number never makes the line malformed: a digit
@@ -392,63 +436,43 @@ int32_t read_track_number(const char *&p) {
     return v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
 }
 
-// The new track copies the pending FILE. Both texts are present or both
-// absent: when either copy fails, neither is kept.
-void copy_pending_file(const CueParse &st, CueTrack &t) {
-    if (!st.file_set) return;
-    t.file_serial = st.file_serial;
-    t.file = keep_span(st.file_name);
-    t.filetype = keep_span(st.file_type);
-    if (t.file == nullptr || t.filetype == nullptr) {
-        replace_text(&t.file, nullptr);
-        replace_text(&t.filetype, nullptr);
+// 1 + the row of kKnownTypes that the type is, written exactly so; 0 for
+// none.
+uint8_t known_type(Span type) {
+    for (size_t row = 0; row < std::size(kKnownTypes); ++row) {
+        const Span &k = kKnownTypes[row];
+        if (type.length == k.length && std::memcmp(type.text, k.text, k.length) == 0)
+            return static_cast<uint8_t>(row + 1);
     }
+    return 0;
 }
 
-// Appends a track that says nothing yet (no texts, no gaps); null when the
-// array cannot grow. The record is zeroed in pieces of at most 64 bytes,
-// which the compiler writes as a few vector stores: zeroed whole, it becomes
-// a string instruction whose start-up costs more than the rest of the TRACK
-// line.
-CueTrack *new_track(ParseResult &r) {
-    CueTrack *t = r.tracks.extend(1, kFirstTrackCapacity, kMaxCount);
-    if (t == nullptr) return nullptr;
-    auto *bytes = reinterpret_cast<unsigned char *>(t);
-    constexpr size_t kPiece = 64;
-    for (size_t at = 0; at < sizeof(CueTrack); at += kPiece)
-        std::memset(bytes + at, 0, sizeof(CueTrack) - at < kPiece ? sizeof(CueTrack) - at : kPiece);
-    t->pregap = -1;
-    t->postgap = -1;
-    return t;
-}
-
-// When the track array cannot grow the parse stops for memory.
+// A new track starts its runs where the arrays end and takes the pending
+// FILE. When the track array cannot grow the parse stops for memory. Those
+// arrays stop at kMaxSlots, so their sizes fit.
 int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     ParseResult &r = *st.r;
-    CueTrack *added = new_track(r);
+    CueTrack *added = r.tracks.extend(1, kFirstTrackCapacity, kMaxCount);
     if (added == nullptr) return VOKRA_ERR_NOMEM;
     st.track = added;
     CueTrack &t = *added;
-    t.index_first = r.indices.size;
-    t.rem_first = r.rems.size;
+    t = CueTrack{static_cast<uint32_t>(r.track_texts.size), static_cast<uint32_t>(r.indices.size),
+                 static_cast<uint32_t>(r.rems.size), 0, st.file_serial, 0, 0};
     const char *p = skip_space(rest);
     if (is_digit(static_cast<unsigned char>(*p))) {
         t.number = read_track_number(p);
         p = skip_space(p);
     }
-    t.datatype = keep_span(Span{p, rest_length - static_cast<size_t>(p - rest)});
-    copy_pending_file(st, t);
+    Span type{p, rest_length - static_cast<size_t>(p - rest)};
+    t.known_type = known_type(type);
+    if (t.known_type == 0) set_track_text(r, t, CueField::Datatype, keep_span(type));
     return VOKRA_OK;
 }
 
 // With "cue-file" = "index", a track whose INDEX 01 follows a FILE line
 // written after its TRACK line takes that FILE instead.
 void take_file_of_index(const CueParse &st, CueTrack &track, uint64_t number) {
-    if (number != 1 || !st.options->cue_file_at_index || !st.file_set || track.file_serial == st.file_serial)
-        return;
-    track.file = nullptr;
-    track.filetype = nullptr;
-    copy_pending_file(st, track);
+    if (number == 1 && st.options->cue_file_at_index) track.file_serial = st.file_serial;
 }
 
 // INDEX at track level: number, white space, time. An index number past
@@ -468,22 +492,33 @@ int32_t handle_index(const CueParse &st, CueTrack &track, const char *rest) {
         return VOKRA_OK;
     }
     take_file_of_index(st, track, number);
-    if (track.index_count >= kMaxIndices) return VOKRA_OK;  // the 33rd and later are dropped
     // The track is the last one, so its entries end where the array ends.
-    CueIndex *entry = r.indices.push(kFirstIndexCapacity);
+    if (r.indices.size - track.index_first >= kMaxIndices) return VOKRA_OK;  // the 33rd and later are dropped
+    CueIndex *entry = r.indices.extend(1, kFirstIndexCapacity, kMaxSlots);
     if (entry == nullptr) return VOKRA_ERR_NOMEM;
-    *entry = CueIndex{total_frames(time), static_cast<int32_t>(number)};
-    ++track.index_count;
+    *entry = CueIndex::make(static_cast<int32_t>(number), total_frames(time));
     return VOKRA_OK;
 }
 
-void handle_gap(const CueParse &st, int64_t &gap, const char *keyword, const char *rest) {
+// The gap of the last track: a later line replaces an earlier one of its
+// kind. When the array cannot grow the parse stops for memory, as for INDEX.
+int32_t handle_gap(const CueParse &st, GapKind kind, const char *keyword, const char *rest) {
+    ParseResult &r = *st.r;
     TimeParts time = read_time(skip_space(rest), st.limit);
     if (!time.ok) {
-        warnf(*st.r, kWarnMalformedTime, keyword);
-        return;
+        warnf(r, kWarnMalformedTime, keyword);
+        return VOKRA_OK;
     }
-    gap = total_frames(time);
+    auto track = static_cast<uint32_t>(r.tracks.size - 1);
+    for (size_t i = r.gaps.size; i > 0 && r.gaps[i - 1].track == track; --i)
+        if (r.gaps[i - 1].kind == kind) {
+            r.gaps[i - 1].frames = total_frames(time);
+            return VOKRA_OK;
+        }
+    CueGap *gap = r.gaps.push(kFirstSmallCapacity);
+    if (gap == nullptr) return VOKRA_ERR_NOMEM;
+    *gap = CueGap{total_frames(time), track, kind};
+    return VOKRA_OK;
 }
 
 // INDEX, PREGAP and POSTGAP: ignored with a warning before the first TRACK.
@@ -495,23 +530,9 @@ int32_t handle_timed(CueParse &st, const KeywordRow &row, const char *rest) {
     }
     switch (row.command) {
         case Command::Index: return handle_index(st, *track, rest);
-        case Command::Pregap: handle_gap(st, track->pregap, row.keyword, rest); break;
-        default: handle_gap(st, track->postgap, row.keyword, rest); break;
+        case Command::Pregap: return handle_gap(st, GapKind::Pregap, row.keyword, rest);
+        default: return handle_gap(st, GapKind::Postgap, row.keyword, rest);
     }
-    return VOKRA_OK;
-}
-
-// One item per track: its file (or "") and its title (or ""), no durations.
-// The record's texts never change once stored, so an item shares the track's
-// text instead of holding a second copy of it.
-int32_t append_track_items(ParseResult &r) {
-    for (const CueTrack &t : r.tracks) {
-        PlaylistItem *item = append_item(r);
-        if (item == nullptr) return VOKRA_ERR_NOMEM;
-        item->location = t.file != nullptr ? t.file : "";
-        item->title = t.title != nullptr ? t.title : "";
-    }
-    return VOKRA_OK;
 }
 
 // REM KEY value: warned about as before, and kept as a key and a value
@@ -526,11 +547,11 @@ void handle_rem(CueParse &st, Span rest) {
     if (stop == key) return;
     const char *value = skip_space(stop);
     size_t value_length = rest.length - static_cast<size_t>(value - rest.text);
-    CueRem *slot = r.rems.push(kFirstSmallCapacity);
+    // The count of the sheet's lines, and each track's, fits int32.
+    CueRem *slot = r.rems.push(kFirstSmallCapacity, kMaxCount);
     if (slot == nullptr) return;
     *slot = CueRem{keep_span(Span{key, static_cast<size_t>(stop - key)}), strip_quotes(value, value_length)};
-    if (CueTrack *track = current_track(st)) ++track->rem_count;
-    else ++r.cue.rem_count;
+    if (current_track(st) == nullptr) ++r.cue.rem_count;
 }
 
 // Handles one classified line; VOKRA_ERR_NOMEM stops the parse.
@@ -538,7 +559,7 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
     Span rest{cmd.rest, cmd.rest_length};
     switch (cmd.command) {
         case Command::Empty: break;
-        case Command::File: handle_file(st, rest.text, rest.length); break;
+        case Command::File: return handle_file(st, rest.text, rest.length);
         case Command::Track: return handle_track(st, rest.text, rest.length);
         case Command::Index:
         case Command::Pregap:
@@ -556,17 +577,18 @@ int32_t handle_line(CueParse &st, const CommandLine &cmd) {
 
 namespace {
 
-// Room for the tracks and INDEX entries a sheet of `length` bytes usually
-// has (one of each per 64 bytes, as many as the driver reserves items for),
+// Room for the tracks, INDEX entries and texts a sheet of `length` bytes
+// usually has (a track and an INDEX entry per 64 bytes, a text per 32),
 // taken in one step so that growing the arrays copies nothing; a larger sheet
 // grows as usual, and room that cannot be had is simply not taken.
 void reserve_for_sheet(ParseResult &r, size_t length) {
     size_t estimate = length / 64;
     if (estimate > kFirstTrackCapacity) r.tracks.reserve(estimate);
     if (estimate > kFirstIndexCapacity) r.indices.reserve(estimate);
+    if (estimate * 2 > kFirstTrackTextCapacity) r.track_texts.reserve(estimate * 2);
     advise_huge_pages(r.tracks.data, r.tracks.capacity * sizeof(CueTrack));
     advise_huge_pages(r.indices.data, r.indices.capacity * sizeof(CueIndex));
-    advise_huge_pages(r.items.data, r.items.capacity * sizeof(PlaylistItem));
+    advise_huge_pages(r.track_texts.data, r.track_texts.capacity * sizeof(TrackText));
 }
 
 }  // namespace
@@ -585,7 +607,8 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
     }
     r.current_line = 0;
     r.detected_format = VOKRA_FORMAT_CUE;
-    return append_track_items(r);
+    r.track_items = true;
+    return VOKRA_OK;
 }
 
 // ---------------------------------------------------------------------------
@@ -599,9 +622,11 @@ struct SheetKey {
     const char *CueSheet::*field;
 };
 
+// A track key names a text of the track, or its FILE.
 struct TrackKey {
     const char *key;
-    const char *CueTrack::*field;
+    bool file;
+    CueField field;
 };
 
 constexpr SheetKey kSheetKeys[] = {
@@ -611,23 +636,30 @@ constexpr SheetKey kSheetKeys[] = {
 };
 
 constexpr TrackKey kTrackKeys[] = {
-    {"TITLE", &CueTrack::title}, {"PERFORMER", &CueTrack::performer}, {"SONGWRITER", &CueTrack::songwriter},
-    {"ISRC", &CueTrack::isrc},   {"FILE", &CueTrack::file},           {"FLAGS", &CueTrack::flags},
-    {"DATATYPE", &CueTrack::datatype},
+    {"TITLE", false, CueField::Title}, {"PERFORMER", false, CueField::Performer},
+    {"SONGWRITER", false, CueField::Songwriter}, {"ISRC", false, CueField::Isrc},
+    {"FILE", true, {}}, {"FLAGS", false, CueField::Flags}, {"DATATYPE", false, CueField::Datatype},
 };
 
+// The slots of track t in one of the arrays it has a run in.
+template <class T>
+Slots<T> track_run(const ParseResult &r, size_t t, uint32_t CueTrack::*first, const Array<T> &all) {
+    size_t from = r.tracks[t].*first;
+    size_t to = t + 1 < r.tracks.size ? r.tracks[t + 1].*first : all.size;
+    return Slots<T>{all.data + from, to - from};
+}
+
 const CueIndex *index_at(const ParseResult &r, int32_t track, int32_t index) {
-    const CueTrack *t = cue_track_at(r, track);
-    if (t == nullptr || index < 0 || index >= t->index_count) return nullptr;
-    return &r.indices[t->index_first + static_cast<size_t>(index)];
+    if (cue_track_at(r, track) == nullptr || index < 0) return nullptr;
+    Slots<CueIndex> run = cue_track_indices(r, static_cast<size_t>(track));
+    return static_cast<size_t>(index) < run.size ? &run.data[index] : nullptr;
 }
 
 // The position of the track's first INDEX 01, or -1.
-int64_t index01_frames(const ParseResult &r, const CueTrack &t) {
-    for (int32_t i = 0; i < t.index_count; ++i) {
-        const CueIndex &x = r.indices[t.index_first + static_cast<size_t>(i)];
-        if (x.number == 1) return x.total_frames;
-    }
+int64_t index01_frames(const ParseResult &r, size_t t) {
+    Slots<CueIndex> run = cue_track_indices(r, t);
+    for (size_t i = 0; i < run.size; ++i)
+        if (run.data[i].number == 1) return run.data[i].total_frames();
     return -1;
 }
 
@@ -637,13 +669,42 @@ const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept {
     return track >= 0 && static_cast<size_t>(track) < r.tracks.size ? &r.tracks[static_cast<size_t>(track)] : nullptr;
 }
 
+const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept {
+    if (field == CueField::Datatype && t.known_type != 0) return kKnownTypes[t.known_type - 1].text;
+    return (t.fields & field_bit(field)) != 0 ? r.track_texts[field_slot(t, field)].text : nullptr;
+}
+
+const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept {
+    return t.file_serial > 0 ? r.files[static_cast<size_t>(t.file_serial) - 1] : nullptr;
+}
+
+Slots<CueIndex> cue_track_indices(const ParseResult &r, size_t t) noexcept {
+    return track_run(r, t, &CueTrack::index_first, r.indices);
+}
+
+Slots<CueRem> cue_track_rems(const ParseResult &r, size_t t) noexcept {
+    return track_run(r, t, &CueTrack::rem_first, r.rems);
+}
+
+// The gaps are in track order: the track's are found by bisection.
+int64_t cue_track_gap(const ParseResult &r, int32_t track, GapKind kind) noexcept {
+    if (cue_track_at(r, track) == nullptr) return -1;
+    auto t = static_cast<uint32_t>(track);
+    const CueGap *gap =
+        std::partition_point(r.gaps.begin(), r.gaps.end(), [t](const CueGap &g) { return g.track < t; });
+    for (; gap != r.gaps.end() && gap->track == t; ++gap)
+        if (gap->kind == kind) return gap->frames;
+    return -1;
+}
+
 // From INDEX 01 to the next track's INDEX 01 when both tracks come from the
 // same FILE line; -1 otherwise (and for a next INDEX 01 that lies before).
 int64_t cue_track_length_frames(const ParseResult &r, int32_t track) noexcept {
     const CueTrack *t = cue_track_at(r, track);
     const CueTrack *next = track < INT32_MAX ? cue_track_at(r, track + 1) : nullptr;
     if (t == nullptr || next == nullptr || next->file_serial != t->file_serial) return -1;
-    int64_t from = index01_frames(r, *t), to = index01_frames(r, *next);
+    auto at = static_cast<size_t>(track);
+    int64_t from = index01_frames(r, at), to = index01_frames(r, at + 1);
     if (from < 0 || to < from) return -1;
     return to - from;
 }
@@ -656,8 +717,8 @@ const CueRem *cue_rem_at(const ParseResult &r, int32_t track, int32_t rem) noexc
 
 int32_t cue_rem_count(const ParseResult &r, int32_t track) noexcept {
     if (track < 0) return r.cue.rem_count;
-    const CueTrack *t = cue_track_at(r, track);
-    return t != nullptr ? t->rem_count : 0;
+    if (cue_track_at(r, track) == nullptr) return 0;
+    return static_cast<int32_t>(cue_track_rems(r, static_cast<size_t>(track)).size);
 }
 
 const char *cue_rem_find(const ParseResult &r, int32_t track, const char *key) noexcept {
@@ -680,13 +741,13 @@ const char *cue_track_field(const ParseResult &r, int32_t track, const char *key
     const CueTrack *t = cue_track_at(r, track);
     if (t == nullptr || key == nullptr) return nullptr;
     for (const TrackKey &k : kTrackKeys)
-        if (str_ieq(key, k.key)) return t->*(k.field);
+        if (str_ieq(key, k.key)) return k.file ? cue_track_file(r, *t) : cue_track_text(r, *t, k.field);
     return nullptr;
 }
 
 int32_t cue_track_index_count(const ParseResult &r, int32_t track) noexcept {
-    const CueTrack *t = cue_track_at(r, track);
-    return t != nullptr ? t->index_count : 0;
+    if (cue_track_at(r, track) == nullptr) return 0;
+    return static_cast<int32_t>(cue_track_indices(r, static_cast<size_t>(track)).size);
 }
 
 int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t index) noexcept {
@@ -696,15 +757,15 @@ int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t inde
 
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept {
     const CueIndex *x = index_at(r, track, index);
-    return x != nullptr ? x->total_frames : -1;
+    return x != nullptr ? x->total_frames() : -1;
 }
 
 // Milliseconds, rounded down; a position of 2^31 ms or more does not fit the
 // int32 result and is clamped to INT32_MAX.
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept {
     const CueIndex *x = index_at(r, track, index);
-    if (x == nullptr || x->total_frames < 0) return -1;
-    return static_cast<int32_t>(frames_to_ms(x->total_frames));
+    if (x == nullptr || x->total_frames() < 0) return -1;
+    return static_cast<int32_t>(frames_to_ms(x->total_frames()));
 }
 
 }  // namespace vokra::detail

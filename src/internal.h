@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "array.h"
 #include "text.h"
@@ -27,7 +28,8 @@ inline constexpr size_t kFirstItemCapacity = 64;
 inline constexpr size_t kFirstAttrCapacity = 256;
 inline constexpr size_t kFirstTrackCapacity = 16;
 inline constexpr size_t kFirstIndexCapacity = 64;
-inline constexpr size_t kFirstSmallCapacity = 16;  // options, REM lines, header attributes
+inline constexpr size_t kFirstTrackTextCapacity = 64;
+inline constexpr size_t kFirstSmallCapacity = 16;  // options, REM lines, header attributes, gaps, FILE names
 inline constexpr size_t kMaxCount = INT32_MAX;  // items and tracks are counted in int32_t
 
 inline constexpr int64_t kFramesPerSecond = 75;
@@ -84,7 +86,7 @@ struct PlaylistItem {
     uint32_t attr_first;    // first slot in ParseResult::attrs
 };
 
-inline constexpr size_t kMaxSlots = UINT32_MAX;  // attribute and option slots of a result
+inline constexpr size_t kMaxSlots = UINT32_MAX;  // slots of an array that a record points into with 32 bits
 
 // Duration from the #EXTINF number: seconds scaled to milliseconds while the
 // product fits, larger values kept as they are; -1 for none (or negative).
@@ -103,36 +105,54 @@ struct CueRem {
 };
 
 // An INDEX entry: its number and its position in frames (75 per second),
-// minutes * 4500 + seconds * 75 + frames as written. Only the position is
-// ever read back, so the parts are not kept.
+// minutes * 4500 + seconds * 75 + frames as written, in two 32-bit halves so
+// that an entry takes 12 bytes. Only the position is ever read back, so the
+// parts are not kept.
 struct CueIndex {
-    int64_t total_frames;
     int32_t number;
+    uint32_t frames_low;
+    uint32_t frames_high;
+
+    static CueIndex make(int32_t number, int64_t frames) noexcept {
+        auto bits = static_cast<uint64_t>(frames);
+        return CueIndex{number, static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
+    }
+    int64_t total_frames() const noexcept {
+        return static_cast<int64_t>((uint64_t{frames_high} << 32) | frames_low);
+    }
 };
 
-// Pointers first, then the 64-bit fields, then the 32-bit ones: 112 bytes
-// without padding, for a record that a large sheet holds by the hundred
-// thousand.
+// The texts a track may have besides its FILE, each a bit of
+// CueTrack::fields; a track keeps a slot only for those it has.
+enum class CueField : uint8_t { Title, Performer, Songwriter, Isrc, Flags, Datatype };
+
+struct TrackText {
+    const char *text;
+};
+
+// A PREGAP or POSTGAP of a track, in frames. Few tracks have one, so they
+// live beside the tracks, in track order.
+enum class GapKind : uint32_t { Pregap, Postgap };
+
+struct CueGap {
+    int64_t frames;
+    uint32_t track;
+    GapKind kind;
+};
+
+// A track, 24 bytes for a record that a large sheet holds by the hundred
+// thousand. Its runs in the arrays of ParseResult (texts, INDEX entries, REM
+// lines) begin at its first slots and end where the next track's begin, or
+// at the end of the array for the last track; those arrays hold at most
+// UINT32_MAX slots, so a first slot fits 32 bits.
 struct CueTrack {
-    const char *datatype;
-    const char *title;
-    const char *performer;
-    const char *songwriter;
-    const char *isrc;
-    const char *file;
-    const char *filetype;
-    const char *flags;
-    // INDEX entries live out of line in ParseResult::indices, slots
-    // [index_first, index_first + index_count).
-    size_t index_first;
-    // REM lines after the TRACK line, in ParseResult::rems.
-    size_t rem_first;
-    int64_t pregap;   // PREGAP in frames, -1 when the track has none
-    int64_t postgap;  // POSTGAP in frames, -1 when the track has none
+    uint32_t text_first;   // ParseResult::track_texts: a slot per bit of `fields`, in CueField order
+    uint32_t index_first;  // ParseResult::indices
+    uint32_t rem_first;    // ParseResult::rems: the REM lines after the TRACK line
     int32_t number;
-    int32_t index_count;  // 0..32
-    int32_t rem_count;
-    int32_t file_serial;  // which FILE line the file came from (1 = first), 0 for none
+    int32_t file_serial;   // which FILE line the file came from (1 = first; ParseResult::files), 0 for none
+    uint8_t fields;        // a bit per CueField the track has in a slot
+    uint8_t known_type;    // 1 + the row of a data type every sheet writes alike, 0 for none
 };
 
 // The sheet-level texts; the tracks are ParseResult::tracks.
@@ -161,6 +181,9 @@ struct Decoded {
 // What one parse says. Every parse and clear zeroes it whole.
 struct ResultFields {
     int32_t imdb_date_playlist;
+    // The items are the tracks of a CUE sheet read to its end, one each (its
+    // file and title), read from the tracks rather than stored twice.
+    bool track_items;
     CueSheet cue;
     // Fixed slots: a warning never fails for want of a slot, and a text
     // that cannot be copied still takes its slot (it reads as null).
@@ -181,7 +204,10 @@ struct ParseResult : ResultFields {
     Array<PlaylistItem> items;
     Array<ItemAttr> attrs;   // attribute slots of all items, in item order
     Array<CueTrack> tracks;
+    Array<TrackText> track_texts;  // the texts of all tracks, in track order
     Array<CueIndex> indices; // INDEX entries of all tracks, in track order
+    Array<CueGap> gaps;      // gaps of all tracks, in track order
+    Array<const char *> files;  // the name of each FILE line, in order
     Array<ItemOption> options;  // option lines of all items, in item order
     Array<ItemAttr> header_attrs;  // the attributes of the #EXTM3U line
     Array<CueRem> rems;      // REM lines: the sheet's, then each track's
@@ -199,7 +225,10 @@ void for_each_array(ParseResult &r, F f) {
     f(r.items);
     f(r.attrs);
     f(r.tracks);
+    f(r.track_texts);
     f(r.indices);
+    f(r.gaps);
+    f(r.files);
     f(r.options);
     f(r.header_attrs);
     f(r.rems);
@@ -289,8 +318,18 @@ int32_t attr_count(Slots<ItemAttr> slots) noexcept;
 // The option lines of an item.
 Slots<ItemOption> item_options(const ParseResult &r, size_t item) noexcept;
 
+// How many items the result has.
+inline size_t item_total(const ParseResult &r) noexcept { return r.track_items ? r.tracks.size : r.items.size; }
+
+inline bool item_in_range(const ParseResult &r, int32_t item) noexcept {
+    return item >= 0 && static_cast<size_t>(item) < item_total(r);
+}
+
+// Item `item` (below item_total), read from its track for a CUE sheet.
+PlaylistItem item_value(const ParseResult &r, size_t item) noexcept;
+
 // Item queries with the out-of-range answers of the public header.
-const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept;
+std::optional<PlaylistItem> item_at(const ParseResult &r, int32_t item) noexcept;
 int32_t item_attr_count(const ParseResult &r, int32_t item) noexcept;
 // Attribute `attr` of an item; both texts null when out of range.
 AttrPair item_attr_at(const ParseResult &r, int32_t item, int32_t attr) noexcept;
@@ -387,6 +426,14 @@ int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t inde
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept;
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept;
 const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept;
+// A text of track t, or its FILE; null when it has none.
+const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept;
+const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept;
+// The INDEX entries and the REM lines of track t.
+Slots<CueIndex> cue_track_indices(const ParseResult &r, size_t t) noexcept;
+Slots<CueRem> cue_track_rems(const ParseResult &r, size_t t) noexcept;
+// A gap of a track in frames, -1 when it has none.
+int64_t cue_track_gap(const ParseResult &r, int32_t track, GapKind kind) noexcept;
 int64_t cue_track_length_frames(const ParseResult &r, int32_t track) noexcept;
 // REM slots: of the sheet for track -1, else of that track; null when out of range.
 const CueRem *cue_rem_at(const ParseResult &r, int32_t track, int32_t rem) noexcept;

@@ -89,8 +89,10 @@ int32_t read_whole_file(ParseResult &r, const char *path, char **out, size_t *ou
 // Room for the items and attributes a text of `length` bytes usually makes
 // (an entry per 64 bytes, an attribute per 32), taken in one step so that
 // growing the arrays copies nothing; a larger result grows as usual, and
-// room that cannot be had is simply not taken.
-void reserve_for_text(ParseResult &r, size_t length) {
+// room that cannot be had is simply not taken. A CUE sheet stores neither
+// (its parser reserves for its tracks).
+void reserve_for_text(ParseResult &r, int32_t format, size_t length) {
+    if (format == VOKRA_FORMAT_CUE) return;
     r.items.reserve(length / 64);
     r.attrs.reserve(length / 32);
 }
@@ -114,7 +116,7 @@ int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text,
     r.decoded = Decoded{};
     if (format == VOKRA_FORMAT_AUTO) format = sniff(work.text, work.length);
     r.detected_format = format;
-    reserve_for_text(r, work.length);
+    reserve_for_text(r, format, work.length);
     int32_t status = dispatch(r, options, format, work.text, work.length);
     r.current_line = 0;
     r.source = work;  // the result's texts lie in it

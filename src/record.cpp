@@ -100,11 +100,23 @@ bool append_item_option(ParseResult &r, const char *tag, const char *value) noex
     return true;
 }
 
-const PlaylistItem *item_at(const ParseResult &r, int32_t item) noexcept {
-    return item >= 0 && static_cast<size_t>(item) < r.items.size ? &r.items[static_cast<size_t>(item)] : nullptr;
+// A track's item: its file (or "") and its title (or ""), no durations.
+PlaylistItem item_value(const ParseResult &r, size_t item) noexcept {
+    if (!r.track_items) return r.items[item];
+    const CueTrack &t = r.tracks[item];
+    const char *file = cue_track_file(r, t);
+    const char *title = cue_track_text(r, t, CueField::Title);
+    return PlaylistItem{file != nullptr ? file : "", title != nullptr ? title : "", nullptr, -1, -1, 0};
 }
 
+std::optional<PlaylistItem> item_at(const ParseResult &r, int32_t item) noexcept {
+    if (!item_in_range(r, item)) return std::nullopt;
+    return item_value(r, static_cast<size_t>(item));
+}
+
+// A track's item has no attributes.
 Slots<ItemAttr> item_attr_slots(const ParseResult &r, size_t item) noexcept {
+    if (r.track_items) return Slots<ItemAttr>{nullptr, 0};
     size_t first = r.items[item].attr_first;
     size_t end = item + 1 < r.items.size ? r.items[item + 1].attr_first : r.attrs.size;
     return Slots<ItemAttr>{r.attrs.data + first, end - first};
@@ -118,7 +130,7 @@ int32_t attr_count(Slots<ItemAttr> slots) noexcept {
 }
 
 int32_t item_attr_count(const ParseResult &r, int32_t item) noexcept {
-    return item_at(r, item) != nullptr ? attr_count(item_attr_slots(r, static_cast<size_t>(item))) : 0;
+    return item_in_range(r, item) ? attr_count(item_attr_slots(r, static_cast<size_t>(item))) : 0;
 }
 
 AttrPair item_attr_at(const ParseResult &r, int32_t item, int32_t attr) noexcept {
@@ -137,12 +149,12 @@ Slots<ItemOption> item_options(const ParseResult &r, size_t item) noexcept {
 }
 
 int32_t item_option_count(const ParseResult &r, int32_t item) noexcept {
-    if (item_at(r, item) == nullptr) return 0;
+    if (!item_in_range(r, item)) return 0;
     return static_cast<int32_t>(item_options(r, static_cast<size_t>(item)).size);
 }
 
 const ItemOption *item_option_slot(const ParseResult &r, int32_t item, int32_t option) noexcept {
-    if (item_at(r, item) == nullptr || option < 0) return nullptr;
+    if (!item_in_range(r, item) || option < 0) return nullptr;
     Slots<ItemOption> lines = item_options(r, static_cast<size_t>(item));
     return static_cast<size_t>(option) < lines.size ? &lines.data[option] : nullptr;
 }
@@ -157,7 +169,7 @@ const char *find_attr(Slots<ItemAttr> slots, const char *key) noexcept {
 }
 
 const char *item_attr(const ParseResult &r, int32_t item, const char *key) noexcept {
-    if (item_at(r, item) == nullptr) return nullptr;
+    if (!item_in_range(r, item)) return nullptr;
     return find_attr(item_attr_slots(r, static_cast<size_t>(item)), key);
 }
 

@@ -422,7 +422,7 @@ void write_attrs(Writer &w, Slots<ItemAttr> slots) {
 }
 
 void write_item(Writer &w, const ParseResult &r, size_t index) {
-    const PlaylistItem &item = r.items[index];
+    const PlaylistItem item = item_value(r, index);
     // An absent title or location is written as "".
     w.raw("{\"title\":");
     w.text(item.title != nullptr ? item.title : "");
@@ -443,15 +443,16 @@ void write_item(Writer &w, const ParseResult &r, size_t index) {
 // document and under "number" in the extended one (`open` starts the object
 // up to that name's value).
 template <size_t N>
-void write_indices(Writer &w, const ParseResult &r, const CueTrack &track, const char (&open)[N]) {
-    write_list(w, static_cast<size_t>(track.index_count), [&](size_t i) {
-        const CueIndex &index = r.indices[track.index_first + i];
+void write_indices(Writer &w, const ParseResult &r, size_t track, const char (&open)[N]) {
+    Slots<CueIndex> run = cue_track_indices(r, track);
+    write_list(w, run.size, [&](size_t i) {
+        const CueIndex &index = run.data[i];
         w.raw(open);
         w.number(index.number);
         w.raw(",\"frames\":");
-        w.number(index.total_frames);
+        w.number(index.total_frames());
         w.raw(",\"ms\":");
-        w.number(frames_to_ms(index.total_frames));
+        w.number(frames_to_ms(index.total_frames()));
         w.raw("}");
     });
 }
@@ -464,13 +465,14 @@ void write_text_if_set(Writer &w, const char (&name)[N], const char *text) {
     w.text(text);
 }
 
-void write_track(Writer &w, const ParseResult &r, const CueTrack &track) {
+void write_track(Writer &w, const ParseResult &r, size_t t) {
+    const CueTrack &track = r.tracks[t];
     w.raw("{\"number\":");
     w.number(track.number);
-    write_text_if_set(w, ",\"title\":", track.title);
-    write_text_if_set(w, ",\"file\":", track.file);
+    write_text_if_set(w, ",\"title\":", cue_track_text(r, track, CueField::Title));
+    write_text_if_set(w, ",\"file\":", cue_track_file(r, track));
     w.raw(",\"indices\":");
-    write_indices(w, r, track, "{\"n\":");
+    write_indices(w, r, t, "{\"n\":");
     w.raw("}");
 }
 
@@ -485,7 +487,7 @@ void write_cue(Writer &w, const ParseResult &r) {
     }
     commas.next(w);
     w.raw("\"tracks\":");
-    write_list(w, r.tracks.size, [&](size_t t) { write_track(w, r, r.tracks[t]); });
+    write_list(w, r.tracks.size, [&](size_t t) { write_track(w, r, t); });
     w.raw("}");
 }
 
@@ -506,11 +508,11 @@ void write_document(Writer &w, const ParseResult &r) {
     w.raw("{\"format\":");
     w.text(format_name(r.detected_format));
     w.raw(",\"item_count\":");
-    w.number(static_cast<int64_t>(r.items.size));
+    w.number(static_cast<int64_t>(item_total(r)));
     w.raw(",\"imdb_date_playlist\":");
     w.boolean(r.imdb_date_playlist != 0);
     w.raw(",\"items\":");
-    write_list(w, r.items.size, [&](size_t i) { write_item(w, r, i); });
+    write_list(w, item_total(r), [&](size_t i) { write_item(w, r, i); });
     if (r.detected_format == VOKRA_FORMAT_CUE) write_cue(w, r);
     if (r.warning_count != 0) write_warnings(w, r);
     w.raw("}");
@@ -554,11 +556,29 @@ constexpr TextMember<CueSheet> kSheetTexts[] = {
     member(",\"cdtextfile\":", &CueSheet::cdtextfile),
 };
 
-constexpr TextMember<CueTrack> kTrackTexts[] = {
-    member(",\"title\":", &CueTrack::title), member(",\"performer\":", &CueTrack::performer),
-    member(",\"songwriter\":", &CueTrack::songwriter), member(",\"isrc\":", &CueTrack::isrc),
-    member(",\"file\":", &CueTrack::file), member(",\"flags\":", &CueTrack::flags),
-    member(",\"datatype\":", &CueTrack::datatype),
+// A track's texts in the extended document: a field, or its FILE.
+struct TrackTextMember {
+    const char *name;
+    size_t name_length;
+    bool file;
+    CueField field;
+};
+
+template <size_t N>
+constexpr TrackTextMember track_member(const char (&name)[N], CueField field) {
+    return TrackTextMember{name, N - 1, false, field};
+}
+
+template <size_t N>
+constexpr TrackTextMember file_member(const char (&name)[N]) {
+    return TrackTextMember{name, N - 1, true, {}};
+}
+
+constexpr TrackTextMember kTrackTexts[] = {
+    track_member(",\"title\":", CueField::Title),           track_member(",\"performer\":", CueField::Performer),
+    track_member(",\"songwriter\":", CueField::Songwriter), track_member(",\"isrc\":", CueField::Isrc),
+    file_member(",\"file\":"),                                track_member(",\"flags\":", CueField::Flags),
+    track_member(",\"datatype\":", CueField::Datatype),
 };
 
 // [{"<first>": ..., "<second>": ...}, ...] of `count` rows.
@@ -584,7 +604,7 @@ void write_attr_pairs(Writer &w, Slots<ItemAttr> slots) {
 }
 
 void write_item_ext(Writer &w, const ParseResult &r, size_t index) {
-    const PlaylistItem &item = r.items[index];
+    const PlaylistItem item = item_value(r, index);
     w.raw("{\"title\":");
     w.text_or_null(item.title);
     w.raw(",\"location\":");
@@ -611,20 +631,24 @@ void write_track_ext(Writer &w, const ParseResult &r, size_t t) {
     const CueTrack &track = r.tracks[t];
     w.raw("{\"number\":");
     w.number(track.number);
-    write_text_members(w, track, kTrackTexts);
+    for (const TrackTextMember &m : kTrackTexts) {
+        w.raw_bytes(m.name, m.name_length);
+        w.text_or_null(m.file ? cue_track_file(r, track) : cue_track_text(r, track, m.field));
+    }
     w.raw(",\"pregap_frames\":");
-    w.number(track.pregap);
+    w.number(cue_track_gap(r, static_cast<int32_t>(t), GapKind::Pregap));
     w.raw(",\"postgap_frames\":");
-    w.number(track.postgap);
+    w.number(cue_track_gap(r, static_cast<int32_t>(t), GapKind::Postgap));
     int64_t length = cue_track_length_frames(r, static_cast<int32_t>(t));
     w.raw(",\"length_frames\":");
     w.number(length);
     w.raw(",\"length_ms\":");
     w.number(length < 0 ? -1 : frames_to_ms(length));
     w.raw(",\"rems\":");
-    write_pairs(w, r.rems.data + track.rem_first, static_cast<size_t>(track.rem_count), kRemPair);
+    Slots<CueRem> rems = cue_track_rems(r, t);
+    write_pairs(w, rems.data, rems.size, kRemPair);
     w.raw(",\"indices\":");
-    write_indices(w, r, track, "{\"number\":");
+    write_indices(w, r, t, "{\"number\":");
     w.raw("}");
 }
 
@@ -648,13 +672,13 @@ void write_document_ext(Writer &w, const ParseResult &r) {
     w.raw(",\"last_error\":");
     w.text(r.last_error);
     w.raw(",\"item_count\":");
-    w.number(static_cast<int64_t>(r.items.size));
+    w.number(static_cast<int64_t>(item_total(r)));
     w.raw(",\"imdb_date_playlist\":");
     w.boolean(r.imdb_date_playlist != 0);
     w.raw(",\"header_attrs\":");
     write_attr_pairs(w, Slots<ItemAttr>{r.header_attrs.data, r.header_attrs.size});
     w.raw(",\"items\":");
-    write_list(w, r.items.size, [&](size_t i) { write_item_ext(w, r, i); });
+    write_list(w, item_total(r), [&](size_t i) { write_item_ext(w, r, i); });
     if (r.detected_format == VOKRA_FORMAT_CUE) write_cue_ext(w, r);
     w.raw(",\"warnings\":");
     write_list(w, static_cast<size_t>(r.warning_count), [&](size_t i) {

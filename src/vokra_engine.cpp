@@ -19,7 +19,7 @@ const ParseResult kEmptyRecord{};
 
 const ParseResult &record(const vokra_parser *p) { return p != nullptr ? p->result : kEmptyRecord; }
 
-const PlaylistItem *item_of(const vokra_parser *p, int32_t item) { return item_at(record(p), item); }
+std::optional<PlaylistItem> item_of(const vokra_parser *p, int32_t item) { return item_at(record(p), item); }
 
 int32_t count(size_t n) { return static_cast<int32_t>(n); }  // counts never pass INT32_MAX
 
@@ -74,26 +74,26 @@ VOKRA_API void vokra_parser_clear(vokra_parser *p) {
     if (p != nullptr) clear_result(p->result);
 }
 
-VOKRA_API int32_t vokra_parser_item_count(const vokra_parser *p) { return count(record(p).items.size); }
+VOKRA_API int32_t vokra_parser_item_count(const vokra_parser *p) { return count(item_total(record(p))); }
 
 VOKRA_API const char *vokra_parser_item_location(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->location : nullptr;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? it->location : nullptr;
 }
 
 VOKRA_API const char *vokra_parser_item_title(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->title : nullptr;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? it->title : nullptr;
 }
 
 VOKRA_API int32_t vokra_parser_item_duration_ms(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? item_duration_ms(*it) : 0;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? item_duration_ms(*it) : 0;
 }
 
 VOKRA_API int32_t vokra_parser_item_release_date(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? item_release_date(record(p), *it) : 0;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? item_release_date(record(p), *it) : 0;
 }
 
 VOKRA_API int32_t vokra_parser_item_attr_count(const vokra_parser *p, int32_t item) {
@@ -158,13 +158,13 @@ VOKRA_API const char *vokra_parser_result_json(vokra_parser *p) {
 }
 
 VOKRA_API int32_t vokra_parser_item_extinf_number(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->extinf_value : 0;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? it->extinf_value : 0;
 }
 
 VOKRA_API int64_t vokra_parser_item_duration_exact_ms(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->exact_ms : 0;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? it->exact_ms : 0;
 }
 
 VOKRA_API const char *vokra_parser_item_attr_value(const vokra_parser *p, int32_t item, int32_t attr) {
@@ -186,8 +186,8 @@ VOKRA_API const char *vokra_parser_item_option_value(const vokra_parser *p, int3
 }
 
 VOKRA_API const char *vokra_parser_item_group(const vokra_parser *p, int32_t item) {
-    const PlaylistItem *it = item_of(p, item);
-    return it != nullptr ? it->group : nullptr;
+    std::optional<PlaylistItem> it = item_of(p, item);
+    return it ? it->group : nullptr;
 }
 
 VOKRA_API int32_t vokra_parser_m3u_header_attr_count(const vokra_parser *p) {
@@ -217,13 +217,11 @@ VOKRA_API int32_t vokra_parser_cue_track_number(const vokra_parser *p, int32_t t
 }
 
 VOKRA_API int64_t vokra_parser_cue_track_pregap_frames(const vokra_parser *p, int32_t track) {
-    const CueTrack *t = cue_track_at(record(p), track);
-    return t != nullptr ? t->pregap : -1;
+    return cue_track_gap(record(p), track, GapKind::Pregap);
 }
 
 VOKRA_API int64_t vokra_parser_cue_track_postgap_frames(const vokra_parser *p, int32_t track) {
-    const CueTrack *t = cue_track_at(record(p), track);
-    return t != nullptr ? t->postgap : -1;
+    return cue_track_gap(record(p), track, GapKind::Postgap);
 }
 
 VOKRA_API int64_t vokra_parser_cue_track_length_frames(const vokra_parser *p, int32_t track) {

@@ -261,6 +261,9 @@ TEST(CueTrack, NumberAndDataType) {
         {"TRACK 999999999999999999999999999999 AUDIO", INT32_MAX, "AUDIO"},
         {"TRACK 18446744073709551621 AUDIO", INT32_MAX, "AUDIO"},  // 2^64 + 5 must not wrap to 5
         {"TRACK 000000000000000000000000000042 AUDIO", 42, "AUDIO"},
+        {"TRACK 1 CDI/2352", 1, "CDI/2352"},
+        {"TRACK 1 audio", 1, "audio"},  // data types are read as written
+        {"TRACK 1 AUDIO2", 1, "AUDIO2"},
     };
     for (const TrackCase &c : cases) {
         SCOPED_TRACE(c.line);
@@ -269,6 +272,35 @@ TEST(CueTrack, NumberAndDataType) {
         ASSERT_EQ(vokra_cue_track_count(), 1);
         EXPECT_EQ(str_or_null(vokra_cue_track_field(0, "DATATYPE")), c.datatype);
         EXPECT_EQ(json_track_numbers(), std::vector<long long>{c.number});
+    }
+}
+
+// Each track answers with its own texts, whatever order its lines give them
+// in and whichever its neighbours have; a later line replaces an earlier one.
+TEST(CueTrack, TextsStayWithTheirTracks) {
+    ASSERT_EQ(parse_cue("FILE \"a.wav\" WAVE\n"
+                        "TRACK 01 AUDIO\n ISRC I1\n FLAGS DCP\n PERFORMER P1\n TITLE T1\n SONGWRITER S1\n TITLE T1b\n"
+                        "TRACK 02 CDG\n"
+                        "TRACK 03 audio\n FLAGS 4CH\n TITLE T3\n FLAGS PRE\n"
+                        "FILE \"b.wav\" WAVE\n"
+                        "TRACK 04 MODE2/2352\n SONGWRITER S4\n ISRC I4\n PERFORMER P4\n"),
+              VOKRA_OK);
+    ASSERT_EQ(vokra_cue_track_count(), 4);
+    const char *keys[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FLAGS", "DATATYPE", "FILE"};
+    const char *want[4][7] = {
+        {"T1b", "P1", "S1", "I1", "DCP", "AUDIO", "a.wav"},
+        {kNull, kNull, kNull, kNull, kNull, "CDG", "a.wav"},
+        {"T3", kNull, kNull, kNull, "PRE", "audio", "a.wav"},
+        {kNull, "P4", "S4", "I4", kNull, "MODE2/2352", "b.wav"},
+    };
+    for (int32_t t = 0; t < 4; ++t)
+        for (size_t k = 0; k < std::size(keys); ++k)
+            EXPECT_EQ(str_or_null(vokra_cue_track_field(t, keys[k])), want[t][k]) << t << " " << keys[k];
+    // The items read the same texts.
+    ASSERT_EQ(vokra_item_count(), 4);
+    for (int32_t t = 0; t < 4; ++t) {
+        EXPECT_EQ(str_or_null(vokra_item_title(t)), want[t][0] == kNull ? "" : want[t][0]) << t;
+        EXPECT_EQ(str_or_null(vokra_item_location(t)), want[t][6]) << t;
     }
 }
 
@@ -401,6 +433,8 @@ TEST(CueTimes, GapsAreNoIndexEntries) {
     EXPECT_EQ(warnings(), Strings{});
     EXPECT_EQ(vokra_cue_track_index_count(0), 1);
     EXPECT_EQ(vokra_cue_track_index_frames(0, 0), 0);
+    EXPECT_EQ(vokra_cue_track_pregap_frames(0), 225);  // the later PREGAP
+    EXPECT_EQ(vokra_cue_track_postgap_frames(0), 75);
 }
 
 struct MsCase {
