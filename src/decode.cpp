@@ -8,6 +8,10 @@
 #include "internal.h"
 #include "scan.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vokra::detail {
 
 namespace {
@@ -59,34 +63,33 @@ const char *converter_name(const char *name) {
 // forms, surrogates and values above U+10FFFF pass; leads run to F7.
 // With `copy` the bytes are also copied there as they are tested, so a
 // valid text costs one pass over the input; after a failure the copy is
-// partial.
-bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
-    size_t p = 0;
+// partial. Where the machine has vectors, blocks of 64 bytes go first (how
+// far they reach, or kNotUtf8), then the bytes after them one by one.
+
 #ifdef VOKRA_SCAN_SSE2
-    // Sixty-four bytes at a time: a block of ASCII is only copied; in any
-    // other, the continuation bytes the leads announce (one, two or three
-    // after C0..DF, E0..EF, F0..F7) must be exactly the continuation bytes
-    // there are, the announcement carried over from one sixteen bytes to
-    // the next. The signed compares sort the bytes above 0x7F by their top
-    // bits.
+constexpr size_t kNotUtf8 = SIZE_MAX;
+
+// Sixteen bytes to a vector: a block of ASCII is only copied; in any other,
+// the continuation bytes the leads announce (one, two or three after C0..DF,
+// E0..EF, F0..F7) must be exactly the continuation bytes there are, the
+// announcement carried over from one sixteen bytes to the next. The signed
+// compares sort the bytes above 0x7F by their top bits.
+size_t check_blocks(const unsigned char *b, size_t length, unsigned char *copy, uint32_t &announced) {
     const __m128i from_c0 = _mm_set1_epi8(static_cast<char>(0xBF));
     const __m128i from_e0 = _mm_set1_epi8(static_cast<char>(0xDF));
     const __m128i from_f0 = _mm_set1_epi8(static_cast<char>(0xEF));
     const __m128i from_f8 = _mm_set1_epi8(static_cast<char>(0xF7));
-    uint32_t announced = 0;  // continuation bytes owed at the next byte on
+    size_t p = 0;
     for (; length - p >= 64; p += 64) {
         const auto *in = reinterpret_cast<const __m128i *>(b + p);
         __m128i v[4] = {_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
                         _mm_loadu_si128(in + 3)};
         if (copy != nullptr) {
             auto *out = reinterpret_cast<__m128i *>(copy + p);
-            _mm_storeu_si128(out, v[0]);
-            _mm_storeu_si128(out + 1, v[1]);
-            _mm_storeu_si128(out + 2, v[2]);
-            _mm_storeu_si128(out + 3, v[3]);
+            for (int i = 0; i < 4; ++i) _mm_storeu_si128(out + i, v[i]);
         }
         if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) {
-            if (announced != 0) return false;
+            if (announced != 0) return kNotUtf8;
             continue;
         }
         for (const __m128i &x : v) {
@@ -97,13 +100,112 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
             uint32_t lead4 = 0;
             if (lead3 != 0) {  // three- and four-byte sequences, and the bytes that lead nothing
                 lead4 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f0))) & high;
-                if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f8))) & high) != 0) return false;
+                if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f8))) & high) != 0)
+                    return kNotUtf8;
             }
             uint32_t owed = (lead << 1) | (lead3 << 2) | (lead4 << 3) | announced;
-            if ((owed & 0xFFFFu) != (high & ~lead)) return false;
+            if ((owed & 0xFFFFu) != (high & ~lead)) return kNotUtf8;
             announced = owed >> 16;
         }
     }
+    return p;
+}
+#endif
+
+#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__)
+#define VOKRA_UTF8_AVX2 1
+// The same test where the machine has AVX2 (asked at run time), without
+// masks: every byte of a vector at once. A byte must be a continuation byte
+// (80..BF) exactly when a byte before it announces one there: C0..FF just
+// before, E0..FF two before, F0..FF three before; F8..FF lead nothing.
+
+#define VOKRA_AVX2 __attribute__((target("avx2")))
+
+// The bytes of x, each moved k places up, the first k from the end of prev.
+template <int K>
+[[gnu::always_inline]] VOKRA_AVX2 inline __m256i bytes_before(__m256i prev, __m256i x) {
+    return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(prev, x, 0x21), 16 - K);
+}
+
+// Nonzero in each byte of x above `limit` (unsigned).
+[[gnu::always_inline]] VOKRA_AVX2 inline __m256i above(__m256i x, int limit) {
+    return _mm256_subs_epu8(x, _mm256_set1_epi8(static_cast<char>(limit)));
+}
+
+// Nonzero in each byte of x that breaks the rule, given the vector before.
+[[gnu::always_inline]] VOKRA_AVX2 inline __m256i rule_breaks(__m256i prev, __m256i x) {
+    __m256i owed = _mm256_or_si256(above(bytes_before<1>(prev, x), 0xBF),
+                                   _mm256_or_si256(above(bytes_before<2>(prev, x), 0xDF),
+                                                   above(bytes_before<3>(prev, x), 0xEF)));
+    __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), x);  // 80..BF, as signed bytes
+    __m256i not_owed = _mm256_cmpeq_epi8(owed, _mm256_setzero_si256());
+    return _mm256_or_si256(_mm256_cmpeq_epi8(not_owed, continuation), above(x, 0xF7));
+}
+
+// Whether the last bytes of x announce continuation bytes after it.
+[[gnu::always_inline]] VOKRA_AVX2 inline bool leaves_open(__m256i x) {
+    // Bytes 29, 30 and 31 reach past the end from F0, E0 and C0 on.
+    const __m256i last = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
+                                          static_cast<char>(0xDF), static_cast<char>(0xBF));
+    __m256i open = _mm256_subs_epu8(x, last);
+    return _mm256_testz_si256(open, open) == 0;
+}
+
+VOKRA_AVX2 size_t check_blocks_avx2(const unsigned char *b, size_t length, unsigned char *copy) {
+    __m256i prev = _mm256_setzero_si256();
+    bool open = false;  // whether prev announces bytes of the next vector
+    size_t p = 0;
+    for (; length - p >= 64; p += 64) {
+        const auto *in = reinterpret_cast<const __m256i *>(b + p);
+        __m256i v0 = _mm256_loadu_si256(in), v1 = _mm256_loadu_si256(in + 1);
+        if (copy != nullptr) {
+            auto *out = reinterpret_cast<__m256i *>(copy + p);
+            _mm256_storeu_si256(out, v0);
+            _mm256_storeu_si256(out + 1, v1);
+        }
+        if (_mm256_movemask_epi8(_mm256_or_si256(v0, v1)) == 0) {
+            if (open) return kNotUtf8;
+            prev = v1;
+            continue;
+        }
+        __m256i breaks = _mm256_or_si256(rule_breaks(prev, v0), rule_breaks(v0, v1));
+        if (_mm256_testz_si256(breaks, breaks) == 0) return kNotUtf8;
+        prev = v1;
+        open = leaves_open(v1);
+    }
+    return p;
+}
+
+#undef VOKRA_AVX2
+
+// The continuation bytes that the three bytes before p still announce at p
+// on, as a bit each (bit 0 for p itself): what the blocks leave to the tail.
+uint32_t announced_at(const unsigned char *b, size_t p) {
+    uint32_t announced = 0;
+    for (size_t k = 1; k <= 3 && k <= p; ++k) {
+        size_t n = utf8_lead_length(b[p - k]);
+        if (n > k) announced |= (1u << (n - k)) - 1u;
+    }
+    return announced;
+}
+#endif
+
+bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
+    size_t p = 0;
+#ifdef VOKRA_SCAN_SSE2
+    uint32_t announced = 0;  // continuation bytes owed at the next byte on
+#ifdef VOKRA_UTF8_AVX2
+    if (__builtin_cpu_supports("avx2")) {
+        p = check_blocks_avx2(b, length, copy);
+        if (p != kNotUtf8) announced = announced_at(b, p);
+    } else {
+        p = check_blocks(b, length, copy, announced);
+    }
+#else
+    p = check_blocks(b, length, copy, announced);
+#endif
+    if (p == kNotUtf8) return false;
     // The continuation bytes still owed open the tail.
     for (; announced != 0; announced >>= 1, ++p) {
         if (p >= length || (b[p] & 0xC0) != 0x80) return false;

@@ -452,14 +452,14 @@ TEST(DecodeMarks, MarkedPlaylistsParseLikeTheirUtf8Twins) {
 // ---------------------------------------------------------------------------
 
 // Structure only: overlong forms, surrogates and values past U+10FFFF pass
-// unchanged; bad lead bytes, bad or missing continuation bytes fail. Every
-// body ends the input, so "cut off" means cut off at the very end.
-TEST(DecodeValidity, StructuralTestAsWritten) {
-    struct Row {
-        std::string body;
-        bool valid;
-    };
-    const Row rows[] = {
+// unchanged; bad lead bytes, bad or missing continuation bytes fail.
+struct ValidityRow {
+    std::string body;
+    bool valid;
+};
+
+const std::vector<ValidityRow> &validity_rows() {
+    static const std::vector<ValidityRow> rows = {
         {"", true},
         {"\x7F", true},
         {"\xC0\x80", true},           // overlong NUL
@@ -499,7 +499,12 @@ TEST(DecodeValidity, StructuralTestAsWritten) {
         {"\xF0\x9D" "\x0A\x9E", false},
         {"\xC3\x00"_b, false},  // NUL is no continuation byte
     };
-    for (const Row &row : rows) {
+    return rows;
+}
+
+// Every body ends the input, so "cut off" means cut off at the very end.
+TEST(DecodeValidity, StructuralTestAsWritten) {
+    for (const ValidityRow &row : validity_rows()) {
         SCOPED_TRACE(hex(row.body));
         Seen s = run(kPrefix + "/" + row.body, nullptr);
         EXPECT_EQ(s.status, VOKRA_OK);
@@ -564,6 +569,27 @@ TEST(DecodeValidity, PositionDoesNotMatter) {
             EXPECT_EQ(s.warnings[0].rfind("encoding: ", 0), 0u) << hex(bad);
         }
     }
+}
+
+// The test reads long texts in blocks: each body gives the same answer at
+// every place across the first blocks, and with plain text after it (a body
+// cut off at its end is then cut off by that text).
+TEST(DecodeValidity, EveryBodyAtEveryPlaceInTheBlocks) {
+    const std::string tail(70, 'z');
+    for (const ValidityRow &row : validity_rows())
+        for (size_t pad = 0; pad <= 140; ++pad)
+            for (bool more : {false, true}) {
+                std::string path = "/" + std::string(pad, 'a') + row.body + (more ? tail : "");
+                Seen s = run(kPrefix + path, nullptr);
+                SCOPED_TRACE(hex(row.body) + " after " + std::to_string(pad) + (more ? " with text after" : ""));
+                if (row.valid) {
+                    ASSERT_EQ(s.locations, std::vector<std::string>{path});
+                    ASSERT_EQ(s.warnings, std::vector<std::string>{});
+                } else {
+                    ASSERT_FALSE(s.warnings.empty());
+                    ASSERT_EQ(s.warnings[0].rfind("encoding: ", 0), 0u) << s.warnings[0];
+                }
+            }
 }
 
 // NUL bytes are ordinary bytes: kept in the decoded text and counted in its
