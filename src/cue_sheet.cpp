@@ -39,14 +39,6 @@ constexpr int64_t kFramesPerMinute = 60 * kFramesPerSecond;
 // Keyword table
 // ---------------------------------------------------------------------------
 
-// The data types of the CD formats, as a TRACK line names them. A track of
-// one of them, as nearly every track is, keeps the row instead of a slot.
-constexpr Span kKnownTypes[] = {
-    {"AUDIO", 5},       {"CDG", 3},         {"MODE1/2048", 10}, {"MODE1/2352", 10}, {"MODE2/2048", 10},
-    {"MODE2/2324", 10}, {"MODE2/2336", 10}, {"MODE2/2352", 10}, {"CDI/2336", 8},    {"CDI/2352", 8},
-};
-static_assert(std::size(kKnownTypes) < 255);
-
 enum class Command {
     Empty,  // blank line: skipped without a warning
     File,
@@ -351,29 +343,6 @@ struct CueParse {
 
 CueTrack *current_track(const CueParse &st) { return st.track; }
 
-constexpr uint8_t field_bit(CueField field) { return static_cast<uint8_t>(1u << static_cast<unsigned>(field)); }
-
-// How many bits each set of fields has (the baseline x86-64 has no
-// population-count instruction, and the library call costs more than this).
-struct BitCounts {
-    uint8_t of[64];
-};
-
-constexpr BitCounts make_bit_counts() {
-    BitCounts t{};
-    for (unsigned i = 1; i < 64; ++i) t.of[i] = static_cast<uint8_t>(t.of[i / 2] + (i & 1u));
-    return t;
-}
-
-constexpr BitCounts kBitCounts = make_bit_counts();
-static_assert(field_bit(CueField::Datatype) < 64, "the fields of a track fit the table");
-
-// The slot of a field among a track's texts: after those of the fields
-// before it that the track has.
-size_t field_slot(const CueTrack &t, CueField field) {
-    return t.text_first + kBitCounts.of[t.fields & (field_bit(field) - 1u)];
-}
-
 // Sets or replaces a text of the last track. Its slots are the last of the
 // array, so a new one goes in by moving up those of the fields after it: in
 // the usual order of the lines, none. A slot the array cannot take leaves
@@ -667,15 +636,6 @@ int64_t index01_frames(const ParseResult &r, size_t t) {
 
 const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept {
     return track >= 0 && static_cast<size_t>(track) < r.tracks.size ? &r.tracks[static_cast<size_t>(track)] : nullptr;
-}
-
-const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept {
-    if (field == CueField::Datatype && t.known_type != 0) return kKnownTypes[t.known_type - 1].text;
-    return (t.fields & field_bit(field)) != 0 ? r.track_texts[field_slot(t, field)].text : nullptr;
-}
-
-const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept {
-    return t.file_serial > 0 ? r.files[static_cast<size_t>(t.file_serial) - 1] : nullptr;
 }
 
 Slots<CueIndex> cue_track_indices(const ParseResult &r, size_t t) noexcept {

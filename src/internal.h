@@ -155,6 +155,39 @@ struct CueTrack {
     uint8_t known_type;    // 1 + the row of a data type every sheet writes alike, 0 for none
 };
 
+inline constexpr uint8_t field_bit(CueField field) noexcept {
+    return static_cast<uint8_t>(1u << static_cast<unsigned>(field));
+}
+
+// How many bits each set of fields has (the baseline x86-64 has no
+// population-count instruction, and the library call costs more than this).
+struct BitCounts {
+    uint8_t of[64];
+};
+
+constexpr BitCounts make_bit_counts() {
+    BitCounts t{};
+    for (unsigned i = 1; i < 64; ++i) t.of[i] = static_cast<uint8_t>(t.of[i / 2] + (i & 1u));
+    return t;
+}
+
+inline constexpr BitCounts kBitCounts = make_bit_counts();
+static_assert(field_bit(CueField::Datatype) < 64, "the fields of a track fit the table");
+
+// The slot of a field among a track's texts: after those of the fields
+// before it that the track has.
+inline size_t field_slot(const CueTrack &t, CueField field) noexcept {
+    return t.text_first + kBitCounts.of[t.fields & (field_bit(field) - 1u)];
+}
+
+// The data types of the CD formats, as a TRACK line names them. A track of
+// one of them, as nearly every track is, keeps the row instead of a slot.
+inline constexpr Span kKnownTypes[] = {
+    {"AUDIO", 5},       {"CDG", 3},         {"MODE1/2048", 10}, {"MODE1/2352", 10}, {"MODE2/2048", 10},
+    {"MODE2/2324", 10}, {"MODE2/2336", 10}, {"MODE2/2352", 10}, {"CDI/2336", 8},    {"CDI/2352", 8},
+};
+static_assert(sizeof kKnownTypes / sizeof kKnownTypes[0] < 255);
+
 // The sheet-level texts; the tracks are ParseResult::tracks.
 struct CueSheet {
     const char *title;
@@ -325,9 +358,6 @@ inline bool item_in_range(const ParseResult &r, int32_t item) noexcept {
     return item >= 0 && static_cast<size_t>(item) < item_total(r);
 }
 
-// Item `item` (below item_total), read from its track for a CUE sheet.
-PlaylistItem item_value(const ParseResult &r, size_t item) noexcept;
-
 // Item queries with the out-of-range answers of the public header.
 std::optional<PlaylistItem> item_at(const ParseResult &r, int32_t item) noexcept;
 int32_t item_attr_count(const ParseResult &r, int32_t item) noexcept;
@@ -426,9 +456,26 @@ int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t inde
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept;
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept;
 const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept;
-// A text of track t, or its FILE; null when it has none.
-const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept;
-const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept;
+// A text of track t, or its FILE; null when it has none. Inline: the JSON
+// writer reads them for every track.
+inline const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept {
+    if (field == CueField::Datatype && t.known_type != 0) return kKnownTypes[t.known_type - 1].text;
+    return (t.fields & field_bit(field)) != 0 ? r.track_texts[field_slot(t, field)].text : nullptr;
+}
+
+inline const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept {
+    return t.file_serial > 0 ? r.files[static_cast<size_t>(t.file_serial) - 1] : nullptr;
+}
+
+// Item `item` (below item_total). A track's item is its file (or "") and its
+// title (or ""), with no durations.
+inline PlaylistItem item_value(const ParseResult &r, size_t item) noexcept {
+    if (!r.track_items) return r.items[item];
+    const CueTrack &t = r.tracks[item];
+    const char *file = cue_track_file(r, t);
+    const char *title = cue_track_text(r, t, CueField::Title);
+    return PlaylistItem{file != nullptr ? file : "", title != nullptr ? title : "", nullptr, -1, -1, 0};
+}
 // The INDEX entries and the REM lines of track t.
 Slots<CueIndex> cue_track_indices(const ParseResult &r, size_t t) noexcept;
 Slots<CueRem> cue_track_rems(const ParseResult &r, size_t t) noexcept;

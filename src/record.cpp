@@ -100,15 +100,6 @@ bool append_item_option(ParseResult &r, const char *tag, const char *value) noex
     return true;
 }
 
-// A track's item: its file (or "") and its title (or ""), no durations.
-PlaylistItem item_value(const ParseResult &r, size_t item) noexcept {
-    if (!r.track_items) return r.items[item];
-    const CueTrack &t = r.tracks[item];
-    const char *file = cue_track_file(r, t);
-    const char *title = cue_track_text(r, t, CueField::Title);
-    return PlaylistItem{file != nullptr ? file : "", title != nullptr ? title : "", nullptr, -1, -1, 0};
-}
-
 std::optional<PlaylistItem> item_at(const ParseResult &r, int32_t item) noexcept {
     if (!item_in_range(r, item)) return std::nullopt;
     return item_value(r, static_cast<size_t>(item));
