@@ -154,6 +154,7 @@ struct CueTrack {
     uint8_t fields;        // a bit per CueField the track has in a slot
     uint8_t known_type;    // 1 + the row of a data type every sheet writes alike, 0 for none
 };
+static_assert(sizeof(CueTrack) == 24 && sizeof(CueIndex) == 12, "the sizes the comments give");
 
 inline constexpr uint8_t field_bit(CueField field) noexcept {
     return static_cast<uint8_t>(1u << static_cast<unsigned>(field));
