@@ -137,18 +137,32 @@ template <int K>
     __m256i owed = _mm256_or_si256(above(bytes_before<1>(prev, x), 0xBF),
                                    _mm256_or_si256(above(bytes_before<2>(prev, x), 0xDF),
                                                    above(bytes_before<3>(prev, x), 0xEF)));
-    __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), x);  // 80..BF, as signed bytes
+    __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)), x);  // 80..BF, as signed bytes
     __m256i not_owed = _mm256_cmpeq_epi8(owed, _mm256_setzero_si256());
     return _mm256_or_si256(_mm256_cmpeq_epi8(not_owed, continuation), above(x, 0xF7));
 }
 
+// The byte above which each byte of a vector announces a byte past its end:
+// bytes 29, 30 and 31 from F0, E0 and C0 on, the others never.
+struct ReachPastEnd {
+    unsigned char above[32];
+};
+
+constexpr ReachPastEnd make_reach_past_end() {
+    ReachPastEnd t{};
+    for (unsigned char &limit : t.above) limit = 0xFF;
+    t.above[29] = 0xEF;
+    t.above[30] = 0xDF;
+    t.above[31] = 0xBF;
+    return t;
+}
+
+constexpr ReachPastEnd kReachPastEnd = make_reach_past_end();
+
 // Whether the last bytes of x announce continuation bytes after it.
 [[gnu::always_inline]] VOKRA_AVX2 inline bool leaves_open(__m256i x) {
-    // Bytes 29, 30 and 31 reach past the end from F0, E0 and C0 on.
-    const __m256i last = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xEF),
-                                          static_cast<char>(0xDF), static_cast<char>(0xBF));
-    __m256i open = _mm256_subs_epu8(x, last);
+    __m256i limits = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kReachPastEnd.above));
+    __m256i open = _mm256_subs_epu8(x, limits);
     return _mm256_testz_si256(open, open) == 0;
 }
 
