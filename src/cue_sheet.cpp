@@ -591,10 +591,8 @@ struct SheetKey {
     const char *CueSheet::*field;
 };
 
-// A track key names a text of the track, or its FILE.
 struct TrackKey {
     const char *key;
-    bool file;
     CueField field;
 };
 
@@ -605,9 +603,9 @@ constexpr SheetKey kSheetKeys[] = {
 };
 
 constexpr TrackKey kTrackKeys[] = {
-    {"TITLE", false, CueField::Title}, {"PERFORMER", false, CueField::Performer},
-    {"SONGWRITER", false, CueField::Songwriter}, {"ISRC", false, CueField::Isrc},
-    {"FILE", true, {}}, {"FLAGS", false, CueField::Flags}, {"DATATYPE", false, CueField::Datatype},
+    {"TITLE", CueField::Title}, {"PERFORMER", CueField::Performer}, {"SONGWRITER", CueField::Songwriter},
+    {"ISRC", CueField::Isrc},   {"FILE", CueField::File},           {"FLAGS", CueField::Flags},
+    {"DATATYPE", CueField::Datatype},
 };
 
 // The slots of track t in one of the arrays it has a run in.
@@ -701,7 +699,7 @@ const char *cue_track_field(const ParseResult &r, int32_t track, const char *key
     const CueTrack *t = cue_track_at(r, track);
     if (t == nullptr || key == nullptr) return nullptr;
     for (const TrackKey &k : kTrackKeys)
-        if (str_ieq(key, k.key)) return k.file ? cue_track_file(r, *t) : cue_track_text(r, *t, k.field);
+        if (str_ieq(key, k.key)) return cue_track_text(r, *t, k.field);
     return nullptr;
 }
 

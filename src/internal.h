@@ -122,9 +122,9 @@ struct CueIndex {
     }
 };
 
-// The texts a track may have besides its FILE, each a bit of
-// CueTrack::fields; a track keeps a slot only for those it has.
-enum class CueField : uint8_t { Title, Performer, Songwriter, Isrc, Flags, Datatype };
+// The texts of a track. Each but File is a bit of CueTrack::fields, and a
+// track keeps a slot only for those it has; File comes from its FILE line.
+enum class CueField : uint8_t { Title, Performer, Songwriter, Isrc, Flags, Datatype, File };
 
 struct TrackText {
     const char *text;
@@ -457,15 +457,16 @@ int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t inde
 int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept;
 int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept;
 const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept;
-// A text of track t, or its FILE; null when it has none. Inline: the JSON
-// writer reads them for every track.
-inline const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept {
-    if (field == CueField::Datatype && t.known_type != 0) return kKnownTypes[t.known_type - 1].text;
-    return (t.fields & field_bit(field)) != 0 ? r.track_texts[field_slot(t, field)].text : nullptr;
-}
-
+// The FILE of track t, or a text of it; null when it has none. Inline: the
+// JSON writer reads them for every track.
 inline const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept {
     return t.file_serial > 0 ? r.files[static_cast<size_t>(t.file_serial) - 1] : nullptr;
+}
+
+inline const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueField field) noexcept {
+    if (field == CueField::File) return cue_track_file(r, t);
+    if (field == CueField::Datatype && t.known_type != 0) return kKnownTypes[t.known_type - 1].text;
+    return (t.fields & field_bit(field)) != 0 ? r.track_texts[field_slot(t, field)].text : nullptr;
 }
 
 // Item `item` (below item_total). A track's item is its file (or "") and its

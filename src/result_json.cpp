@@ -556,28 +556,22 @@ constexpr TextMember<CueSheet> kSheetTexts[] = {
     member(",\"cdtextfile\":", &CueSheet::cdtextfile),
 };
 
-// A track's texts in the extended document: a field, or its FILE.
+// A track's texts in the extended document.
 struct TrackTextMember {
     const char *name;
     size_t name_length;
-    bool file;
     CueField field;
 };
 
 template <size_t N>
 constexpr TrackTextMember track_member(const char (&name)[N], CueField field) {
-    return TrackTextMember{name, N - 1, false, field};
-}
-
-template <size_t N>
-constexpr TrackTextMember file_member(const char (&name)[N]) {
-    return TrackTextMember{name, N - 1, true, {}};
+    return TrackTextMember{name, N - 1, field};
 }
 
 constexpr TrackTextMember kTrackTexts[] = {
     track_member(",\"title\":", CueField::Title),           track_member(",\"performer\":", CueField::Performer),
     track_member(",\"songwriter\":", CueField::Songwriter), track_member(",\"isrc\":", CueField::Isrc),
-    file_member(",\"file\":"),                                track_member(",\"flags\":", CueField::Flags),
+    track_member(",\"file\":", CueField::File),             track_member(",\"flags\":", CueField::Flags),
     track_member(",\"datatype\":", CueField::Datatype),
 };
 
@@ -633,7 +627,7 @@ void write_track_ext(Writer &w, const ParseResult &r, size_t t) {
     w.number(track.number);
     for (const TrackTextMember &m : kTrackTexts) {
         w.raw_bytes(m.name, m.name_length);
-        w.text_or_null(m.file ? cue_track_file(r, track) : cue_track_text(r, track, m.field));
+        w.text_or_null(cue_track_text(r, track, m.field));
     }
     w.raw(",\"pregap_frames\":");
     w.number(cue_track_gap(r, static_cast<int32_t>(t), GapKind::Pregap));
