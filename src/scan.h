@@ -14,6 +14,16 @@
 
 namespace vokra::detail {
 
+#ifdef VOKRA_SCAN_SSE2
+// Forward scans of [p, end) that may load bytes up to `readable` (at least
+// end): whole 16-byte blocks start before this bound, one test a block.
+inline const char *block_stop(const char *p, const char *end, const char *readable) noexcept {
+    if (readable - p < 16) return p;
+    const char *last_start = readable - 15;
+    return end < last_start ? end : last_start;
+}
+#endif
+
 // The last byte of [p, end) that is a or b, or null. Bytes from `readable`
 // (at most p) on may be loaded, so that a short range is one block too;
 // nothing before p counts.
@@ -48,7 +58,7 @@ inline const char *last_comma_outside_quotes(const char *p, const char *end, con
 #ifdef VOKRA_SCAN_SSE2
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i sep = _mm_set1_epi8(',');
-    while (end - p > 0 && readable - p >= 16) {
+    for (const char *stop = block_stop(p, end, readable); p < stop; p += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         uint32_t keep = end - p >= 16 ? 0xFFFFu : (1u << (end - p)) - 1u;
         auto q = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote))) & keep;
@@ -68,7 +78,6 @@ inline const char *last_comma_outside_quotes(const char *p, const char *end, con
             if (outside != 0) comma = p + (31 - __builtin_clz(outside));
             quoted = (inside >> 15) != 0;
         }
-        p += 16;
     }
 #else
     (void)readable;
@@ -97,14 +106,13 @@ inline const char *first_comma_outside_quotes(const char *p, const char *end) no
 inline const char *find_byte(const char *p, const char *end, const char *readable, char c) noexcept {
 #ifdef VOKRA_SCAN_SSE2
     const __m128i vc = _mm_set1_epi8(c);
-    while (end - p > 0 && readable - p >= 16) {
+    for (const char *stop = block_stop(p, end, readable); p < stop; p += 16) {
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc)));
         if (mask != 0) {
             const char *at = p + __builtin_ctz(mask);
             return at < end ? at : nullptr;
         }
-        p += 16;
     }
 #else
     (void)readable;
