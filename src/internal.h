@@ -315,6 +315,13 @@ inline const char *keep_span(Span s) noexcept {
     return s.text;
 }
 
+// The same for a span read from the working copy, whose following byte is
+// always its own: cut without looking.
+inline const char *cut_span(Span s) noexcept {
+    const_cast<char *>(s.text)[s.length] = '\0';
+    return s.text;
+}
+
 // Appends one item with the defaults of an entry that says nothing (no
 // duration, no #EXTINF number) and returns it; null when the array cannot
 // grow. Inline: every parser calls it once per entry.

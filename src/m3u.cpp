@@ -283,8 +283,8 @@ void handle_tag(ParseResult &r, M3uState &st, Line line) {
 
 // Cuts an attribute written in the input (see ItemAttr) and returns its slot.
 ItemAttr keep_attribute(Span key, Span value) {
-    ItemAttr slot{keep_span(key)};
-    [[maybe_unused]] const char *kept = keep_span(value);
+    ItemAttr slot{cut_span(key)};
+    [[maybe_unused]] const char *kept = cut_span(value);
     assert(attr_pair(&slot, 0).value == kept);
     return slot;
 }
