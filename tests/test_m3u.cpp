@@ -147,7 +147,14 @@ TEST(M3uLines, LineEndsAtEveryBlockOffset) {
 }
 
 TEST(M3uLines, NulBytesEndALine) {
+    // Junk after a NUL that runs over many blocks, control bytes in it, and
+    // lines of every kind after it, the blocks beyond its end whole ones.
+    const std::string far = "/" + std::string(300, 'f');
+    const std::string far_junk = std::string("#EXTM3U\n/a\0", 11) + std::string(1500, 'j') + "\t\v\f" +
+                                 std::string(700, 'k') + "\r\n/b\r/c\n" + std::string("/d\0\n", 4) + far;
     run_cases({
+        {"NUL, then junk over many blocks", far_junk, {item("/a"), item("/b"), item("/c"), item("/d"), item(far)},
+         {kBare, kBare, kBare, kBare, kBare}},
         {"NUL inside a location line", bytes("#EXTM3U\n#EXTINF:1,A\n/a.mp3\0 junk\n#EXTINF:2,B\n/b.mp3\n"),
          {item("/a.mp3", "A", 1000), item("/b.mp3", "B", 2000)}, {}},
         {"NUL inside an EXTINF line: the title is cut", bytes("#EXTM3U\n#EXTINF:1,Ti\0tle,x\n/a\n"),
