@@ -124,24 +124,17 @@ inline unsigned line_end_bits8(uint64_t w) noexcept {
     return static_cast<unsigned>(((hit >> 7) * UINT64_C(0x0102040810204080)) >> 56);
 }
 
-// Bit i of out[k] set where byte i of the k-th 64-byte block from `text` may
-// end a line or its content: every byte <= 0x0D on x86-64 (the few control
-// bytes among them that end nothing are passed over by the walk), LF, CR and
-// NUL elsewhere. The blocks must lie inside the text.
-void line_end_masks(const char *text, size_t blocks, uint64_t *out) noexcept;
-
 // Walks the working copy line by line. The cursor keeps a bit mask of the
 // bytes of one 64-byte block at a time that may end a line or its content
+// (LF, CR, NUL; under SSE2 every byte <= 0x0D, the few others passed over)
 // and steps from one to the next, so a line costs a bit scan; after a NUL
 // (which ends the line's content) the terminator is sought sixteen bytes at
-// a time. The masks of the next blocks are made eight at a time, before the
-// walk reaches them: the parsers write into the working copy only inside
-// lines already cut, so a mask still describes its block when it is read.
-// Every block is classified once, however the lines end, so a text with
-// CR-only line ends, NULs or without any line end stays linear.
+// a time. Every block is
+// classified once, however the lines end, so a text with CR-only line ends,
+// NULs or without any line end stays linear.
 class LineCursor {
 public:
-    LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text), batch_(text) {
+    LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text) {
         if (length != 0) mask_ = end_mask(block_);
     }
 
@@ -166,7 +159,6 @@ public:
 
 private:
     static constexpr size_t kBlock = 64;
-    static constexpr size_t kBatch = 8;  // blocks whose masks are made at once
 
     // Ends the line at its terminator `c` (or at the end): CR LF ends it
     // together; the terminator becomes NUL.
@@ -184,25 +176,30 @@ private:
         return true;
     }
 
-    // The mask of the block at `block` (never before the blocks asked for
-    // already). A block that would reach past the end holds only the bytes
-    // before it: LF, CR and NUL.
-    uint64_t end_mask(const char *block) noexcept {
+    // Bit i: byte i of the block at `block` may end a line (see above). A
+    // block that would reach past the end holds only the bytes before it.
+    uint64_t end_mask(const char *block) const noexcept {
         auto n = static_cast<size_t>(end_ - block);
-        if (n < kBlock) {
-            uint64_t mask = 0;
-            for (size_t i = 0; i < n; ++i)
-                if (block[i] == '\n' || block[i] == '\r' || block[i] == '\0') mask |= uint64_t{1} << i;
+        uint64_t mask = 0;
+        if (n >= kBlock) {
+#ifdef VOKRA_SCAN_SSE2
+            // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
+            // control bytes, which the walk passes over.
+            const __m128i top = _mm_set1_epi8(0x0D);
+            const auto *in = reinterpret_cast<const __m128i *>(block);
+            for (int k = 0; k < 4; ++k) {
+                __m128i v = _mm_loadu_si128(in + k);
+                mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)))}
+                        << (16 * k);
+            }
+#else
+            for (int k = 0; k < 8; ++k) mask |= uint64_t{line_end_bits8(load_le64(block + 8 * k))} << (8 * k);
+#endif
             return mask;
         }
-        auto at = static_cast<size_t>(block - batch_) / kBlock;
-        if (at >= batch_count_) {
-            batch_ = block;
-            batch_count_ = n / kBlock < kBatch ? n / kBlock : kBatch;
-            line_end_masks(block, batch_count_, masks_);
-            at = 0;
-        }
-        return masks_[at];
+        for (size_t i = 0; i < n; ++i)
+            if (block[i] == '\n' || block[i] == '\r' || block[i] == '\0') mask |= uint64_t{1} << i;
+        return mask;
     }
 
     // The next byte of the mask not taken yet, or end_; the bytes before it
@@ -237,9 +234,6 @@ private:
     char *end_;
     char *block_;        // the block mask_ describes
     uint64_t mask_ = 0;  // its bytes that may end a line, not taken yet
-    const char *batch_;  // the first block of masks_
-    size_t batch_count_ = 0;
-    uint64_t masks_[kBatch];
     int32_t number_ = 0;
 };
 
