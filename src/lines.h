@@ -53,7 +53,7 @@ inline const char *find_key_end(const char *p, const char *end, const char *read
     const __m128i tab = _mm_set1_epi8(0x09);
     const __m128i four = _mm_set1_epi8(4);
     const __m128i quote = _mm_set1_epi8('"');
-    for (const char *stop = block_stop(p, end, readable); p < stop; p += 16) {
+    while (end - p > 0 && readable - p >= 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         // 0x09..0x0D: the bytes whose distance above 0x09 is at most 4.
         __m128i above_tab = _mm_sub_epi8(v, tab);
@@ -65,6 +65,7 @@ inline const char *find_key_end(const char *p, const char *end, const char *read
             const char *at = p + __builtin_ctz(mask);
             return at < end ? at : end;
         }
+        p += 16;
     }
 #else
     (void)readable;
