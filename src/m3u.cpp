@@ -39,6 +39,28 @@ struct PendingOptions {
     int count;
 };
 
+// The way the last entries began their attributes, by position: most lists
+// write every entry's attributes with the same keys in the same order and
+// spacing. A pattern is the bytes from where the walk stood to a quoted
+// value's opening quote, as the walk read them: white space, the key, '=',
+// '"'. The same bytes at the same place are read the same way, so a match
+// gives the key and the quote without the searches.
+inline constexpr int kKeyPatterns = 8;
+inline constexpr size_t kPatternBytes = 16;
+inline constexpr uint32_t kNoPattern = uint32_t{1} << kPatternBytes;  // a bit no comparison sets
+
+struct KeyPattern {
+    unsigned char bytes[kPatternBytes];
+    uint32_t wanted = kNoPattern;  // a bit for each byte of it
+    uint8_t length;
+    uint8_t key_start;
+    uint8_t key_end;
+};
+
+struct KeyPatterns {
+    KeyPattern at[kKeyPatterns];
+};
+
 struct M3uState {
     const ParseOptions *options;
     const char *text_begin;  // the working copy is readable from here
@@ -48,6 +70,7 @@ struct M3uState {
     bool group_set;
     Span group;
     PendingOptions pending_options;
+    KeyPatterns key_patterns;
 };
 
 // The option lines an entry keeps, tag as written after '#'. They still draw
@@ -131,30 +154,75 @@ bool has_quote(const char *p, const char *end, const char *readable) {
     return find_byte(p, end, readable, '"') != nullptr;
 }
 
+// Whether [p, end) starts with the pattern; a whole block from p must be
+// readable.
+bool starts_with(const char *p, const char *end, const KeyPattern &k) {
+    if (static_cast<size_t>(end - p) < k.length) return false;
+#ifdef VOKRA_SCAN_SSE2
+    __m128i seen = _mm_loadu_si128(reinterpret_cast<const __m128i *>(k.bytes));
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return (static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(seen, here))) & k.wanted) == k.wanted;
+#else
+    return k.wanted != kNoPattern && std::memcmp(p, k.bytes, k.length) == 0;
+#endif
+}
+
+// Remembers how the walk read a token from `at`: its key and the opening
+// quote at v; a value that is not quoted or a pattern too long is none.
+void learn(KeyPattern &k, const char *at, Span key, const char *v, const char *end) {
+    auto length = static_cast<size_t>(v - at) + 1;
+    k.wanted = kNoPattern;
+    if (v >= end || *v != '"' || length > kPatternBytes) return;
+    std::memcpy(k.bytes, at, kPatternBytes);
+    k.wanted = (1u << length) - 1u;
+    k.length = static_cast<uint8_t>(length);
+    k.key_start = static_cast<uint8_t>(key.text - at);
+    k.key_end = static_cast<uint8_t>(key.text + key.length - at);
+}
+
 // The attribute rule. With `kPaired` the walk also answers whether the quotes
 // of the range pair up: it returns -1 as soon as a '"' lies outside the
 // quoted values it reads (in a key, an unquoted value, a skipped token, or
 // after the last attribute it may take) or a quoted value is not closed.
 // Otherwise every quote of the range opens or closes a value, so there is an
-// even number of them.
+// even number of them. With `seen` the first attributes are matched against
+// the patterns of the entries before, and teach them.
 template <bool kPaired>
-int walk_attributes(const char *p, const char *end, const char *readable, Span *keys, Span *values, int limit) {
+int walk_attributes(const char *p, const char *end, const char *readable, Span *keys, Span *values, int limit,
+                    KeyPatterns *seen = nullptr) {
+    if (p >= end) return 0;  // as most plain lists: no attributes
+    // Patterns are matched a block at a time, so only where a block from
+    // any place of the range can be loaded.
+    bool whole_blocks = readable - end >= 16;
+    KeyPattern *pattern = seen != nullptr && whole_blocks ? seen->at : nullptr;
+    // Where a value's closing quote is sought in whole blocks.
+    const char *blocks = whole_blocks ? end : block_stop(p, end, readable);
+    KeyPattern *const last_pattern = pattern != nullptr ? pattern + kKeyPatterns : nullptr;
     int count = 0;
-    while (count < limit) {
-        p = skip_space(p, end);
-        if (p >= end) return count;
-        const char *q = find_key_end<kPaired>(p, end, readable);
-        if (kPaired && q < end && *q == '"') return -1;
-        if (q >= end || *q != '=' || q == p) {  // no key: skip this token
-            p = skip_nonspace(q, end);
-            if (kPaired && has_quote(q, p, readable)) return -1;
-            continue;
+    for (; count < limit; pattern = pattern != last_pattern ? pattern + 1 : pattern) {
+        Span key;
+        const char *v;
+        if (pattern != last_pattern && starts_with(p, end, *pattern)) {
+            key = Span{p + pattern->key_start, static_cast<size_t>(pattern->key_end - pattern->key_start)};
+            v = p + pattern->length - 1;
+        } else {
+            const char *at = p;
+            p = skip_space(p, end);
+            if (p >= end) return count;
+            const char *q = find_key_end<kPaired>(p, end, readable);
+            if (kPaired && q < end && *q == '"') return -1;
+            if (q >= end || *q != '=' || q == p) {  // no key: skip this token
+                p = skip_nonspace(q, end);
+                if (kPaired && has_quote(q, p, readable)) return -1;
+                continue;
+            }
+            key = Span{p, static_cast<size_t>(q - p)};
+            v = q + 1;
+            if (pattern != last_pattern) learn(*pattern, at, key, v, end);
         }
-        Span key{p, static_cast<size_t>(q - p)};
-        const char *v = q + 1;
         Span value{v, 0};
         if (v < end && *v == '"') {
-            const char *close = find_byte(v + 1, end, readable, '"');
+            const char *close = find_byte_in_blocks(v + 1, end, blocks, '"');
             if (kPaired && close == nullptr) return -1;
             const char *stop = close != nullptr ? close : end;
             value = Span{v + 1, static_cast<size_t>(stop - v - 1)};
@@ -212,12 +280,12 @@ const char *title_comma(const M3uState &st, const char *p, const char *end) {
 // outside quotes and the last one, so it is the title comma (under the
 // default rule). Returns the attribute count with *comma set, or -1 when the
 // general rule has to decide.
-int paired_title_attributes(const M3uState &st, const char *p, const char *end, PendingEntry &entry,
+int paired_title_attributes(M3uState &st, const char *p, const char *end, PendingEntry &entry,
                             const char **comma) {
     if (st.options->title_first_comma) return -1;
     const char *last = find_last_of2(p, end, st.text_begin, ',', '"');
     if (last == nullptr || *last != ',') return -1;
-    int count = walk_attributes<true>(p, last, st.text_end, entry.keys, entry.values, kMaxAttrs);
+    int count = walk_attributes<true>(p, last, st.text_end, entry.keys, entry.values, kMaxAttrs, &st.key_patterns);
     if (count >= 0) *comma = last;
     return count;
 }

@@ -102,11 +102,12 @@ inline const char *first_comma_outside_quotes(const char *p, const char *end) no
 
 // The first byte c in [p, end), or null; for the short runs inside a line,
 // where a library call costs more than the search. Whole blocks are loaded
-// while they lie before `readable` (at least end); nothing past end counts.
-inline const char *find_byte(const char *p, const char *end, const char *readable, char c) noexcept {
+// from the ones that start before `blocks` (see block_stop); nothing past
+// end counts.
+inline const char *find_byte_in_blocks(const char *p, const char *end, const char *blocks, char c) noexcept {
 #ifdef VOKRA_SCAN_SSE2
     const __m128i vc = _mm_set1_epi8(c);
-    for (const char *stop = block_stop(p, end, readable); p < stop; p += 16) {
+    for (; p < blocks; p += 16) {
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc)));
         if (mask != 0) {
@@ -115,11 +116,17 @@ inline const char *find_byte(const char *p, const char *end, const char *readabl
         }
     }
 #else
-    (void)readable;
+    (void)blocks;
 #endif
     for (; p < end; ++p)
         if (*p == c) return p;
     return nullptr;
+}
+
+// The same, loading whole blocks while they lie before `readable` (at least
+// end).
+inline const char *find_byte(const char *p, const char *end, const char *readable, char c) noexcept {
+    return find_byte_in_blocks(p, end, block_stop(p, end, readable), c);
 }
 
 // The same within [p, end) alone.

@@ -389,6 +389,49 @@ TEST(M3uExtinf, Attributes) {
     });
 }
 
+// Lists mostly write every entry's attributes alike, and the parse reads the
+// next entries faster for it; an entry must read the same after any other as
+// on its own, whatever its neighbour taught.
+TEST(M3uExtinf, AnEntryReadsTheSameAfterAnyOther) {
+    const std::vector<std::string> lines = {
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"N\" group-title=\"G\",T",
+        "#EXTINF:-1 tvg-id=\"b\"  tvg-name=\"M, N\" group-title=\"H\",U",
+        "#EXTINF:-1 tvg-id=\"\" tvg-name=\"\" group-title=\"\",V",
+        "#EXTINF:-1 tvg-idx=\"c\" tvg-name=N2 group-title=\"G\",T",
+        "#EXTINF:-1 TVG-ID=\"a\" tvg-name=\"b\",T",
+        "#EXTINF:-1 tvg-id=\"a\"tvg-name=\"b\" group-title=\"G\",T",
+        "#EXTINF:-1\ttvg-id=\"a\"\ttvg-name=\"b\",T",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"b\" group-title=\"G\" x-a-much-longer-key=\"v\",T",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"b\" junk group-title=\"G\",T",
+        "#EXTINF:-1 tvg-id=\"a\",T",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-na,T",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=,T",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"b,T",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"b\" group-title=\"G\"",
+        "#EXTINF:-1 tvg-id=\"a\" tvg-name=\"b\"\"c\",T",
+        "#EXTINF:-1 a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" i=\"9\" j=\"10\",T",
+        "#EXTINF:-1 a=1 b=\"2\" c=3 d=\"4\" e=5 f=\"6\" g=7 h=\"8\" i=9 j=\"10\",T",
+        "#EXTINF:5 tvg-id=\"a\" tvg-name=\"b\",T",
+    };
+    // A short location leaves too few bytes after the last line for the
+    // faster reading; a long one does not.
+    for (const std::string &location : {std::string("/l"), "/" + std::string(40, 'l')}) {
+        for (const std::string &line : lines) {
+            ASSERT_EQ(parse("#EXTM3U\n" + line + "\n" + location, VOKRA_FORMAT_M3U), VOKRA_OK);
+            const std::vector<Item> alone = items();
+            ASSERT_EQ(alone.size(), 1u) << line;
+            for (const std::string &before : lines) {
+                SCOPED_TRACE(before + " | " + line + " | " + location);
+                ASSERT_EQ(parse("#EXTM3U\n" + before + "\n/t\n" + line + "\n" + location, VOKRA_FORMAT_M3U),
+                          VOKRA_OK);
+                const std::vector<Item> both = items();
+                ASSERT_EQ(both.size(), 2u);
+                EXPECT_EQ(both[1], alone[0]);
+            }
+        }
+    }
+}
+
 // "k0=v0 k1=v1 ..." with `n` attributes.
 std::string numbered_attrs(int n, const char *prefix = "k") {
     std::string s;
