@@ -185,14 +185,15 @@ private:
         if (n >= kBlock) {
 #ifdef VOKRA_SCAN_SSE2
             // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
-            // control bytes, which the walk passes over.
+            // control bytes, which the walk passes over. (A byte is at most
+            // 0x0D when the larger of it and 0x0D is 0x0D.)
             const __m128i top = _mm_set1_epi8(0x0D);
             const auto *in = reinterpret_cast<const __m128i *>(block);
-            for (int k = 0; k < 4; ++k) {
+            auto low = [&](int k) {
                 __m128i v = _mm_loadu_si128(in + k);
-                mask |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, top), v)))}
-                        << (16 * k);
-            }
+                return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top)));
+            };
+            mask = uint64_t{low(0) | low(1) << 16} | uint64_t{low(2) | low(3) << 16} << 32;
 #else
             for (int k = 0; k < 8; ++k) mask |= uint64_t{line_end_bits8(load_le64(block + 8 * k))} << (8 * k);
 #endif
