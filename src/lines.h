@@ -57,7 +57,7 @@ inline const char *find_key_end(const char *p, const char *end, const char *read
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         // 0x09..0x0D: the bytes whose distance above 0x09 is at most 4.
         __m128i above_tab = _mm_sub_epi8(v, tab);
-        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(above_tab, four), above_tab);
+        __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(above_tab, four), four);
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, blank)), control);
         if constexpr (kStopAtQuote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quote));
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
