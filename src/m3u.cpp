@@ -54,7 +54,7 @@ struct KeyPattern {
     uint32_t wanted = kNoPattern;  // a bit for each byte of it
     uint8_t length;
     uint8_t key_start;
-    uint8_t key_end;
+    uint8_t key_length;
 };
 
 struct KeyPatterns {
@@ -177,7 +177,7 @@ void learn(KeyPattern &k, const char *at, Span key, const char *v, const char *e
     k.wanted = (1u << length) - 1u;
     k.length = static_cast<uint8_t>(length);
     k.key_start = static_cast<uint8_t>(key.text - at);
-    k.key_end = static_cast<uint8_t>(key.text + key.length - at);
+    k.key_length = static_cast<uint8_t>(key.length);
 }
 
 // The attribute rule. With `kPaired` the walk also answers whether the quotes
@@ -201,9 +201,9 @@ int walk_attributes(const char *p, const char *end, const char *readable, Span *
     int count = 0;
     for (; count < limit; pattern = pattern != last_pattern ? pattern + 1 : pattern) {
         Span key;
-        const char *v;
+        const char *v;  // a value's opening quote
         if (pattern != last_pattern && starts_with(p, end, *pattern)) {
-            key = Span{p + pattern->key_start, static_cast<size_t>(pattern->key_end - pattern->key_start)};
+            key = Span{p + pattern->key_start, pattern->key_length};
             v = p + pattern->length - 1;
         } else {
             const char *at = p;
@@ -219,23 +219,23 @@ int walk_attributes(const char *p, const char *end, const char *readable, Span *
             key = Span{p, static_cast<size_t>(q - p)};
             v = q + 1;
             if (pattern != last_pattern) learn(*pattern, at, key, v, end);
+            if (v >= end || *v != '"') {  // an unquoted value ends at white space
+                const char *stop = skip_nonspace(v, end);
+                if (kPaired && has_quote(v, stop, readable)) return -1;
+                keys[count] = key;
+                values[count] = Span{v, static_cast<size_t>(stop - v)};
+                ++count;
+                p = stop;
+                continue;
+            }
         }
-        Span value{v, 0};
-        if (v < end && *v == '"') {
-            const char *close = find_byte_in_blocks(v + 1, end, blocks, '"');
-            if (kPaired && close == nullptr) return -1;
-            const char *stop = close != nullptr ? close : end;
-            value = Span{v + 1, static_cast<size_t>(stop - v - 1)};
-            p = close != nullptr ? close + 1 : end;
-        } else {
-            const char *stop = skip_nonspace(v, end);
-            if (kPaired && has_quote(v, stop, readable)) return -1;
-            value = Span{v, static_cast<size_t>(stop - v)};
-            p = stop;
-        }
+        const char *close = find_byte_in_blocks(v + 1, end, blocks, '"');
+        if (kPaired && close == nullptr) return -1;
+        const char *stop = close != nullptr ? close : end;
         keys[count] = key;
-        values[count] = value;
+        values[count] = Span{v + 1, static_cast<size_t>(stop - v - 1)};
         ++count;
+        p = close != nullptr ? close + 1 : end;
     }
     if (kPaired && has_quote(p, end, readable)) return -1;
     return count;
