@@ -198,8 +198,10 @@ int walk_attributes(const char *p, const char *end, const char *readable, Span *
     // Where a value's closing quote is sought in whole blocks.
     const char *blocks = whole_blocks ? end : block_stop(p, end, readable);
     KeyPattern *const last_pattern = pattern != nullptr ? pattern + kKeyPatterns : nullptr;
-    int count = 0;
-    for (; count < limit; pattern = pattern != last_pattern ? pattern + 1 : pattern) {
+    Span *key_out = keys;  // the attributes taken so far end here
+    Span *value_out = values;
+    Span *const keys_end = keys + limit;
+    for (; key_out < keys_end; pattern = pattern != last_pattern ? pattern + 1 : pattern) {
         Span key;
         const char *v;  // a value's opening quote
         if (pattern != last_pattern && starts_with(p, end, *pattern)) {
@@ -208,7 +210,7 @@ int walk_attributes(const char *p, const char *end, const char *readable, Span *
         } else {
             const char *at = p;
             p = skip_space(p, end);
-            if (p >= end) return count;
+            if (p >= end) return static_cast<int>(key_out - keys);
             const char *q = find_key_end<kPaired>(p, end, readable);
             if (kPaired && q < end && *q == '"') return -1;
             if (q >= end || *q != '=' || q == p) {  // no key: skip this token
@@ -222,23 +224,22 @@ int walk_attributes(const char *p, const char *end, const char *readable, Span *
             if (v >= end || *v != '"') {  // an unquoted value ends at white space
                 const char *stop = skip_nonspace(v, end);
                 if (kPaired && has_quote(v, stop, readable)) return -1;
-                keys[count] = key;
-                values[count] = Span{v, static_cast<size_t>(stop - v)};
-                ++count;
+                *key_out++ = key;
+                *value_out++ = Span{v, static_cast<size_t>(stop - v)};
                 p = stop;
                 continue;
             }
         }
-        const char *close = find_byte_in_blocks(v + 1, end, blocks, '"');
+        const char *text = v + 1;
+        const char *close = find_byte_in_blocks(text, end, blocks, '"');
         if (kPaired && close == nullptr) return -1;
         const char *stop = close != nullptr ? close : end;
-        keys[count] = key;
-        values[count] = Span{v + 1, static_cast<size_t>(stop - v - 1)};
-        ++count;
+        *key_out++ = key;
+        *value_out++ = Span{text, static_cast<size_t>(stop - text)};
         p = close != nullptr ? close + 1 : end;
     }
     if (kPaired && has_quote(p, end, readable)) return -1;
-    return count;
+    return limit;
 }
 
 }  // namespace
