@@ -61,6 +61,14 @@ struct KeyPatterns {
     KeyPattern at[kKeyPatterns];
 };
 
+// The same for the start of the #EXTINF lines: the bytes up to the first one
+// after the number and the white space after it, and the number read there.
+struct ExtinfStart {
+    KeyPattern bytes;
+    int32_t number;
+    int64_t exact_ms;
+};
+
 struct M3uState {
     const ParseOptions *options;
     const char *text_begin;  // the working copy is readable from here
@@ -71,6 +79,7 @@ struct M3uState {
     Span group;
     PendingOptions pending_options;
     KeyPatterns key_patterns;
+    ExtinfStart extinf_start;
 };
 
 // The option lines an entry keeps, tag as written after '#'. They still draw
@@ -167,15 +176,22 @@ bool starts_with(const char *p, const char *end, const KeyPattern &k) {
 #endif
 }
 
-// Remembers how the walk read a token from `at`: its key and the opening
-// quote at v; a value that is not quoted or a pattern too long is none.
-void learn(KeyPattern &k, const char *at, Span key, const char *v, const char *end) {
-    auto length = static_cast<size_t>(v - at) + 1;
+// Keeps the `length` bytes at `at` as the pattern (a whole block from there
+// is readable); false, and none kept, when they are too many.
+bool remember(KeyPattern &k, const char *at, size_t length) {
     k.wanted = kNoPattern;
-    if (v >= end || *v != '"' || length > kPatternBytes) return;
+    if (length > kPatternBytes) return false;
     std::memcpy(k.bytes, at, kPatternBytes);
     k.wanted = (1u << length) - 1u;
     k.length = static_cast<uint8_t>(length);
+    return true;
+}
+
+// Remembers how the walk read a token from `at`: its key and the opening
+// quote at v; a value that is not quoted or a pattern too long is none.
+void learn(KeyPattern &k, const char *at, Span key, const char *v, const char *end) {
+    k.wanted = kNoPattern;
+    if (v >= end || *v != '"' || !remember(k, at, static_cast<size_t>(v - at) + 1)) return;
     k.key_start = static_cast<uint8_t>(key.text - at);
     k.key_length = static_cast<uint8_t>(key.length);
 }
@@ -291,6 +307,37 @@ int paired_title_attributes(M3uState &st, const char *p, const char *end, Pendin
     return count;
 }
 
+// Where the attributes of an #EXTINF line begin: after the colon, the number
+// and the white space after it, the number read into the entry on the way.
+// Null when the line has no colon.
+const char *read_extinf_start(M3uState &st, Line line, PendingEntry &entry) {
+    const char *end = line.text + line.length;
+    ExtinfStart &seen = st.extinf_start;
+    if (seen.bytes.wanted != kNoPattern && st.text_end - line.text >= 16 && starts_with(line.text, end, seen.bytes)) {
+        entry.number = seen.number;
+        entry.exact_ms = seen.exact_ms;
+        return line.text + seen.bytes.length - 1;
+    }
+    // "#EXTINF:" as most lists write it, else the first colon anywhere.
+    const char *colon = line.length > 7 && line.text[7] == ':'
+                            ? line.text + 7
+                            : static_cast<const char *>(std::memchr(line.text, ':', line.length));
+    if (colon == nullptr) return nullptr;
+    const char *p = skip_space(colon + 1, end);
+    entry.number = read_number(p, end, &entry.exact_ms);
+    p = skip_space(p, end);
+    // Every byte these reads looked at is in [line.text, p], unless a
+    // fraction was read past a '.' that p still points to. Only a line that
+    // goes on with attributes is remembered: lines that go on with the
+    // title's comma mostly differ in their number, and gain nothing.
+    if (p < end && *p != ',' && *p != '.' && st.text_end - line.text >= 16 &&
+        remember(seen.bytes, line.text, static_cast<size_t>(p - line.text) + 1)) {
+        seen.number = entry.number;
+        seen.exact_ms = entry.exact_ms;
+    }
+    return p;
+}
+
 void handle_extinf(ParseResult &r, M3uState &st, Line line) {
     PendingEntry &entry = st.entry;
     entry.set = true;
@@ -299,16 +346,10 @@ void handle_extinf(ParseResult &r, M3uState &st, Line line) {
     entry.title = Span{"", 0};
     entry.attr_count = 0;
     const char *end = line.text + line.length;
-    // "#EXTINF:" as most lists write it, else the first colon anywhere.
-    const char *colon = line.length > 7 && line.text[7] == ':'
-                            ? line.text + 7
-                            : static_cast<const char *>(std::memchr(line.text, ':', line.length));
-    if (colon == nullptr) {
+    const char *p = read_extinf_start(st, line, entry);
+    if (p == nullptr) {
         warnf(r, "%s", kWarnInvalidExtinf);
     } else {
-        const char *p = skip_space(colon + 1, end);
-        entry.number = read_number(p, end, &entry.exact_ms);
-        p = skip_space(p, end);
         const char *comma = nullptr;
         int count = paired_title_attributes(st, p, end, entry, &comma);
         if (count < 0) {

@@ -412,6 +412,11 @@ TEST(M3uExtinf, AnEntryReadsTheSameAfterAnyOther) {
         "#EXTINF:-1 a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" f=\"6\" g=\"7\" h=\"8\" i=\"9\" j=\"10\",T",
         "#EXTINF:-1 a=1 b=\"2\" c=3 d=\"4\" e=5 f=\"6\" g=7 h=\"8\" i=9 j=\"10\",T",
         "#EXTINF:5 tvg-id=\"a\" tvg-name=\"b\",T",
+        "#EXTINF:3.5 tvg-id=\"a\",T",
+        "#EXTINF:3.7 tvg-id=\"a\",T",
+        "#EXTINF:-1  tvg-id=\"a\",T",
+        "#EXTINF: -1 tvg-id=\"a\",T",
+        "#extinf:-1 tvg-id=\"a\",T",
     };
     // A short location leaves too few bytes after the last line for the
     // faster reading; a long one does not.
@@ -420,6 +425,7 @@ TEST(M3uExtinf, AnEntryReadsTheSameAfterAnyOther) {
             ASSERT_EQ(parse("#EXTM3U\n" + line + "\n" + location, VOKRA_FORMAT_M3U), VOKRA_OK);
             const std::vector<Item> alone = items();
             ASSERT_EQ(alone.size(), 1u) << line;
+            const int64_t exact = vokra_item_duration_exact_ms(0);
             for (const std::string &before : lines) {
                 SCOPED_TRACE(before + " | " + line + " | " + location);
                 ASSERT_EQ(parse("#EXTM3U\n" + before + "\n/t\n" + line + "\n" + location, VOKRA_FORMAT_M3U),
@@ -427,6 +433,7 @@ TEST(M3uExtinf, AnEntryReadsTheSameAfterAnyOther) {
                 const std::vector<Item> both = items();
                 ASSERT_EQ(both.size(), 2u);
                 EXPECT_EQ(both[1], alone[0]);
+                EXPECT_EQ(vokra_item_duration_exact_ms(1), exact);
             }
         }
     }
