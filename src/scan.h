@@ -14,15 +14,14 @@
 
 namespace vokra::detail {
 
-#ifdef VOKRA_SCAN_SSE2
 // Forward scans of [p, end) that may load bytes up to `readable` (at least
-// end): whole 16-byte blocks start before this bound, one test a block.
+// end): whole 16-byte blocks start before this bound, one test a block. A
+// scan that starts later in the same range has the same bound.
 inline const char *block_stop(const char *p, const char *end, const char *readable) noexcept {
     if (readable - p < 16) return p;
     const char *last_start = readable - 15;
     return end < last_start ? end : last_start;
 }
-#endif
 
 // The last byte of [p, end) that is a or b, or null. Bytes from `readable`
 // (at most p) on may be loaded, so that a short range is one block too;
