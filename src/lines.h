@@ -57,7 +57,7 @@ inline const char *find_key_end(const char *p, const char *end, const char *read
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
         // 0x09..0x0D: the bytes whose distance above 0x09 is at most 4.
         __m128i above_tab = _mm_sub_epi8(v, tab);
-        __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(above_tab, four), four);
+        __m128i control = bytes_at_most(above_tab, four);
         __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, blank)), control);
         if constexpr (kStopAtQuote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quote));
         auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
@@ -185,13 +185,12 @@ private:
         if (n >= kBlock) {
 #ifdef VOKRA_SCAN_SSE2
             // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
-            // control bytes, which the walk passes over. (A byte is at most
-            // 0x0D when the larger of it and 0x0D is 0x0D.)
+            // control bytes, which the walk passes over.
             const __m128i top = _mm_set1_epi8(0x0D);
             const auto *in = reinterpret_cast<const __m128i *>(block);
             auto low = [&](int k) {
                 __m128i v = _mm_loadu_si128(in + k);
-                return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, top), top)));
+                return static_cast<uint32_t>(_mm_movemask_epi8(bytes_at_most(v, top)));
             };
             mask = uint64_t{low(0) | low(1) << 16} | uint64_t{low(2) | low(3) << 16} << 32;
 #else

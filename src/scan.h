@@ -14,6 +14,12 @@
 
 namespace vokra::detail {
 
+#ifdef VOKRA_SCAN_SSE2
+// 0xFF in each byte of v that is at most `top` (unsigned), 0 elsewhere: the
+// larger of the two is then `top`, which needs no copy of v.
+inline __m128i bytes_at_most(__m128i v, __m128i top) noexcept { return _mm_cmpeq_epi8(_mm_max_epu8(v, top), top); }
+#endif
+
 // Forward scans of [p, end) that may load bytes up to `readable` (at least
 // end): whole 16-byte blocks start before this bound, one test a block. A
 // scan that starts later in the same range has the same bound.

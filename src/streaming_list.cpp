@@ -104,8 +104,7 @@ char *first_stop(char *p, Mask marks, unsigned char stops) {
 template <unsigned char Wanted>
 unsigned block_marks(const char *p) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i top = _mm_set1_epi8(0x0D);
-    __m128i hit = _mm_cmpeq_epi8(_mm_max_epu8(v, top), top);  // v <= 0x0D
+    __m128i hit = bytes_at_most(v, _mm_set1_epi8(0x0D));
     if constexpr ((Wanted & kClassComma) != 0)
         hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kAsciiComma)),
                                              _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF)))));
