@@ -71,12 +71,13 @@ struct ItemOption {
     uint32_t item;
 };
 
-// One playlist entry. Its attributes live out of line in ParseResult::attrs,
-// from slot attr_first to where the next item's begin (the end of the array
-// for the last item); those arrays hold at most UINT32_MAX slots, so a first
-// slot fits 32 bits. Its option lines are found by their item index. The
-// duration and the release date follow from the #EXTINF number (see
-// item_duration_ms and item_release_date), so they take no room here.
+// One playlist entry as the queries read it (see item_value). Its
+// attributes live out of line in ParseResult::attrs, from slot attr_first to
+// where the next item's begin (the end of the array for the last item);
+// those arrays hold at most UINT32_MAX slots, so a first slot fits 32 bits.
+// Its option lines are found by their item index. The duration and the
+// release date follow from the #EXTINF number (see item_duration_ms and
+// item_release_date), so they take no room here.
 struct PlaylistItem {
     const char *location;
     const char *title;
@@ -85,6 +86,22 @@ struct PlaylistItem {
     int32_t extinf_value;   // the #EXTINF number, -1 when none
     uint32_t attr_first;    // first slot in ParseResult::attrs
 };
+
+// An entry as the record stores it: 32 bytes. An entry of a streaming list
+// never has an #EXTINF number, and no other entry has a heading, so one
+// field holds whichever the list's kind has (ResultFields::group_items says
+// which); the other reads as none.
+struct ItemSlot {
+    const char *location;
+    const char *title;
+    union {
+        int64_t exact_ms;   // an M3U entry's
+        const char *group;  // a streaming-list entry's
+    };
+    int32_t extinf_value;
+    uint32_t attr_first;
+};
+static_assert(sizeof(ItemSlot) == 2 * sizeof(void *) + 16, "the size the comment gives, on 64 bits");
 
 inline constexpr size_t kMaxSlots = UINT32_MAX;  // slots of an array that a record points into with 32 bits
 
@@ -218,6 +235,9 @@ struct ResultFields {
     // The items are the tracks of a CUE sheet read to its end, one each (its
     // file and title), read from the tracks rather than stored twice.
     bool track_items;
+    // The items are a streaming list's: each keeps its heading, not an
+    // exact duration.
+    bool group_items;
     CueSheet cue;
     // Fixed slots: a warning never fails for want of a slot, and a text
     // that cannot be copied still takes its slot (it reads as null).
@@ -235,7 +255,7 @@ struct ResultFields {
 // releases it. All zero is the empty record.
 struct ParseResult : ResultFields {
     TextPool texts;
-    Array<PlaylistItem> items;
+    Array<ItemSlot> items;
     Array<ItemAttr> attrs;   // attribute slots of all items, in item order
     Array<CueTrack> tracks;
     Array<TrackText> track_texts;  // the texts of all tracks, in track order
@@ -325,8 +345,8 @@ inline const char *cut_span(Span s) noexcept {
 // Appends one item with the defaults of an entry that says nothing (no
 // duration, no #EXTINF number) and returns it; null when the array cannot
 // grow. Inline: every parser calls it once per entry.
-inline PlaylistItem *append_item(ParseResult &r) noexcept {
-    PlaylistItem *item = r.items.push(kFirstItemCapacity, kMaxCount);
+inline ItemSlot *append_item(ParseResult &r) noexcept {
+    ItemSlot *item = r.items.push(kFirstItemCapacity, kMaxCount);
     if (item == nullptr) return nullptr;
     item->extinf_value = -1;
     item->exact_ms = -1;
@@ -479,7 +499,11 @@ inline const char *cue_track_text(const ParseResult &r, const CueTrack &t, CueFi
 // Item `item` (below item_total). A track's item is its file (or "") and its
 // title (or ""), with no durations.
 inline PlaylistItem item_value(const ParseResult &r, size_t item) noexcept {
-    if (!r.track_items) return r.items[item];
+    if (!r.track_items) {
+        const ItemSlot &s = r.items[item];
+        if (r.group_items) return PlaylistItem{s.location, s.title, s.group, -1, s.extinf_value, s.attr_first};
+        return PlaylistItem{s.location, s.title, nullptr, s.exact_ms, s.extinf_value, s.attr_first};
+    }
     const CueTrack &t = r.tracks[item];
     const char *file = cue_track_file(r, t);
     const char *title = cue_track_text(r, t, CueField::Title);

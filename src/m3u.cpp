@@ -447,7 +447,7 @@ int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
     bool pending = st.entry.set;
     if (location.length != raw.length) warnf(r, "%s", kWarnTrimmed);
     if (!pending) warnf(r, "%s", kWarnBarePath);
-    PlaylistItem *item = append_item(r);
+    ItemSlot *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
     item->location = keep_span(Span{location.text, location.length});
     if (pending) {
@@ -470,7 +470,7 @@ bool is_imdb_title(const char *title) {
 
 void imdb_date_pass(ParseResult &r) {
     if (r.items.size == 0) return;
-    for (const PlaylistItem &item : r.items)
+    for (const ItemSlot &item : r.items)
         if (!is_imdb_title(item.title) || item.extinf_value < 1) {
             r.imdb_date_playlist = 0;
             return;

@@ -389,7 +389,7 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;
-    PlaylistItem *item = append_item(r);
+    ItemSlot *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
     item->location = keep_span(url);
     item->title = keep_span(title);
@@ -402,6 +402,7 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     char *last = text + length;
     StreamingState st{scheme_list(options), text, last, nullptr};
+    r.group_items = true;
     int32_t number = 0;
     for (char *p = text; p < last;) {
         StreamingLine line = cut_line(p, last);

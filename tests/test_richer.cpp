@@ -179,12 +179,23 @@ TEST(Richer, StreamingGroupsFromHeadings) {
               VOKRA_OK);
     ASSERT_EQ(vokra_item_count(), 4);
     const char *groups[] = {nullptr, "News", "News", "Sport"};
-    for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(str_or_null(vokra_item_group(i)), str_or_null(groups[i])) << i;
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(str_or_null(vokra_item_group(i)), str_or_null(groups[i])) << i;
+        // The record keeps a heading where an M3U entry keeps its exact
+        // duration: neither reads as the other.
+        EXPECT_EQ(vokra_item_duration_exact_ms(i), -1) << i;
+        EXPECT_EQ(vokra_item_duration_ms(i), -1) << i;
+    }
     // The headings are dropped with their warning, as before.
     ASSERT_EQ(vokra_warning_count(), 2);
     EXPECT_EQ(vokra_warning_line(0), 2);
     EXPECT_EQ(vokra_warning_line(1), 6);
     EXPECT_EQ(vokra_item_group(4), nullptr);
+
+    // The next parse of the same record is an M3U list: no group, its duration.
+    ASSERT_EQ(parse("#EXTM3U\n#EXTINF:2.5,T\nhttp://a\n"), VOKRA_OK);
+    EXPECT_EQ(vokra_item_group(0), nullptr);
+    EXPECT_EQ(vokra_item_duration_exact_ms(0), 2500);
 }
 
 TEST(Richer, EncodingWarningsHaveNoLine) {
