@@ -38,6 +38,15 @@ inline void advise_huge_pages(void *p, size_t n) noexcept {
 #endif
 }
 
+// Advises huge pages for an array that is filled from its start and may
+// stay far below its room: only past its first 2 MiB, so that a small result
+// keeps its small pages, and one that reaches the huge pages leaves at most
+// one of them partly unused, less than the 2 MiB of small pages before them.
+inline void advise_huge_pages_past_first(void *p, size_t n) noexcept {
+    if (p == nullptr || n <= kHugePage) return;
+    advise_huge_pages(static_cast<char *>(p) + kHugePage, n - kHugePage);
+}
+
 // Provides the pages of [p, p + n) now, in one call, for a buffer that is
 // about to be written whole: one call instead of a page fault per page.
 // Only a request: where the kernel has no such call the writes fault as usual.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "huge_pages.h"
 #include "internal.h"
 
 namespace vokra::detail {
@@ -90,11 +91,14 @@ int32_t read_whole_file(ParseResult &r, const char *path, char **out, size_t *ou
 // (an entry per 64 bytes, an attribute per 32), taken in one step so that
 // growing the arrays copies nothing; a larger result grows as usual, and
 // room that cannot be had is simply not taken. A CUE sheet stores neither
-// (its parser reserves for its tracks).
+// (its parser reserves for its tracks). The item array asks for huge pages:
+// a list of short entries fills it with a third of the input's size, and
+// its pages are the largest fresh cost after the working copy's.
 void reserve_for_text(ParseResult &r, int32_t format, size_t length) {
     if (format == VOKRA_FORMAT_CUE) return;
     r.items.reserve(length / 64);
     r.attrs.reserve(length / 32);
+    advise_huge_pages_past_first(r.items.data, r.items.capacity * sizeof(ItemSlot));
 }
 
 // The parse proper; do_parse records its status.
