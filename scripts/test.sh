@@ -84,8 +84,10 @@ stage_clang() {
 }
 
 # Unsigned plain char, as on ARM (Android): the byte rules must not change.
+# Without the forms chosen at run time either, so that the SSE2 forms that
+# machines without AVX2 run are tested on this one too.
 stage_unsigned_char() {
-    configure_build unsigned-char -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_UNSIGNED_CHAR=ON
+    configure_build unsigned-char -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOKRA_UNSIGNED_CHAR=ON -DVOKRA_CPU_DISPATCH=OFF
     run_suite unsigned-char
 }
 

@@ -12,11 +12,12 @@
 
 // VOKRA_CODECS_PORTABLE leaves out the x86 paths, as on ARM; the agreement
 // tests build the decoders so too, to check that path on any machine.
+// VOKRA_NO_CPU_DISPATCH leaves out the SSSE3 one, which is chosen at run time.
 #if defined(__SSE2__) && !defined(VOKRA_CODECS_PORTABLE)
 #include <emmintrin.h>
 #define VOKRA_CODECS_SSE2 1
 #endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_CODECS_PORTABLE)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_CODECS_PORTABLE) && !defined(VOKRA_NO_CPU_DISPATCH)
 #include <tmmintrin.h>
 #define VOKRA_CODECS_SSSE3 1
 #endif

@@ -112,9 +112,10 @@ size_t check_blocks(const unsigned char *b, size_t length, unsigned char *copy, 
 }
 #endif
 
-#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__)
+#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__) && !defined(VOKRA_NO_CPU_DISPATCH)
 #define VOKRA_UTF8_AVX2 1
-// The same test where the machine has AVX2 (asked at run time), without
+// The same test where the machine has AVX2 (asked at run time; a build with
+// VOKRA_NO_CPU_DISPATCH leaves it out and runs the 16-byte form), without
 // masks: every byte of a vector at once. A byte must be a continuation byte
 // (80..BF) exactly when a byte before it announces one there: C0..FF just
 // before, E0..FF two before, F0..FF three before; F8..FF lead nothing.
