@@ -313,7 +313,8 @@ int paired_title_attributes(M3uState &st, const char *p, const char *end, Pendin
 const char *read_extinf_start(M3uState &st, Line line, PendingEntry &entry) {
     const char *end = line.text + line.length;
     ExtinfStart &seen = st.extinf_start;
-    if (seen.bytes.wanted != kNoPattern && st.text_end - line.text >= 16 && starts_with(line.text, end, seen.bytes)) {
+    bool whole_block = st.text_end - line.text >= 16;  // a pattern is matched and kept a block at a time
+    if (seen.bytes.wanted != kNoPattern && whole_block && starts_with(line.text, end, seen.bytes)) {
         entry.number = seen.number;
         entry.exact_ms = seen.exact_ms;
         return line.text + seen.bytes.length - 1;
@@ -330,7 +331,7 @@ const char *read_extinf_start(M3uState &st, Line line, PendingEntry &entry) {
     // fraction was read past a '.' that p still points to. Only a line that
     // goes on with attributes is remembered: lines that go on with the
     // title's comma mostly differ in their number, and gain nothing.
-    if (p < end && *p != ',' && *p != '.' && st.text_end - line.text >= 16 &&
+    if (p < end && *p != ',' && *p != '.' && whole_block &&
         remember(seen.bytes, line.text, static_cast<size_t>(p - line.text) + 1)) {
         seen.number = entry.number;
         seen.exact_ms = entry.exact_ms;
