@@ -185,14 +185,16 @@ private:
         if (n >= kBlock) {
 #ifdef VOKRA_SCAN_SSE2
             // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
-            // control bytes, which the walk passes over.
-            const __m128i top = _mm_set1_epi8(0x0D);
+            // control bytes, which the walk passes over. Adding 0x72 with
+            // saturation sets the top bit of every other byte, so one add
+            // and the inverted top bits give them.
+            const __m128i lift = _mm_set1_epi8(0x72);
             const auto *in = reinterpret_cast<const __m128i *>(block);
-            auto low = [&](int k) {
+            auto high = [&](int k) {
                 __m128i v = _mm_loadu_si128(in + k);
-                return static_cast<uint32_t>(_mm_movemask_epi8(bytes_at_most(v, top)));
+                return static_cast<uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(v, lift)));
             };
-            mask = uint64_t{low(0) | low(1) << 16} | uint64_t{low(2) | low(3) << 16} << 32;
+            mask = ~(uint64_t{high(0) | high(1) << 16} | uint64_t{high(2) | high(3) << 16} << 32);
 #else
             for (int k = 0; k < 8; ++k) mask |= uint64_t{line_end_bits8(load_le64(block + 8 * k))} << (8 * k);
 #endif
