@@ -14,6 +14,10 @@
 #include "scan.h"
 #include "text.h"
 
+#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__) && !defined(VOKRA_NO_CPU_DISPATCH)
+#include <immintrin.h>  // for the AVX2 form of the line cursor below
+#endif
+
 namespace vokra::detail {
 
 // Byte classes of the line rules, as one table: white space, and what ends
@@ -125,120 +129,42 @@ inline unsigned line_end_bits8(uint64_t w) noexcept {
     return static_cast<unsigned>(((hit >> 7) * UINT64_C(0x0102040810204080)) >> 56);
 }
 
-// Walks the working copy line by line. The cursor keeps a bit mask of the
-// bytes of one 64-byte block at a time that may end a line or its content
-// (LF, CR, NUL; under SSE2 every byte <= 0x0D, the few others passed over)
-// and steps from one to the next, so a line costs a bit scan; after a NUL
-// (which ends the line's content) the terminator is sought sixteen bytes at
-// a time. Every block is
-// classified once, however the lines end, so a text with CR-only line ends,
-// NULs or without any line end stays linear.
-class LineCursor {
-public:
-    LineCursor(char *text, size_t length) noexcept : pos_(text), end_(text + length), block_(text) {
-        if (length != 0) mask_ = end_mask(block_);
-    }
+#include "line_cursor.h"
 
-    // Cuts the next line and returns true, or returns false at the end.
-    bool next(Line &line) noexcept {
-        if (pos_ >= end_) return false;
-        if (number_ < INT32_MAX) ++number_;
-        line.text = pos_;
-        char *c = take_end_byte();
-        if (c < end_ && (*c == '\n' || *c == '\r')) {  // the usual line: its terminator comes first
-            line.length = static_cast<size_t>(c - pos_);
-            return cut(c);
-        }
-        while (c < end_ && *c != '\n' && *c != '\r' && *c != '\0') c = take_end_byte();  // TAB, VT, FF, ...
-        line.length = static_cast<size_t>(c - pos_);
-        if (c < end_ && *c == '\0') c = skip_to_terminator(c + 1);
-        return cut(c);
-    }
-
-    // The 1-based number of the line cut last (INT32_MAX at most).
-    int32_t number() const noexcept { return number_; }
-
-private:
-    static constexpr size_t kBlock = 64;
-
-    // Ends the line at its terminator `c` (or at the end): CR LF ends it
-    // together; the terminator becomes NUL.
-    bool cut(char *c) noexcept {
-        char *after = c;
-        if (c < end_) {
-            after = c + 1;
-            if (*c == '\r' && after < end_ && *after == '\n') {
-                take_end_byte();  // that LF, in this block or the next
-                ++after;
-            }
-            *c = '\0';
-        }
-        pos_ = after;
-        return true;
-    }
-
-    // Bit i: byte i of the block at `block` may end a line (see above). A
-    // block that would reach past the end holds only the bytes before it.
-    uint64_t end_mask(const char *block) const noexcept {
-        auto n = static_cast<size_t>(end_ - block);
-        uint64_t mask = 0;
-        if (n >= kBlock) {
-#ifdef VOKRA_SCAN_SSE2
-            // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
-            // control bytes, which the walk passes over. Adding 0x72 with
-            // saturation sets the top bit of every other byte, so one add
-            // and the inverted top bits give them.
-            const __m128i lift = _mm_set1_epi8(0x72);
-            const auto *in = reinterpret_cast<const __m128i *>(block);
-            auto high = [&](int k) {
-                __m128i v = _mm_loadu_si128(in + k);
-                return static_cast<uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(v, lift)));
-            };
-            mask = ~(uint64_t{high(0) | high(1) << 16} | uint64_t{high(2) | high(3) << 16} << 32);
+#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__) && !defined(VOKRA_NO_CPU_DISPATCH)
+// The cursor and the loop over it once more, for machines with AVX2 (asked
+// at run time; a build with VOKRA_NO_CPU_DISPATCH leaves this out). What
+// the loop calls is compiled once, for every machine: a function takes the
+// target of the place where it is defined, so only the code written between
+// the pragmas, and what is inlined into it, uses AVX2.
+#define VOKRA_WIDE_LINES 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
-            for (int k = 0; k < 8; ++k) mask |= uint64_t{line_end_bits8(load_le64(block + 8 * k))} << (8 * k);
+#pragma GCC push_options
+#pragma GCC target("avx2")
 #endif
-            return mask;
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (block[i] == '\n' || block[i] == '\r' || block[i] == '\0') mask |= uint64_t{1} << i;
-        return mask;
-    }
+namespace avx2 {
+#define VOKRA_CURSOR_AVX2 1
+#include "line_cursor.h"
+#undef VOKRA_CURSOR_AVX2
+}  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
 
-    // The next byte of the mask not taken yet, or end_; the bytes before it
-    // are never asked for again.
-    char *take_end_byte() noexcept {
-        while (mask_ == 0) {
-            if (static_cast<size_t>(end_ - block_) <= kBlock) return end_;
-            block_ += kBlock;
-            mask_ = end_mask(block_);
-        }
-        char *c = block_ + __builtin_ctzll(mask_);
-        mask_ &= mask_ - 1;
-        return c;
-    }
-
-    // The first LF or CR at or after `from`, or end_, found sixteen bytes
-    // at a time past the NULs before it; the block mask then starts after it.
-    char *skip_to_terminator(char *from) noexcept {
-        char *term = find_first_of3(from, end_, '\n', '\r', '\r');
-        if (term >= end_) {
-            block_ = end_;
-            mask_ = 0;
-            return end_;
-        }
-        block_ += (static_cast<size_t>(term - block_) / kBlock) * kBlock;
-        auto at = static_cast<unsigned>(term - block_);
-        mask_ = at == kBlock - 1 ? 0 : end_mask(block_) & (~uint64_t{0} << (at + 1));
-        return term;
-    }
-
-    char *pos_;
-    char *end_;
-    char *block_;        // the block mask_ describes
-    uint64_t mask_ = 0;  // its bytes that may end a line, not taken yet
-    int32_t number_ = 0;
-};
+// The lines of the working copy, each cut, to on_line(line, number) until it
+// returns false (see each_line), with the widest cursor the machine runs.
+template <class OnLine>
+inline void for_each_line(char *text, size_t length, OnLine &&on_line) noexcept {
+#ifdef VOKRA_WIDE_LINES
+    if (__builtin_cpu_supports("avx2")) return avx2::each_line(text, length, on_line);
+#endif
+    each_line(text, length, on_line);
+}
 
 // The bytes of [b, e) without white space at either end.
 inline Span trim_span(const char *b, const char *e) noexcept {

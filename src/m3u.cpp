@@ -489,28 +489,29 @@ int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_
     // With "headerless-m3u" = "accept" a text without the header is read as
     // an M3U body from its first line on.
     bool headerless = options.accept_headerless;
-    LineCursor lines(text, length);
-    Line raw;
-    while (lines.next(raw)) {
-        r.current_line = lines.number();
+    int32_t status = VOKRA_OK;
+    for_each_line(text, length, [&](Line raw, int32_t number) {
+        r.current_line = number;
         Line line = trim(raw);
-        if (line.length == 0) continue;
+        if (line.length == 0) return true;
         if (!st.header_seen && str_istart(line.text, "#EXTM3U")) {
             st.header_seen = true;
             read_header_attributes(r, st, line);
-            continue;
+            return true;
         }
         if (!st.header_seen && !headerless) {
             set_error(r, "%s", kMsgMissingHeader);
-            return VOKRA_ERR_FORMAT;
+            status = VOKRA_ERR_FORMAT;
+            return false;
         }
         st.header_seen = true;
-        if (line.text[0] == '#') {
+        if (line.text[0] == '#')
             handle_tag(r, st, line);
-        } else if (int32_t status = handle_location(r, st, raw, line); status != VOKRA_OK) {
-            return status;
-        }
-    }
+        else
+            status = handle_location(r, st, raw, line);
+        return status == VOKRA_OK;
+    });
+    if (status != VOKRA_OK) return status;
     if (!st.header_seen && !headerless) {
         set_error(r, "%s", kMsgMissingHeader);
         return VOKRA_ERR_FORMAT;
