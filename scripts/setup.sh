@@ -232,6 +232,17 @@ setup_i386() {
 
 setup_i386
 
+# --- older x86-64 processors (the emulated-processor stage of scripts/test.sh)
+# qemu's user-mode emulator runs the tests on processor models without AVX2
+# and without SSSE3; x86-64 machines only.
+if [ "$(dpkg --print-architecture)" = amd64 ]; then
+    need=$(missing qemu-user)
+    if [ -n "$need" ]; then
+        apt_update
+        apt_install qemu-user
+    fi
+fi
+
 # --- uchardet 0.0.8 source (the encoding detector behind "auto") -----------
 # Debian's source package from the pinned trixie suite, kept in a cache
 # folder; cmake/uchardet.cmake builds it inside each build tree. The binary

@@ -3,8 +3,9 @@
 # plain build (its corpus suites also beside Android's converter names), in a
 # build without the platform converter, again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread tests under ThreadSanitizer, with
-# clang, with unsigned plain char, and as a 32-bit x86 build. Stops at the
-# first failure.
+# clang, with unsigned plain char, and as a 32-bit x86 build; the plain
+# build's tests also under valgrind and on emulated older processors, and
+# the fuzz targets. Stops at the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -151,6 +152,31 @@ stage_valgrind() {
     rm -rf "$logs"
 }
 
+# The plain build's test programs on emulated x86-64 processors, in
+# parallel: Nehalem has SSSE3 but no AVX2, qemu64 neither. Every form chosen
+# at run time must then take the older one, and nothing else may use newer
+# instructions (they would stop the emulator with SIGILL). The fuzz replays
+# and the thread tests stay with the valgrind stage and the native runs.
+stage_older_processors() {
+    if [ "$(uname -m)" != x86_64 ] || ! command -v qemu-x86_64 >/dev/null; then
+        echo "=== skipped: older processors (qemu-x86_64 is not here; see scripts/setup.sh)"
+        return 0
+    fi
+    echo "=== older processors: plain under qemu-x86_64"
+    local dir=build/plain bin cpu runs=()
+    while IFS= read -r bin; do
+        case $bin in */fuzz_replay/*|*/threads/*) continue ;; esac
+        "$bin" --gtest_list_tests >/dev/null 2>&1 || continue
+        for cpu in Nehalem qemu64; do runs+=("$cpu $bin"); done
+    done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
+    printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 sh -c '
+        if log=$(qemu-x86_64 -cpu "$0" "$1" --gtest_brief=1 2>&1); then
+            echo "ok on $0: $1"
+        else
+            echo "FAILED on $0: $1"; echo "$log"; exit 255
+        fi'
+}
+
 # The Python package as a user installs it: Debian's pip, offline, in a venv
 # that sees Debian's nanobind and scikit-build-core, builds and installs
 # bindings/python; python -m vokra then prints what the vokra tool prints.
@@ -201,5 +227,6 @@ stage_unsigned_char
 stage_no_detector
 stage_i386
 stage_valgrind
+stage_older_processors
 stage_fuzz
 echo "=== all tests passed"
