@@ -41,6 +41,7 @@ public:
 
 private:
     static constexpr size_t kBlock = 64;
+    static constexpr char kLift = 0x80 - 0x0E;  // takes 0x0E and above to 0x80 and above
 
     // Ends the line at its terminator `c` (or at the end): CR LF ends it
     // together; the terminator becomes NUL.
@@ -64,20 +65,20 @@ private:
         auto n = static_cast<size_t>(end_ - block);
         uint64_t mask = 0;
         if (n >= kBlock) {
+            // Under AVX2 and SSE2 the bytes <= 0x0D: LF, CR and NUL among
+            // them, and the few other control bytes, which the walk passes
+            // over. Adding kLift with saturation sets the top bit of every
+            // other byte, so one add a vector and the inverted top bits give
+            // them.
 #if defined(VOKRA_CURSOR_AVX2)
-            // The same bytes, 32 at a time.
-            const __m256i lift = _mm256_set1_epi8(0x72);
+            const __m256i lift = _mm256_set1_epi8(kLift);
             const auto *in = reinterpret_cast<const __m256i *>(block);
             __m256i a = _mm256_adds_epu8(_mm256_loadu_si256(in), lift);
             __m256i b = _mm256_adds_epu8(_mm256_loadu_si256(in + 1), lift);
             mask = ~(uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(a))} |
                      uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(b))} << 32);
 #elif defined(VOKRA_SCAN_SSE2)
-            // The bytes <= 0x0D: LF, CR and NUL among them, and the few other
-            // control bytes, which the walk passes over. Adding 0x72 with
-            // saturation sets the top bit of every other byte, so one add
-            // and the inverted top bits give them.
-            const __m128i lift = _mm_set1_epi8(0x72);
+            const __m128i lift = _mm_set1_epi8(kLift);
             const auto *in = reinterpret_cast<const __m128i *>(block);
             auto high = [&](int k) {
                 __m128i v = _mm_loadu_si128(in + k);
