@@ -123,6 +123,16 @@ stage_i386() {
     run_suite i386
 }
 
+# gtest_programs DIR: the test programs of the build tree DIR that run
+# whole without arguments, one a line (not the fuzz replays).
+gtest_programs() {
+    local bin
+    while IFS= read -r bin; do
+        case $bin in */fuzz_replay/*) continue ;; esac
+        "$bin" --gtest_list_tests >/dev/null 2>&1 && echo "$bin"
+    done < <(find "$1/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
+}
+
 # The plain build's test programs under valgrind memcheck: every GoogleTest
 # binary whole (one valgrind process each), and the fuzz replays, in
 # parallel. Any memory error or definite leak fails. The allocation sweep
@@ -133,9 +143,9 @@ stage_valgrind() {
     local dir=build/plain root=$PWD bin runs=() logs
     logs=$(mktemp -d "${TMPDIR:-/tmp}/vokra-valgrind.XXXXXX")
     while IFS= read -r bin; do
-        case $bin in */alloc/*|*/fuzz_replay/*|*/streaming_raw_bytes/*) continue ;; esac
-        "$bin" --gtest_list_tests >/dev/null 2>&1 && runs+=("$bin")
-    done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
+        case $bin in */alloc/*|*/streaming_raw_bytes/*) continue ;; esac
+        runs+=("$bin")
+    done < <(gtest_programs "$dir")
     for bin in parse detect sequence file objects; do
         runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists $root/tests/data corpus")
     done
@@ -163,12 +173,11 @@ stage_older_processors() {
         return 0
     fi
     echo "=== older processors: plain under qemu-x86_64"
-    local dir=build/plain bin cpu runs=()
+    local bin cpu runs=()
     while IFS= read -r bin; do
-        case $bin in */fuzz_replay/*|*/threads/*) continue ;; esac
-        "$bin" --gtest_list_tests >/dev/null 2>&1 || continue
+        case $bin in */threads/*) continue ;; esac
         for cpu in Nehalem qemu64; do runs+=("$cpu $bin"); done
-    done < <(find "$dir/tests" -path '*/CMakeFiles' -prune -o -type f -executable -name 'vokra_*' -print | sort)
+    done < <(gtest_programs build/plain)
     printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -L 1 sh -c '
         if log=$(qemu-x86_64 -cpu "$0" "$1" --gtest_brief=1 2>&1); then
             echo "ok on $0: $1"
