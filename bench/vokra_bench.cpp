@@ -4,6 +4,9 @@
 //   parse/KIND/MB     vokra_parse of a generated input with its own format code
 //   parse-auto/KIND/MB  the same with the encoding name "auto" (detection)
 //   floor/KIND/MB     a memchr line split touching every line of the same buffer
+//   ratio/KIND/MB     parse/ and floor/ in turn, each iteration both; its
+//                     "warm/floor" counter is the median of floor time over
+//                     parse time (the share of the floor the parse reaches)
 //   detect/KIND/MB    vokra_detect (decode to UTF-8, then sniff)
 //   decode/ROUTE/MB   vokra_detect on inputs that take one decoding route each
 //   json/KIND/MB      vokra_result_json of a parsed input (bytes are JSON written)
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,25 +115,59 @@ void bm_parse_auto(benchmark::State &state, std::string kind, size_t mb) {
     bm_parse_mode(state, kind, mb, false, "auto");
 }
 
-// The floor: what a bare line split costs on the same bytes.
+// The floor: what a bare line split costs on the same bytes. Returns the
+// number of lines, after touching the first byte of each.
+int64_t split_lines(const Generated &in) {
+    const char *p = in.text.data();
+    const char *end = p + in.text.size();
+    unsigned touched = 0;
+    int64_t lines = 0;
+    while (p < end) {
+        touched += static_cast<unsigned char>(*p);
+        ++lines;
+        const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+        if (nl == nullptr) break;
+        p = static_cast<const char *>(nl) + 1;
+    }
+    benchmark::DoNotOptimize(touched);
+    return lines;
+}
+
 void bm_floor(benchmark::State &state, std::string kind, size_t mb) {
     const Generated &in = input(kind, mb);
     int64_t lines = 0;
-    for (auto _ : state) {
-        const char *p = in.text.data();
-        const char *end = p + in.text.size();
-        unsigned touched = 0;
-        lines = 0;
-        while (p < end) {
-            touched += static_cast<unsigned char>(*p);
-            ++lines;
-            const void *nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
-            if (nl == nullptr) break;
-            p = static_cast<const char *>(nl) + 1;
-        }
-        benchmark::DoNotOptimize(touched);
-    }
+    for (auto _ : state) lines = split_lines(in);
     set_rates(state, in.text.size(), lines);
+}
+
+// The warm parse against the floor on a shared machine: each iteration
+// times one line split and one warm parse back to back, so a busy moment
+// slows both. Reports the warm parse's rate, and as "warm/floor" the median
+// of the iterations' floor time over parse time.
+void bm_ratio(benchmark::State &state, std::string kind, size_t mb) {
+    using Clock = std::chrono::steady_clock;
+    const Generated &in = input(kind, mb);
+    auto parse = [&in] { return vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding); };
+    int32_t status = parse();
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        split_lines(in);
+        auto t1 = Clock::now();
+        status = parse();
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(status);
+        std::chrono::duration<double> floor = t1 - t0, warm = t2 - t1;
+        state.SetIterationTime(warm.count());
+        ratios.push_back(floor.count() / warm.count());
+    }
+    check_parse(state, status, in.items);
+    set_rates(state, in.text.size(), -1);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["warm/floor"] = ratios[ratios.size() / 2];
+    }
+    vokra_clear();
 }
 
 void bm_detect(benchmark::State &state, std::string kind, size_t mb) {
@@ -263,10 +301,12 @@ void register_all() {
             benchmark::RegisterBenchmark(at("parse", kind, mb).c_str(), bm_parse, kind, mb);
             benchmark::RegisterBenchmark(at("parse_cold", kind, mb).c_str(), bm_parse_cold, kind, mb);
             benchmark::RegisterBenchmark(at("floor", kind, mb).c_str(), bm_floor, kind, mb);
+            benchmark::RegisterBenchmark(at("ratio", kind, mb).c_str(), bm_ratio, kind, mb)->UseManualTime();
         }
     benchmark::RegisterBenchmark("parse/cue99", bm_parse, "cue99", size_t{0});
     benchmark::RegisterBenchmark("parse_cold/cue99", bm_parse_cold, "cue99", size_t{0});
     benchmark::RegisterBenchmark("floor/cue99", bm_floor, "cue99", size_t{0});
+    benchmark::RegisterBenchmark("ratio/cue99", bm_ratio, "cue99", size_t{0})->UseManualTime();
 
     // The fallback routes also through a whole parse, at 10 MB.
     for (const char *kind : {"gbk", "cp1252", "cp1251", "latin1", "utf16"})
