@@ -69,6 +69,11 @@ void set_rates(benchmark::State &state, size_t bytes_per_iteration, int64_t item
         benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A parse of a generated input with its own format code and encoding name.
+int32_t parse_input(const Generated &in) {
+    return vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding);
+}
+
 // Labels a result that is not a real parse: a failed status or a count that
 // differs from the generator's.
 void check_parse(benchmark::State &state, int32_t status, size_t expected_items) {
@@ -147,14 +152,13 @@ void bm_floor(benchmark::State &state, std::string kind, size_t mb) {
 void bm_ratio(benchmark::State &state, std::string kind, size_t mb) {
     using Clock = std::chrono::steady_clock;
     const Generated &in = input(kind, mb);
-    auto parse = [&in] { return vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding); };
-    int32_t status = parse();
+    int32_t status = parse_input(in);
     std::vector<double> ratios;
     for (auto _ : state) {
         auto t0 = Clock::now();
         split_lines(in);
         auto t1 = Clock::now();
-        status = parse();
+        status = parse_input(in);
         auto t2 = Clock::now();
         benchmark::DoNotOptimize(status);
         std::chrono::duration<double> floor = t1 - t0, warm = t2 - t1;
@@ -208,15 +212,14 @@ void bm_decode(benchmark::State &state, std::string kind, size_t mb, std::string
 void bm_json_mode(benchmark::State &state, const std::string &kind, size_t mb, bool cold,
                   const char *(*document)()) {
     const Generated &in = input(kind, mb);
-    auto parse = [&in] { return vokra_parse_enc(in.text.data(), in.text.size(), in.format, in.encoding); };
-    check_parse(state, parse(), in.items);
+    check_parse(state, parse_input(in), in.items);
     size_t written = 0;
     size_t length = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             vokra_clear();
-            parse();
+            parse_input(in);
             state.ResumeTiming();
         }
         const char *json = document();
