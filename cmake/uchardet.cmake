@@ -3,15 +3,26 @@
 # a static library inside this build, with this build's compilers, toolchain
 # file and flags. The detector reads the confidences of uchardet's prober
 # groups, which no release exports, so it needs the source, not a system
-# library. Defines the target vokra_uchardet, or turns VOKRA_DETECT_ENCODING
-# off when the option is off.
+# library. Defines the target vokra_uchardet and leaves VOKRA_DETECT_ENCODING
+# ON, or sets it OFF: when the option is OFF, or AUTO without the source
+# (with a one-line notice). ON without the source stops with a message.
 set(VOKRA_UCHARDET_SOURCE "/var/cache/vokra/uchardet_0.0.8.orig.tar.xz" CACHE FILEPATH
     "uchardet 0.0.8 source tarball (Debian's uchardet_0.0.8.orig.tar.xz)")
 set(_uchardet_sha256 e97a60cfc00a1c147a674b097bb1422abd9fa78a2d9ce3f3fdcc2e78a34ac5f0)
 
-if(NOT VOKRA_DETECT_ENCODING)
+string(TOUPPER "${VOKRA_DETECT_ENCODING}" _uchardet_mode)
+if(_uchardet_mode STREQUAL "AUTO")
+  if(NOT EXISTS "${VOKRA_UCHARDET_SOURCE}")
+    message(NOTICE "vokra: no uchardet 0.0.8 source at ${VOKRA_UCHARDET_SOURCE}; "
+      "building without the encoding detector (\"auto\" runs the fixed chain)")
+    set(VOKRA_DETECT_ENCODING OFF)
+    return()
+  endif()
+elseif(NOT VOKRA_DETECT_ENCODING)
+  set(VOKRA_DETECT_ENCODING OFF)
   return()
 endif()
+set(VOKRA_DETECT_ENCODING ON)
 if(NOT EXISTS "${VOKRA_UCHARDET_SOURCE}")
   message(FATAL_ERROR
     "VOKRA_DETECT_ENCODING is ON but the uchardet 0.0.8 source is not at "

@@ -7,8 +7,14 @@ fuzz_targets=(parse detect sequence file objects)
 fuzz_build_dir=${VOKRA_FUZZ_BUILD:-build/fuzz}  # build folder, overridable
 fuzz_max_len=16384
 
+# The instrumentation, given the way fuzzing services give it: in CFLAGS and
+# CXXFLAGS, which reach the third-party code built inside the build too.
+fuzz_flags=${VOKRA_FUZZ_FLAGS:-"-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"}
+
 # fuzz_build: configures and builds only the fuzz targets.
 fuzz_build() {
+    rm -f "$fuzz_build_dir/CMakeCache.txt"  # CFLAGS/CXXFLAGS are read on a first configure only
+    CFLAGS=$fuzz_flags CXXFLAGS=$fuzz_flags \
     cmake -S . -B "$fuzz_build_dir" -DVOKRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
         -DVOKRA_BUILD_FUZZ=ON -DVOKRA_BUILD_TESTS=OFF -DVOKRA_BUILD_TOOLS=OFF \

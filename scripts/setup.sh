@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building and testing vokra_engine needs on a Debian machine,
 # and nothing else. Idempotent: packages already present are left alone, and
-# nothing unrelated is upgraded. Needs root (apt-get) when something is missing.
+# no installed package moves to the newer suite pinned below. Needs root
+# (apt-get) when something is missing.
+#
+#   bash scripts/setup.sh               everything the tests need
+#   bash scripts/setup.sh --build-only  what building the library and the tool needs
+#   bash scripts/setup.sh --check       installs nothing; lists what is missing
+#                                       (exit 1) or exits 0
 set -euo pipefail
+# shellcheck source=scripts/apt-lib.sh
+. "$(dirname "$0")/apt-lib.sh"
 
 # Debian 12 (bookworm) packages.
 packages=(
@@ -13,12 +21,18 @@ packages=(
 )
 
 # --build-only (scripts/example.sh): only what building the library and the
-# vokra tool needs; the test, fuzz, benchmark and 32-bit packages are left out.
+# vokra tool needs (with the encoding detector's source); the test, fuzz,
+# benchmark and 32-bit packages are left out.
 build_only=0
-if [ "${1:-}" = --build-only ]; then
-    build_only=1
-    packages=(g++ cmake make pkg-config)
-fi
+check_only=0
+case ${1:-} in
+    --build-only)
+        build_only=1
+        packages=(g++ cmake make pkg-config) ;;
+    --check) check_only=1 ;;
+    "") ;;
+    *) echo "usage: scripts/setup.sh [--build-only | --check]" >&2; exit 2 ;;
+esac
 
 # yyjson comes from Debian 13 (trixie) when the machine's own suites have no
 # package of it (bookworm has none).
@@ -26,17 +40,6 @@ yyjson_package=libyyjson-dev
 yyjson_suite=trixie
 yyjson_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}.sources
 yyjson_pin=/etc/apt/preferences.d/vokra-${yyjson_suite}
-
-missing() {
-    local p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
-    done
-}
-
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 updated=0
 apt_update() {
@@ -55,35 +58,6 @@ has_candidate() {
     local candidate
     candidate=$(apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" {print $2}')
     [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
-}
-
-# The mirror the machine already uses for its own Debian suite (the one named
-# by VERSION_CODENAME), read from the apt sources in deb822 or one-line form,
-# never written down here.
-debian_mirror() {
-    local codename uri
-    codename=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
-    [ -n "$codename" ] || return 0
-    uri=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null | awk -v suite="$codename" '
-        function flush() {
-            if (types ~ /(^| )deb( |$)/ && (" " suites " ") ~ (" " suite " ") && uri != "" && !found) {
-                print uri; found = 1
-            }
-            types = ""; suites = ""; uri = ""
-        }
-        /^[[:space:]]*$/ { flush(); next }
-        $1 == "Types:" { $1 = ""; types = $0 }
-        $1 == "Suites:" { $1 = ""; suites = $0 }
-        $1 == "URIs:" { uri = $2 }
-        END { flush() }' || true)
-    if [ -z "$uri" ]; then
-        uri=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null | awk -v suite="$codename" '
-            $1 == "deb" {
-                for (i = 2; i < NF; i++)
-                    if ($i ~ /^[a-z]+:\/\// && $(i + 1) == suite) { print $i; exit }
-            }' || true)
-    fi
-    echo "$uri"
 }
 
 # The pin keeps every package of the added suite at a low priority, so that
@@ -122,11 +96,103 @@ SRC
 
 add_yyjson_suite() { write_suite_list "$yyjson_list" deb; }
 
+# suite_moves PLAN: the installed packages that the simulated install PLAN
+# (apt-get install -s) would move to a version that only the added suite
+# offers, one a line as "name old -> new". Updates of the machine's own
+# release (its security and point updates), which apt may need in order to
+# install one of that release's packages, are not listed: they are normal.
+suite_moves() {
+    local pkg old new
+    while read -r pkg old new; do
+        if apt-cache madison "$pkg" 2>/dev/null | awk -F'|' -v v="$new" -v s="$yyjson_suite" '
+                { gsub(/^ +| +$/, "", $2); if ($2 != v) next
+                  split($3, f, " "); split(f[2], w, "/")
+                  if (w[1] == s) ours = 1; else other = 1 }
+                END { exit !(ours && !other) }'; then
+            echo "$pkg $old -> $new"
+        fi
+    done < <(sed -nE 's/^Inst ([^ ]+) \[([^]]+)\] \(([^ ]+) .*/\1 \2 \3/p' <<<"$1")
+}
+
+# install_guarded WHAT PACKAGE...: installs the packages (NAME, NAME/SUITE or
+# NAME=VERSION) when apt's plan moves no installed package to the added
+# suite; otherwise installs nothing, says which would move, and returns 1.
+install_guarded() {
+    local what=$1 plan moves
+    shift
+    if ! plan=$(apt-get install -s --no-install-recommends "$@" 2>&1); then
+        echo "setup: apt cannot install $what:" >&2
+        tail -n 5 <<<"$plan" | sed 's/^/    /' >&2
+        return 1
+    fi
+    moves=$(suite_moves "$plan")
+    if [ -n "$moves" ]; then
+        echo "setup: installing $what would move installed packages to $yyjson_suite versions:" >&2
+        sed 's/^/    /' <<<"$moves" >&2
+        return 1
+    fi
+    apt_install "$@"
+}
+
+# The packages of the machine's own release that are wanted and missing.
+want_packages() {
+    missing "${packages[@]}"
+    [ "$build_only" -eq 1 ] || missing "${java_packages[@]}"
+}
+
+# --- the Java binding (bindings/java) -----------------------------------------
+# A JDK for the JNI library and the jar, and JUnit 4 (with hamcrest) for its
+# tests.
+java_packages=(openjdk-17-jdk-headless junit4 libhamcrest-java)
+
+# --- the Python binding (bindings/python) ----------------------------------
+# Debian's own interpreter with pytest, pip, venv and mypy (the stubs are
+# checked) from the machine's suite.
+# nanobind (with the robin-map it needs, newer than Debian 12's) and
+# scikit-build-core (with the packaging module it needs, newer than Debian
+# 12's) are architecture-independent packages that Debian 12 lacks: they come
+# by name from the suite added for yyjson. All go in one install, so that
+# pytest takes the newer packaging too (a packaging installed first from the
+# machine's suite would have to move to the added one).
+python_packages=(python3-dev python3-pytest python3-pip python3-venv python3-mypy)
+python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core python3-packaging)
+
+# --- uchardet 0.0.8 source (the encoding detector behind "auto") -----------
+# Debian's source package from the pinned trixie suite, kept in a cache
+# folder; cmake/uchardet.cmake builds it inside each build tree. The binary
+# packages cannot serve: the detector needs uchardet's private headers, and
+# trixie's libuchardet0 would upgrade the installed one. Only the source
+# index of the suite is added (deb-src), under the same pin.
+uchardet_cache=/var/cache/vokra
+uchardet_tarball=$uchardet_cache/uchardet_0.0.8.orig.tar.xz
+uchardet_src_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
+
+# --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only;
+# older x86-64 processors (qemu's user-mode emulator, the emulated-processor
+# stage) likewise.
+arch=$(dpkg --print-architecture)
+i386_check=(g++-multilib libc6-dbg:i386 libgtest-dev:i386 libyyjson-dev:i386)
+
+# --check: what a full setup would install, without installing it.
+if [ "$check_only" -eq 1 ]; then
+    need=$(missing "${packages[@]}" "$yyjson_package" "${java_packages[@]}" \
+                   "${python_packages[@]}" "${python_suite_packages[@]}")
+    if [ "$arch" = amd64 ]; then
+        need+=$'\n'$(missing qemu-user "${i386_check[@]}")
+    fi
+    [ -f "$uchardet_tarball" ] || need+=$'\n'"the uchardet 0.0.8 source ($uchardet_tarball)"
+    need=$(sed '/^$/d' <<<"$need")
+    [ -z "$need" ] && exit 0
+    echo "setup: missing:"
+    sed 's/^/    /' <<<"$need"
+    exit 1
+fi
+
 if [ -f "$yyjson_list" ]; then
     write_yyjson_pin
 fi
 
-need=$(missing "${packages[@]}")
+need=$(want_packages)
 if [ -n "$need" ]; then
     apt_update
     # shellcheck disable=SC2086
@@ -142,117 +208,14 @@ if [ -n "$(missing "$yyjson_package")" ]; then
     fi
     apt_update
     if [ -f "$yyjson_list" ]; then
-        apt_install "$yyjson_package/$yyjson_suite"
+        install_guarded yyjson "$yyjson_package/$yyjson_suite" || exit 1
     else
         apt_install "$yyjson_package"
     fi
 fi
 
-[ "$build_only" -eq 0 ] || exit 0
-
-# --- the Java binding (bindings/java) -----------------------------------------
-# A JDK for the JNI library and the jar, and JUnit 4 (with hamcrest) for its
-# tests; installed only when missing, like the packages above.
-java_packages=(openjdk-17-jdk-headless junit4 libhamcrest-java)
-need=$(missing "${java_packages[@]}")
-if [ -n "$need" ]; then
-    apt_update
-    # shellcheck disable=SC2086
-    apt_install $need
-fi
-
-# --- the Python binding (bindings/python) ----------------------------------
-# Debian's own interpreter with pytest, pip, venv and mypy (the stubs are
-# checked) from the machine's suite.
-# nanobind (with the robin-map it needs, newer than Debian 12's) and
-# scikit-build-core (with the packaging module it needs, newer than Debian
-# 12's) are architecture-independent packages that Debian 12 lacks: they come
-# by name from the suite added for yyjson. All go in one install, so that
-# pytest takes the newer packaging too, and only when apt's plan upgrades
-# nothing installed (python3 above all); otherwise setup stops and says so.
-python_packages=(python3-dev python3-pytest python3-pip python3-venv python3-mypy)
-python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core python3-packaging)
-
-setup_python() {
-    local plan p wanted=()
-    [ -n "$(missing "${python_packages[@]}" "${python_suite_packages[@]}")" ] || return 0
-    apt_update
-    wanted=("${python_packages[@]}")
-    for p in "${python_suite_packages[@]}"; do
-        if [ -f "$yyjson_list" ]; then wanted+=("$p/$yyjson_suite"); else wanted+=("$p"); fi
-    done
-    if ! plan=$(apt-get install -s --no-install-recommends "${wanted[@]}" 2>&1) ||
-       grep -q '^Inst [^ ]* \[' <<<"$plan"; then
-        echo "setup: ${wanted[*]} cannot be installed without upgrading installed packages" >&2
-        exit 1
-    fi
-    apt_install "${wanted[@]}"
-}
-
-setup_python
-
-# --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only --
-# The multilib compilers and the i386 packages of the libraries. Every 32-bit
-# package that must match an installed one (the C library above all) is asked
-# for at the installed version, and the install runs only when apt's plan
-# upgrades nothing. Otherwise the 32-bit packages are left out with a notice,
-# and test.sh skips that stage.
-i386_wanted() {
-    local arch=$1 p v
-    echo g++-multilib
-    for p in libc6:i386 libc6-i386 libc6-dev-i386 libc6-x32 libc6-dev-x32 libc6-dbg:i386; do
-        echo "$p=$(dpkg-query -W -f='${Version}' "libc6:$arch")"
-    done
-    for p in libgtest-dev libyyjson-dev; do
-        v=$(dpkg-query -W -f='${Version}' "$p:$arch")
-        echo "$p:i386=$v"
-    done
-}
-
-setup_i386() {
-    local arch plan
-    arch=$(dpkg --print-architecture)
-    [ "$arch" = amd64 ] || return 0
-    [ -n "$(missing g++-multilib libc6-dbg:i386 libgtest-dev:i386 libyyjson-dev:i386)" ] || return 0
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root dpkg --add-architecture i386
-        updated=0
-    fi
-    apt_update
-    local wanted
-    mapfile -t wanted < <(i386_wanted "$arch")
-    if ! plan=$(apt-get install -s --no-install-recommends "${wanted[@]}" 2>&1) ||
-       grep -q '^Inst [^ ]* \[' <<<"$plan"; then
-        echo "setup: the 32-bit packages cannot be installed without upgrading installed ones;" \
-             "the i386 stage of scripts/test.sh will be skipped" >&2
-        return 0
-    fi
-    apt_install "${wanted[@]}"
-}
-
-setup_i386
-
-# --- older x86-64 processors (the emulated-processor stage of scripts/test.sh)
-# qemu's user-mode emulator runs the tests on processor models without AVX2
-# and without SSSE3; x86-64 machines only.
-if [ "$(dpkg --print-architecture)" = amd64 ]; then
-    need=$(missing qemu-user)
-    if [ -n "$need" ]; then
-        apt_update
-        apt_install qemu-user
-    fi
-fi
-
-# --- uchardet 0.0.8 source (the encoding detector behind "auto") -----------
-# Debian's source package from the pinned trixie suite, kept in a cache
-# folder; cmake/uchardet.cmake builds it inside each build tree. The binary
-# packages cannot serve: the detector needs uchardet's private headers, and
-# trixie's libuchardet0 would upgrade the installed one. Only the source
-# index of the suite is added (deb-src), under the same pin.
-uchardet_cache=/var/cache/vokra
-uchardet_tarball=$uchardet_cache/uchardet_0.0.8.orig.tar.xz
-uchardet_src_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
-
+# setup_uchardet_source: fetches the tarball into the cache folder when it is
+# not there; returns 1 (with a line saying why) when it cannot be had.
 setup_uchardet_source() {
     [ -f "$uchardet_tarball" ] && return 0
     local work
@@ -264,11 +227,68 @@ setup_uchardet_source() {
     (cd "$work" && apt-get source -qq --download-only "uchardet=0.0.8-1" >/dev/null 2>&1) || {
         rm -rf "$work"
         echo "setup: could not fetch the uchardet 0.0.8 source package" >&2
-        exit 1
+        return 1
     }
     as_root mkdir -p "$uchardet_cache"
     as_root cp "$work/uchardet_0.0.8.orig.tar.xz" "$uchardet_tarball"
     rm -rf "$work"
 }
 
-setup_uchardet_source
+# The tool builds without the detector when its source cannot be had (the
+# build says so); the tests need it.
+if [ "$build_only" -eq 1 ]; then
+    setup_uchardet_source || true
+    exit 0
+fi
+setup_uchardet_source || exit 1
+
+setup_python() {
+    local p wanted=()
+    [ -n "$(missing "${python_packages[@]}" "${python_suite_packages[@]}")" ] || return 0
+    apt_update
+    wanted=("${python_packages[@]}")
+    for p in "${python_suite_packages[@]}"; do
+        if [ -f "$yyjson_list" ]; then wanted+=("$p/$yyjson_suite"); else wanted+=("$p"); fi
+    done
+    install_guarded "the Python build packages" "${wanted[@]}" || exit 1
+}
+
+setup_python
+
+# The multilib compilers and the i386 packages of the libraries. Every 32-bit
+# package that must match an installed one (the C library above all) is asked
+# for at the installed version. When apt cannot do that without moving an
+# installed package to the added suite, the 32-bit packages are left out with
+# a notice, and test.sh skips that stage.
+i386_wanted() {
+    local p v
+    echo g++-multilib
+    for p in libc6:i386 libc6-i386 libc6-dev-i386 libc6-x32 libc6-dev-x32 libc6-dbg:i386; do
+        echo "$p=$(dpkg-query -W -f='${Version}' "libc6:$arch")"
+    done
+    for p in libgtest-dev libyyjson-dev; do
+        v=$(dpkg-query -W -f='${Version}' "$p:$arch")
+        echo "$p:i386=$v"
+    done
+}
+
+setup_i386() {
+    [ "$arch" = amd64 ] || return 0
+    [ -n "$(missing "${i386_check[@]}")" ] || return 0
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        as_root dpkg --add-architecture i386
+        updated=0
+    fi
+    apt_update
+    local wanted
+    mapfile -t wanted < <(i386_wanted)
+    install_guarded "the 32-bit packages" "${wanted[@]}" ||
+        echo "setup: the i386 stage of scripts/test.sh will be skipped" >&2
+}
+
+setup_i386
+
+if [ "$arch" = amd64 ] && [ -n "$(missing qemu-user)" ]; then
+    apt_update
+    apt_install qemu-user
+fi

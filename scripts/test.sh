@@ -6,9 +6,40 @@
 # clang, with unsigned plain char, and as a 32-bit x86 build; the plain
 # build's tests also under valgrind and on emulated older processors, and
 # the fuzz targets. Stops at the first failure.
+#
+#   bash scripts/test.sh                 every stage
+#   bash scripts/test.sh plain asan ...  the named stages, in the order given
+#   bash scripts/test.sh --list          the stage names
+#
+# The corpus of real playlists comes from $VOKRA_CORPUS (default
+# ../shared/corpus); without it, the tests that read it skip, and each suite
+# says how many did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+
+stages=(plain python-package android-converter no-iconv asan tsan clang unsigned-char
+        no-detector i386 valgrind older-processors fuzz)
+if [ "${1:-}" = --list ]; then
+    printf '%s\n' "${stages[@]}"
+    exit 0
+fi
+for name in "$@"; do
+    if ! printf '%s\n' "${stages[@]}" | grep -qxF -- "$name"; then
+        echo "test.sh: no stage '$name'; the stages: ${stages[*]}" >&2
+        exit 2
+    fi
+done
+
+bash scripts/setup.sh --check >/dev/null || bash scripts/setup.sh
+
+corpus=${VOKRA_CORPUS:-../shared/corpus}
+if [ -d "$corpus" ]; then
+    VOKRA_CORPUS=$(cd "$corpus" && pwd)
+    export VOKRA_CORPUS
+else
+    echo "=== no corpus at $corpus (set VOKRA_CORPUS): the tests that read it skip"
+    export VOKRA_CORPUS=$corpus
+fi
 
 jobs=$(nproc)
 
@@ -24,6 +55,14 @@ configure_build() {
 run_suite() {
     echo "=== tests: $1"
     ctest --test-dir "build/$1" --output-on-failure -j "$jobs"
+    report_corpus_skips "build/$1/Testing/Temporary/LastTest.log" "$1"
+}
+
+# report_corpus_skips LOG NAME: without the corpus, how many tests of the
+# run whose output is LOG skipped for want of it (their skip message).
+report_corpus_skips() {
+    [ ! -d "$VOKRA_CORPUS" ] || return 0
+    echo "=== $2: $(grep -cx 'no corpus' "$1" 2>/dev/null || true) tests skipped: no corpus at $VOKRA_CORPUS"
 }
 
 # The plain stage also runs the allocation-failure sweeps under memcheck and
@@ -33,10 +72,15 @@ stage_plain() {
     run_suite plain
 }
 
-stage_sanitizers() {
-    configure_build sanitize -DCMAKE_BUILD_TYPE=Debug -DVOKRA_SANITIZE=address,undefined
+# AddressSanitizer and UndefinedBehaviorSanitizer, given in CFLAGS/CXXFLAGS
+# as a fuzzing service gives them: everything built is instrumented, the
+# encoding detector's uchardet included.
+stage_asan() {
+    local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    rm -f build/asan/CMakeCache.txt  # CFLAGS/CXXFLAGS are read on a first configure only
+    CFLAGS=$flags CXXFLAGS=$flags configure_build asan -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        run_suite sanitize
+        run_suite asan
 }
 
 # ThreadSanitizer over the thread tests alone (parser objects from many
@@ -49,6 +93,7 @@ stage_tsan() {
     echo "=== tests: tsan"
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         ctest --test-dir build/tsan -R '^threads\.' --output-on-failure -j "$jobs"
+    report_corpus_skips build/tsan/Testing/Temporary/LastTest.log tsan
 }
 
 # Without the platform converter (as for Android below API level 28): the
@@ -100,7 +145,10 @@ stage_no_detector() {
         -DVOKRA_DETECT_ENCODING=OFF >/dev/null
     cmake --build build/no-detector -j "$jobs" --target vokra_tests >/dev/null
     echo "=== tests: no-detector"
-    build/no-detector/tests/vokra_tests --gtest_brief=1
+    local out
+    out=$(build/no-detector/tests/vokra_tests 2>&1) || { echo "$out"; return 1; }
+    tail -n 3 <<<"$out"
+    report_corpus_skips <(echo "$out") no-detector
 }
 
 # A 32-bit x86 build (size_t of 32 bits, as on 32-bit Android), with the
@@ -225,17 +273,15 @@ stage_fuzz() {
     rm -rf "$work"
 }
 
-stage_plain
-stage_python_package
-stage_android_converter
-stage_no_iconv
-stage_sanitizers
-stage_tsan
-stage_clang
-stage_unsigned_char
-stage_no_detector
-stage_i386
-stage_valgrind
-stage_older_processors
-stage_fuzz
-echo "=== all tests passed"
+# The stages that read the plain build's programs build it first when it is
+# not there.
+need_plain() { [ -f build/plain/CMakeCache.txt ] && [ -x build/plain/tools/vokra ] || stage_plain; }
+
+[ "$#" -gt 0 ] || set -- "${stages[@]}"
+for name in "$@"; do
+    case $name in
+        python-package|android-converter|valgrind|older-processors) need_plain ;;
+    esac
+    "stage_${name//-/_}"
+done
+echo "=== all tests passed: $*"
