@@ -1,6 +1,11 @@
 // Replays saved inputs through a fuzz target without libFuzzer:
 //
 //   vokra_fuzz_replay TARGET [--playlists] PATH...
+//   vokra_fuzz_replay TARGET --wrap DIR FILE...
+//
+// The second form runs nothing: it writes each FILE, a plain playlist,
+// wrapped as an input of TARGET into DIR (seed-1, seed-2, ... after the
+// seeds already there): the fuzz scripts seed libFuzzer so.
 //
 // Each PATH is a file or a folder (its regular files, sorted, not recursed).
 // Inputs are run as they are; after --playlists, the files that follow are
@@ -55,6 +60,30 @@ std::vector<uint8_t> read_bytes(const std::string &path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes the wrapped copies of files[] into dir, numbered after its files.
+int write_seeds(const char *target, const std::filesystem::path &dir, char **files, int count) {
+    std::error_code ec;
+    size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(dir, ec)) n += e.is_regular_file() ? 1 : 0;
+    if (ec) {
+        std::fprintf(stderr, "cannot read %s\n", dir.string().c_str());
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::vector<uint8_t> bytes = vokra_fuzz::wrap_playlist(target, read_bytes(files[i]));
+        std::filesystem::path out;
+        do out = dir / ("seed-" + std::to_string(++n));
+        while (std::filesystem::exists(out, ec));
+        std::ofstream file(out, std::ios::binary);
+        file.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!file) {
+            std::fprintf(stderr, "cannot write %s\n", out.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -67,6 +96,13 @@ int main(int argc, char **argv) {
     if (target == nullptr) {
         std::fprintf(stderr, "unknown target %s\n", name);
         return 2;
+    }
+    if (std::strcmp(argv[2], "--wrap") == 0) {
+        if (argc < 4) {
+            std::fprintf(stderr, "usage: %s TARGET --wrap DIR FILE...\n", argv[0]);
+            return 2;
+        }
+        return write_seeds(name, argv[3], argv + 4, argc - 4);
     }
     size_t count = 0;
     bool playlists = false;

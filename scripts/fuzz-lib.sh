@@ -5,7 +5,7 @@
 
 fuzz_targets=(parse detect sequence file objects)
 fuzz_build_dir=${VOKRA_FUZZ_BUILD:-build/fuzz}  # build folder, overridable
-fuzz_max_len=16384
+fuzz_max_len=16384  # as much as fuzz/harness.cpp's wrap_playlist keeps
 
 # The instrumentation, given the way fuzzing services give it: in CFLAGS and
 # CXXFLAGS, which reach the third-party code built inside the build too.
@@ -29,41 +29,19 @@ fuzz_corpus_dir() {
     return 0
 }
 
-# fuzz_wrap TARGET FILE OUT: a plain playlist as an input of the target, the
-# same wrapping as wrap_playlist in fuzz/harness.cpp (leading selector bytes:
-# detection through the plain entry points).
-fuzz_wrap() {
-    local target=$1 file=$2 out=$3
-    case $target in
-        parse) { printf '\0\0'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
-        detect) { printf '\0\0\0'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
-        file) { printf '\0'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
-        objects) { printf '\0\0\377'; head -c "$fuzz_max_len" "$file"; } >"$out" ;;
-        sequence)
-            # parse, check, detect, file parse; short copies keep it in max_len
-            {
-                printf '\377\0\0\0'; head -c 4096 "$file"
-                printf '\377\004'
-                printf '\377\002\0\0'; head -c 4096 "$file"
-                printf '\377\005\0\0'; head -c 4096 "$file"
-            } >"$out" ;;
-    esac
-}
-
 # fuzz_seed TARGET DIR: fills DIR with the target's seeds: its saved
-# regressions as they are, and the tests' fixtures and the corpus wrapped.
-# Copies only: nothing is written into the tree.
+# regressions as they are, and the tests' fixtures and the corpus wrapped as
+# the target's inputs (by the fuzz build's replay program, the wrapping the
+# replay tests use). Copies only: nothing is written into the tree.
 fuzz_seed() {
-    local target=$1 dir=$2 corpus f n=0
+    local target=$1 dir=$2 corpus
     mkdir -p "$dir"
     if [ -d "fuzz/regressions/$target" ]; then
         find "fuzz/regressions/$target" -type f -exec cp {} "$dir/" \;
     fi
     corpus=$(fuzz_corpus_dir)
-    while IFS= read -r -d '' f; do
-        n=$((n + 1))
-        fuzz_wrap "$target" "$f" "$dir/seed-$n"
-    done < <(find tests/data ${corpus:+"$corpus"} -type f ! -name '*.json' ! -name '*.md' -print0 2>/dev/null)
+    find tests/data ${corpus:+"$corpus"} -type f ! -name '*.json' ! -name '*.md' -print0 2>/dev/null |
+        sort -z | xargs -0 -r "$fuzz_build_dir/fuzz/vokra_fuzz_seeds" "$target" --wrap "$dir"
 }
 
 # fuzz_run TARGET WORK SECONDS [EXTRA FLAGS...]: one target for a bounded

@@ -277,11 +277,15 @@ stage_fuzz() {
 # not there.
 need_plain() { [ -f build/plain/CMakeCache.txt ] && [ -x build/plain/tools/vokra ] || stage_plain; }
 
+minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+
 [ "$#" -gt 0 ] || set -- "${stages[@]}"
 for name in "$@"; do
+    started=$SECONDS
     case $name in
         python-package|android-converter|valgrind|older-processors) need_plain ;;
     esac
     "stage_${name//-/_}"
+    echo "=== $name: passed in $(minutes $((SECONDS - started)))"
 done
-echo "=== all tests passed: $*"
+echo "=== all tests passed: $* ($(minutes "$SECONDS"), setup included)"
