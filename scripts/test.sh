@@ -147,7 +147,7 @@ stage_no_detector() {
     echo "=== tests: no-detector"
     local out
     out=$(build/no-detector/tests/vokra_tests 2>&1) || { echo "$out"; return 1; }
-    tail -n 3 <<<"$out"
+    grep -E '^\[ +(PASSED|SKIPPED|FAILED) +\] [0-9]+ tests?' <<<"$out" || true
     report_corpus_skips <(echo "$out") no-detector
 }
 
