@@ -30,7 +30,10 @@ for name in "$@"; do
     fi
 done
 
-bash scripts/setup.sh --check >/dev/null || bash scripts/setup.sh
+if ! bash scripts/setup.sh --check >/dev/null; then
+    bash scripts/setup.sh
+    echo "=== setup: done in $SECONDS s"
+fi
 
 corpus=${VOKRA_CORPUS:-../shared/corpus}
 if [ -d "$corpus" ]; then
