@@ -163,6 +163,16 @@ run() {
     echo $((SECONDS - start)) >"$work/$name/seconds"
 }
 
+# The tool that example.sh built has the encoding detector ("auto"), as the
+# README says it does; prints what is wrong, if anything.
+check_example() {
+    local r=$work/example/root tool=/work/vokra_engine/build/example/tools/vokra
+    chroot "$r" "$tool" --version 2>&1 | grep -q '^detector: uchardet' ||
+        { echo "the tool was built without the encoding detector"; return; }
+    chroot "$r" "$tool" --encoding auto /work/vokra_engine/examples/sample.m3u >/dev/null 2>&1 ||
+        echo "vokra --encoding auto failed"
+}
+
 for name in "${names[@]}"; do
     prepare "$name"
 done
@@ -188,6 +198,10 @@ for name in "${names[@]}"; do
     # for want of the corpus.
     if [ "$name" = test ] && [ "$status" -eq 0 ] && grep -q 'tests skipped: no corpus\|^=== no corpus at' "$log"; then
         verdict="FAILED (the corpus tests skipped)"
+    fi
+    if [ "$name" = example ] && [ "$status" -eq 0 ]; then
+        problem=$(check_example)
+        [ -z "$problem" ] || verdict="FAILED ($problem)"
     fi
     echo "=== ${commands[$name]}: $verdict in $((seconds / 60)) min $((seconds % 60)) s"
     if [ "$verdict" != ok ]; then
