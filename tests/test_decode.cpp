@@ -1,6 +1,6 @@
 // Decoding to UTF-8, observed through the public interface: encoding names,
-// byte-order marks, the UTF-8 validity test, the fallback chain and the
-// converter routes.
+// byte-order marks (and bytes that only begin like one), the UTF-8 validity
+// test, the fallback chain and the converter routes.
 //
 // Most cases wrap the bytes under test as the location line of a one-entry
 // M3U text parsed as format 0, so the item's location shows the decoded bytes
@@ -380,6 +380,28 @@ TEST(DecodeMarks, ShortInputs) {
     EXPECT_EQ(vokra_parse(nullptr, 0, VOKRA_FORMAT_STREAMING_LIST), VOKRA_OK);
     EXPECT_EQ(vokra_warning_count(), 0);
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_STREAMING_LIST);
+}
+
+// Bytes that begin like the UTF-8 mark but are not all of it stay text: named
+// latin1, each of them becomes a character of its own.
+TEST(DecodeMarks, Utf8MarkOnlyAsAllThreeBytes) {
+    struct Case {
+        std::string head;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF", "name"},                       // the mark: dropped
+        {"\xEF\xBB\x41", "\xC3\xAF\xC2\xBB" "Aname"},   // two bytes of it and A
+        {"\xEF\xBF\xBD", "\xC3\xAF\xC2\xBF\xC2\xBD" "name"},
+        {"\xEF\x41", "\xC3\xAF" "Aname"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.head));
+        ASSERT_EQ(vokra_test::parse(c.head + "name,http://h/x\n", VOKRA_FORMAT_STREAMING_LIST, "latin1"), VOKRA_OK);
+        ASSERT_EQ(vokra_item_count(), 1);
+        EXPECT_EQ(vokra_test::str_or_null(vokra_item_title(0)), c.title);
+        EXPECT_EQ(vokra_warning_count(), 0);
+    }
 }
 
 // A playlist with a UTF-16 or UTF-32 mark parses exactly like its UTF-8

@@ -269,6 +269,16 @@ TEST(M3uTags, Table) {
 
 // --- #EXTINF ------------------------------------------------------------------
 
+// One plain entry read back whole: location, title, duration, no warning.
+TEST(M3uExtinf, ExtinfEntry) {
+    EXPECT_EQ(vokra_test::parse("#EXTM3U\n#EXTINF:123,Song\n/a.mp3\n", VOKRA_FORMAT_M3U), VOKRA_OK);
+    ASSERT_EQ(vokra_item_count(), 1);
+    EXPECT_STREQ(vokra_item_location(0), "/a.mp3");
+    EXPECT_STREQ(vokra_item_title(0), "Song");
+    EXPECT_EQ(vokra_item_duration_ms(0), 123000);
+    EXPECT_EQ(vokra_warning_count(), 0);
+}
+
 // The number, seen through duration_ms and, with an IMDb title, through the
 // release date (the pass copies the number when it is at least 1).
 TEST(M3uExtinf, Numbers) {
