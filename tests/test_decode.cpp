@@ -707,6 +707,14 @@ TEST(DecodeFallback, WarningSurvivesARefusal) {
     EXPECT_EQ(s.warnings, std::vector<std::string>{kCp1252Fallback});
 }
 
+// A warning of the decoder belongs to no line of the text: its line is 0.
+TEST(DecodeFallback, EncodingWarningsHaveNoLine) {
+    ASSERT_EQ(vokra_test::parse("A,http://a/\xE9\n"), VOKRA_OK);
+    ASSERT_GE(vokra_warning_count(), 1);
+    EXPECT_EQ(std::string(vokra_warning(0)).rfind("encoding: ", 0), 0u);
+    EXPECT_EQ(vokra_warning_line(0), 0);
+}
+
 // vokra_detect decodes on top of the last result: a fallback warning is
 // appended, nothing is cleared, the detected format stays.
 TEST(DecodeFallback, DetectAppendsToTheLastParse) {

@@ -1,7 +1,8 @@
 // The result store: entry points and the driver's dispatch, format names, the
 // answers of every query out of range, attribute lookup, the warning limit,
-// clearing, texts beyond the largest growth step of the storage, and the
-// 511-byte cut of messages, also around the top of the code point range.
+// the version, clearing, texts beyond the largest growth step of the storage,
+// and the 511-byte cut of messages, also around the top of the code point
+// range.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -158,6 +159,9 @@ TEST(Store, FormatNames) {
     vokra_clear();
     EXPECT_EQ(vokra_format_name(VOKRA_FORMAT_CUE), before);
 }
+
+// The version the library reports is the one its header names.
+TEST(Store, VersionAtRunTime) { EXPECT_STREQ(vokra_version(), VOKRA_VERSION_STRING); }
 
 // A result with two items, the first with attributes, for the range checks.
 void parse_two_items_with_attrs() {
