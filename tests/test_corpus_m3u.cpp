@@ -1,6 +1,9 @@
 // Every M3U file of the corpus, read through the file entry with detection:
 // the outcome per file, the shape of every item, and spot checks of entries
-// against the files as they are written.
+// against the files as they are written; option lines and header attributes
+// of real lists, and the headerless lists that the "headerless-m3u" option
+// reads (with, in the same check, the groups of a streaming list and the REM
+// lines of a sheet).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,6 +309,53 @@ TEST(CorpusM3u, WarningLimitOnRealLists) {
     VOKRA_SKIP_WITHOUT_CORPUS();
     ASSERT_EQ(vokra_parse_file(m3u_path("iptv-org__streams_concatenated.m3u").c_str()), VOKRA_OK);
     EXPECT_EQ(warnings(), std::vector<std::string>(512, "m3u: ignored tag"));  // 1157 #EXTVLCOPT lines
+}
+
+TEST(CorpusM3u, OptionLinesAndHeaderAttributes) {
+    VOKRA_SKIP_WITHOUT_CORPUS();
+    // Every #EXTVLCOPT: line of the joined IPTV lists belongs to an entry.
+    ASSERT_EQ(vokra_parse_file(m3u_path("iptv-org__streams_concatenated.m3u").c_str()), VOKRA_OK);
+    int32_t options = 0;
+    for (int32_t i = 0; i < vokra_item_count(); ++i) {
+        options += vokra_item_option_count(i);
+        for (int32_t k = 0; k < vokra_item_option_count(i); ++k) EXPECT_STREQ(vokra_item_option_tag(i, k), "EXTVLCOPT");
+    }
+    EXPECT_EQ(options, 1156);
+    ASSERT_EQ(vokra_parse_file(m3u_path("Free-TV-IPTV__playlist.m3u8").c_str()), VOKRA_OK);
+    const char *epg = vokra_m3u_header_attr("x-tvg-url");
+    ASSERT_NE(epg, nullptr);
+    EXPECT_EQ(std::string(epg).rfind("https://", 0), 0u);
+    ASSERT_EQ(vokra_parse_file(m3u_path("iptv-playlist-parser__kodi.m3u").c_str()), VOKRA_OK);
+    bool kodi = false;
+    for (int32_t i = 0; i < vokra_item_count(); ++i)
+        for (int32_t k = 0; k < vokra_item_option_count(i); ++k)
+            kodi = kodi || std::string(vokra_item_option_tag(i, k)) == "KODIPROP";
+    EXPECT_TRUE(kodi);
+}
+
+TEST(CorpusM3u, GroupsRemLinesAndHeaderlessLists) {
+    VOKRA_SKIP_WITHOUT_CORPUS();
+    ASSERT_EQ(vokra_parse_file((vokra_test::corpus_dir() + "/streaming/benben1849__zb.txt").c_str()), VOKRA_OK);
+    int32_t grouped = 0;
+    for (int32_t i = 0; i < vokra_item_count(); ++i) grouped += vokra_item_group(i) != nullptr ? 1 : 0;
+    EXPECT_GT(grouped, vokra_item_count() / 2);
+    ASSERT_EQ(vokra_parse_file((vokra_test::corpus_dir() + "/cue/atldotnet__cue.cue").c_str()), VOKRA_OK);
+    EXPECT_NE(vokra_cue_rem("GENRE"), nullptr);
+    // The plain lists of paths: refused by default, read with the option.
+    vokra_test::ParserPtr p = vokra_test::new_parser();
+    ASSERT_EQ(vokra_parser_set_option(p.get(), "headerless-m3u", "accept"), VOKRA_OK);
+    int refused = 0, read = 0;
+    for (const std::string &file : vokra_test::corpus_files("m3u")) {
+        std::string bytes = vokra_test::read_file(file);
+        if (vokra_test::parse(bytes, VOKRA_FORMAT_M3U) != VOKRA_ERR_FORMAT ||
+            std::string(vokra_last_error()) != "Not a valid M3U file. Missing header.")
+            continue;
+        ++refused;
+        if (vokra_test::parse_with(p.get(), bytes, VOKRA_FORMAT_M3U) == VOKRA_OK && (bytes.empty() || vokra_parser_item_count(p.get()) > 0))
+            ++read;
+    }
+    EXPECT_GE(refused, 11);
+    EXPECT_EQ(read, refused);
 }
 
 }  // namespace

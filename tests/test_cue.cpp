@@ -1,5 +1,6 @@
 // CUE sheets: keyword table, values, FILE, TRACK, INDEX times, limits, the
-// CUE queries, hostile input and the corpus of real sheets.
+// CUE queries (track numbers, gaps, REM lines and lengths among them), hostile
+// input and the corpus of real sheets.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -611,6 +612,60 @@ TEST(CueQueries, EmptyAfterOtherParses) {
         EXPECT_EQ(vokra_cue_track_index_frames(0, 0), -1);
         EXPECT_EQ(vokra_cue_track_index_ms(0, 0), -1);
     }
+}
+
+// Track numbers, gaps, REM lines and lengths of the sheet of test_util.h.
+TEST(CueQueries, CueNumbersGapsRemAndLengths) {
+    ASSERT_EQ(parse_cue(vokra_test::kGapsAndRemSheet), VOKRA_OK);
+    ASSERT_EQ(vokra_cue_track_count(), 4);
+    struct Row {
+        int32_t number;
+        int64_t pregap, postgap, length;
+        int32_t length_ms;
+        int32_t rems;
+    };
+    // Track 1's length runs to track 2's INDEX 01, so the INDEX 00 pregap
+    // counts to track 1; track 2 is the last of its file, track 3 has no
+    // INDEX 01 after it, track 4 none at all.
+    const Row rows[] = {
+        {1, 150, -1, 3 * 4500 + 150, 182000, 1},
+        {2, -1, 105, -1, -1, 0},
+        {7, -1, -1, -1, -1, 2},
+        {8, -1, -1, -1, -1, 0},
+    };
+    for (int32_t t = 0; t < 4; ++t) {
+        const Row &row = rows[t];
+        EXPECT_EQ(vokra_cue_track_number(t), row.number) << t;
+        EXPECT_EQ(vokra_cue_track_pregap_frames(t), row.pregap) << t;
+        EXPECT_EQ(vokra_cue_track_postgap_frames(t), row.postgap) << t;
+        EXPECT_EQ(vokra_cue_track_length_frames(t), row.length) << t;
+        EXPECT_EQ(vokra_cue_track_length_ms(t), row.length_ms) << t;
+        EXPECT_EQ(vokra_cue_track_rem_count(t), row.rems) << t;
+    }
+    ASSERT_EQ(vokra_cue_rem_count(), 3);  // a REM without value is kept, one without key is not
+    EXPECT_STREQ(vokra_cue_rem_key(0), "GENRE");
+    EXPECT_STREQ(vokra_cue_rem_value(0), "Progressive Rock");
+    EXPECT_STREQ(vokra_cue_rem_key(1), "DATE");
+    EXPECT_STREQ(vokra_cue_rem("date"), "1971");
+    EXPECT_STREQ(vokra_cue_rem("COMMENT"), "");
+    EXPECT_EQ(vokra_cue_rem("PERFORMER"), nullptr);
+    EXPECT_STREQ(vokra_cue_track_rem_key(0, 0), "REPLAYGAIN_TRACK_GAIN");
+    EXPECT_STREQ(vokra_cue_track_rem_value(0, 0), "-7.20 dB");
+    EXPECT_STREQ(vokra_cue_track_rem(2, "COMPOSER"), "x");  // the first match
+    EXPECT_STREQ(vokra_cue_track_rem_value(2, 1), "y");
+    // Out of range.
+    EXPECT_EQ(vokra_cue_track_number(4), -1);
+    EXPECT_EQ(vokra_cue_track_pregap_frames(-1), -1);
+    EXPECT_EQ(vokra_cue_track_length_frames(4), -1);
+    EXPECT_EQ(vokra_cue_track_rem_count(-1), 0);
+    EXPECT_EQ(vokra_cue_track_rem_key(-1, 0), nullptr);
+    EXPECT_EQ(vokra_cue_track_rem(9, "COMPOSER"), nullptr);
+    EXPECT_EQ(vokra_cue_rem_key(3), nullptr);
+    // The REM warnings are kept, each with its line.
+    EXPECT_EQ(std::string(vokra_warning(0)), "cue: REM GENRE \"Progressive Rock\"");
+    EXPECT_EQ(vokra_warning_line(0), 1);
+    EXPECT_EQ(std::string(vokra_warning(3)), "cue: REM ");
+    EXPECT_EQ(vokra_warning_line(4), 8);
 }
 
 // ---------------------------------------------------------------------------

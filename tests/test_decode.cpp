@@ -1,6 +1,6 @@
 // Decoding to UTF-8, observed through the public interface: encoding names,
-// byte-order marks, the UTF-8 validity test, the fallback chain and the
-// converter routes.
+// byte-order marks (and bytes that only begin like one), the UTF-8 validity
+// test, the fallback chain and the converter routes.
 //
 // Most cases wrap the bytes under test as the location line of a one-entry
 // M3U text parsed as format 0, so the item's location shows the decoded bytes
@@ -382,6 +382,28 @@ TEST(DecodeMarks, ShortInputs) {
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_STREAMING_LIST);
 }
 
+// Bytes that begin like the UTF-8 mark but are not all of it stay text: named
+// latin1, each of them becomes a character of its own.
+TEST(DecodeMarks, Utf8MarkOnlyAsAllThreeBytes) {
+    struct Case {
+        std::string head;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF", "name"},                       // the mark: dropped
+        {"\xEF\xBB\x41", "\xC3\xAF\xC2\xBB" "Aname"},   // two bytes of it and A
+        {"\xEF\xBF\xBD", "\xC3\xAF\xC2\xBF\xC2\xBD" "name"},
+        {"\xEF\x41", "\xC3\xAF" "Aname"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.head));
+        ASSERT_EQ(vokra_test::parse(c.head + "name,http://h/x\n", VOKRA_FORMAT_STREAMING_LIST, "latin1"), VOKRA_OK);
+        ASSERT_EQ(vokra_item_count(), 1);
+        EXPECT_EQ(vokra_test::str_or_null(vokra_item_title(0)), c.title);
+        EXPECT_EQ(vokra_warning_count(), 0);
+    }
+}
+
 // A playlist with a UTF-16 or UTF-32 mark parses exactly like its UTF-8
 // twin: items, attributes, warnings, detected format, error text.
 TEST(DecodeMarks, MarkedPlaylistsParseLikeTheirUtf8Twins) {
@@ -683,6 +705,14 @@ TEST(DecodeFallback, WarningSurvivesARefusal) {
     EXPECT_EQ(s.status, VOKRA_ERR_FORMAT);
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_M3U8_HLS);
     EXPECT_EQ(s.warnings, std::vector<std::string>{kCp1252Fallback});
+}
+
+// A warning of the decoder belongs to no line of the text: its line is 0.
+TEST(DecodeFallback, EncodingWarningsHaveNoLine) {
+    ASSERT_EQ(vokra_test::parse("A,http://a/\xE9\n"), VOKRA_OK);
+    ASSERT_GE(vokra_warning_count(), 1);
+    EXPECT_EQ(std::string(vokra_warning(0)).rfind("encoding: ", 0), 0u);
+    EXPECT_EQ(vokra_warning_line(0), 0);
 }
 
 // vokra_detect decodes on top of the last result: a fallback warning is

@@ -1,5 +1,6 @@
-// The file entry points: failures before the parse keep the previous result;
-// a file that is read parses with detection and the caller's encoding name.
+// The file entry points: failures before the parse keep the previous result
+// (a file that cannot be sought among them); a file that is read parses with
+// detection and the caller's encoding name.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -112,6 +113,27 @@ TEST_F(FileEntry, UnreadableFile) {
     EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_IO);
     EXPECT_EQ(std::string(vokra_last_error()), "io: " + std::string(std::strerror(EACCES)));
     expect_previous_kept();
+}
+
+// A pipe opens and yields its first byte, but cannot be sought to its end:
+// VOKRA_ERR_IO with "seek", and the previous result stays.
+TEST(FileSeek, FileThatCannotBeSought) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory("/proc/self/fd", ec)) GTEST_SKIP() << "no /proc/self/fd";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "#EXTM3U\n/b\n", 11), 11);
+    std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
+
+    ASSERT_EQ(parse("#EXTM3U\n/a\n"), VOKRA_OK);
+    EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_IO);
+    EXPECT_STREQ(vokra_last_error(), "seek");
+    ASSERT_EQ(vokra_item_count(), 1);
+    EXPECT_EQ(str_or_null(vokra_item_location(0)), "/a");
+    EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_M3U);
+    close(fds[0]);
+    close(fds[1]);
+    vokra_clear();
 }
 
 TEST_F(FileEntry, EmptyFileIsParsedWithDetection) {

@@ -1,6 +1,7 @@
 // vokra_result_json: exact texts for small inputs, text that the writer
 // refuses, the lifetime of the returned text, and the corpus read back with
-// yyjson's reader and compared with the queries.
+// yyjson's reader and compared with the queries; vokra_result_json_ext: every
+// field, and no repeated member name on the corpus.
 #include <gtest/gtest.h>
 #include <yyjson.h>
 
@@ -259,6 +260,96 @@ TEST(ResultJson, ClearAndParseReplaceTheText) {
     ASSERT_EQ(parse("TRACK 1 AUDIO\n", VOKRA_FORMAT_CUE), VOKRA_OK);
     EXPECT_EQ(json(), R"({"format":"cue","item_count":1,"imdb_date_playlist":false,"items":[)"
                       R"({"title":"","location":"","duration_ms":-1}],"cue":{"tracks":[{"number":1,"indices":[]}]}})");
+}
+
+// ---------------------------------------------------------------------------
+// The extended JSON
+// ---------------------------------------------------------------------------
+
+// A document read with yyjson, and its members by JSON pointer.
+struct Doc {
+    yyjson_doc *doc;
+    explicit Doc(const char *text) : doc(yyjson_read(text, std::strlen(text), 0)) {}
+    ~Doc() { yyjson_doc_free(doc); }
+    yyjson_val *root() const { return yyjson_doc_get_root(doc); }
+};
+
+yyjson_val *at(yyjson_val *v, const char *path) { return yyjson_ptr_get(v, path); }
+std::string text_at(yyjson_val *v, const char *path) {
+    const char *s = yyjson_get_str(at(v, path));
+    return s != nullptr ? s : "<absent>";
+}
+int64_t int_at(yyjson_val *v, const char *path) { return yyjson_get_sint(at(v, path)); }
+
+TEST(ResultJsonExt, ExtendedJsonCarriesEveryField) {
+    ASSERT_EQ(parse("#EXTM3U url-tvg=\"e\"\n#EXTINF:2.5 k=1 K=2,T\n#EXTVLCOPT:o=1\nhttp://a\n#X\n"), VOKRA_OK);
+    Doc d(vokra_result_json_ext());
+    ASSERT_NE(d.doc, nullptr);
+    yyjson_val *r = d.root();
+    EXPECT_EQ(int_at(r, "/status"), VOKRA_OK);
+    EXPECT_EQ(text_at(r, "/format"), "m3u");
+    EXPECT_EQ(text_at(r, "/last_error"), "");
+    EXPECT_EQ(text_at(r, "/header_attrs/0/value"), "e");
+    EXPECT_EQ(int_at(r, "/items/0/duration_exact_ms"), 2500);
+    EXPECT_EQ(int_at(r, "/items/0/extinf_number"), 2);
+    EXPECT_EQ(text_at(r, "/items/0/attrs/1/key"), "K");  // repeated keys as array entries
+    EXPECT_EQ(text_at(r, "/items/0/attrs/1/value"), "2");
+    EXPECT_TRUE(yyjson_is_null(at(r, "/items/0/group")));
+    EXPECT_EQ(text_at(r, "/items/0/options/0/tag"), "EXTVLCOPT");
+    EXPECT_EQ(text_at(r, "/warnings/1/text"), "m3u: unknown tag");
+    EXPECT_EQ(int_at(r, "/warnings/1/line"), 5);
+
+    ASSERT_EQ(parse("#EXTM3U\n#EXT-X-TARGETDURATION:10\n"), VOKRA_ERR_FORMAT);
+    Doc refused(vokra_result_json_ext());
+    EXPECT_EQ(int_at(refused.root(), "/status"), VOKRA_ERR_FORMAT);
+    EXPECT_EQ(int_at(refused.root(), "/detected_format"), VOKRA_FORMAT_M3U8_HLS);
+    EXPECT_EQ(text_at(refused.root(), "/last_error"), "HLS manifest detected; not parsed as playlist items");
+
+    ASSERT_EQ(parse(vokra_test::kGapsAndRemSheet, VOKRA_FORMAT_CUE), VOKRA_OK);
+    Doc cue(vokra_result_json_ext());
+    EXPECT_EQ(text_at(cue.root(), "/cue/rems/0/key"), "GENRE");
+    EXPECT_EQ(int_at(cue.root(), "/cue/tracks/0/length_frames"), 3 * 4500 + 150);
+    EXPECT_EQ(int_at(cue.root(), "/cue/tracks/2/number"), 7);
+    EXPECT_EQ(int_at(cue.root(), "/cue/tracks/1/indices/1/ms"), 182000);
+    EXPECT_TRUE(yyjson_is_null(at(cue.root(), "/cue/tracks/0/title")));
+}
+
+// No object anywhere in the extended JSON repeats a member name.
+bool names_unique(yyjson_val *v) {
+    if (yyjson_is_arr(v)) {
+        size_t i, n;
+        yyjson_val *e;
+        yyjson_arr_foreach(v, i, n, e) if (!names_unique(e)) return false;
+    } else if (yyjson_is_obj(v)) {
+        std::vector<std::string> seen;
+        size_t i, n;
+        yyjson_val *k, *e;
+        yyjson_obj_foreach(v, i, n, k, e) {
+            std::string name = yyjson_get_str(k);
+            for (const std::string &s : seen)
+                if (s == name) return false;
+            seen.push_back(name);
+            if (!names_unique(e)) return false;
+        }
+    }
+    return true;
+}
+
+TEST(ResultJsonExt, ExtendedJsonHasNoRepeatedNamesOnTheCorpus) {
+    VOKRA_SKIP_WITHOUT_CORPUS();
+    int read = 0;
+    for (const char *folder : {"m3u", "streaming", "cue", "hls"})
+        for (const std::string &file : vokra_test::corpus_files(folder)) {
+            vokra_parse_file(file.c_str());
+            const char *json = vokra_result_json_ext();
+            if (std::string(json) == "{}") continue;  // a text that is not strict UTF-8
+            Doc d(json);
+            ASSERT_NE(d.doc, nullptr) << file;
+            EXPECT_TRUE(names_unique(d.root())) << file;
+            EXPECT_EQ(int_at(d.root(), "/item_count"), vokra_item_count()) << file;
+            ++read;
+        }
+    EXPECT_GT(read, 200);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// The M3U parser: line rules, header, tag table, #EXTINF numbers, attributes
-// and title, #EXTGRP:, location lines, the IMDb date pass, many items, and
+// The M3U parser: line rules, header and its attributes, tag table, #EXTINF
+// numbers (exact durations too), attributes (by slot too) and title,
+// #EXTGRP:, location lines, option lines, the IMDb date pass, many items, and
 // inputs built to make a careless line cutter quadratic.
 #include <gtest/gtest.h>
 
@@ -214,6 +215,26 @@ TEST(M3uHeader, Refused) {
     }
 }
 
+TEST(M3uHeader, HeaderAttributes) {
+    ASSERT_EQ(parse("#EXTM3U x-tvg-url=\"http://e/epg.xml\" tvg-shift=2 Url-Tvg=\"a b\" junk\n"
+                    "#EXTINF:-1 tvg-id=\"x\",A\nhttp://a\n"),
+              VOKRA_OK);
+    ASSERT_EQ(vokra_m3u_header_attr_count(), 3);
+    const char *keys[] = {"x-tvg-url", "tvg-shift", "Url-Tvg"};
+    const char *values[] = {"http://e/epg.xml", "2", "a b"};
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_STREQ(vokra_m3u_header_attr_key(i), keys[i]);
+        EXPECT_STREQ(vokra_m3u_header_attr_value(i), values[i]);
+    }
+    EXPECT_STREQ(vokra_m3u_header_attr("URL-TVG"), "a b");
+    EXPECT_EQ(vokra_m3u_header_attr("tvg-id"), nullptr);  // an item's, not the header's
+    EXPECT_EQ(vokra_m3u_header_attr(nullptr), nullptr);
+    EXPECT_EQ(vokra_m3u_header_attr_key(3), nullptr);
+    EXPECT_EQ(vokra_m3u_header_attr_value(-1), nullptr);
+    ASSERT_EQ(parse("A,http://a\n"), VOKRA_OK);  // another format has none
+    EXPECT_EQ(vokra_m3u_header_attr_count(), 0);
+}
+
 // --- tag table -------------------------------------------------------------------
 
 // Each tag line stands between an #EXTINF line and its location: the two
@@ -268,6 +289,16 @@ TEST(M3uTags, Table) {
 }
 
 // --- #EXTINF ------------------------------------------------------------------
+
+// One plain entry read back whole: location, title, duration, no warning.
+TEST(M3uExtinf, ExtinfEntry) {
+    EXPECT_EQ(vokra_test::parse("#EXTM3U\n#EXTINF:123,Song\n/a.mp3\n", VOKRA_FORMAT_M3U), VOKRA_OK);
+    ASSERT_EQ(vokra_item_count(), 1);
+    EXPECT_STREQ(vokra_item_location(0), "/a.mp3");
+    EXPECT_STREQ(vokra_item_title(0), "Song");
+    EXPECT_EQ(vokra_item_duration_ms(0), 123000);
+    EXPECT_EQ(vokra_warning_count(), 0);
+}
 
 // The number, seen through duration_ms and, with an IMDb title, through the
 // release date (the pass copies the number when it is at least 1).
@@ -475,6 +506,46 @@ TEST(M3uExtinf, SixtyFourAttributes) {
     });
 }
 
+TEST(M3uExtinf, AttributeValuesBySlotKeepRepeatedKeys) {
+    ASSERT_EQ(parse("#EXTM3U\n#EXTINF:-1 tvg-id=\"a\" TVG-ID=b empty=\"\",T\nhttp://a\n"), VOKRA_OK);
+    ASSERT_EQ(vokra_item_attr_count(0), 3);
+    EXPECT_STREQ(vokra_item_attr_value(0, 0), "a");
+    EXPECT_STREQ(vokra_item_attr_value(0, 1), "b");
+    EXPECT_STREQ(vokra_item_attr_value(0, 2), "");
+    EXPECT_STREQ(vokra_item_attr(0, "tvg-id"), "a");  // the first match, as before
+    EXPECT_EQ(vokra_item_attr_value(0, 3), nullptr);
+    EXPECT_EQ(vokra_item_attr_value(1, 0), nullptr);
+}
+
+TEST(M3uExtinf, ExactDurationAndExtinfNumber) {
+    struct Row {
+        const char *number;
+        int64_t exact;
+        int32_t duration_ms;
+        int32_t extinf;
+    };
+    const Row rows[] = {
+        {"10.5", 10500, 10000, 10},      {"10", 10000, 10000, 10},   {"0.1239", 123, 0, 0},
+        {"3.14159", 3141, 3000, 3},      {"-1", -1, -1, -1},         {"-0.5", -1, 0, 0},
+        {"", -1, -1, -1},                {"7.", 7000, 7000, 7},      {"4294967297.25", 4294967297250, 1000, 1},
+        {"99999999999999999999", 9223372036854774000, 1661992959, 1661992959},
+        // Either side of the 15 digits that are read in one 64-bit pass.
+        {"999999999999999", 999999999999999000, -1, -1530494977},
+        {"9999999999999999", 9223372036854774000, 1874919423, 1874919423},
+        {"123456789012345.5", 123456789012345500, -1, -2045911175},
+        {"-999999999999999", -1, 1530494977, 1530494977},
+    };
+    for (const Row &row : rows) {
+        std::string text = std::string("#EXTM3U\n#EXTINF:") + row.number + ",T\nhttp://a\n";
+        ASSERT_EQ(parse(text), VOKRA_OK) << row.number;
+        EXPECT_EQ(vokra_item_duration_exact_ms(0), row.exact) << row.number;
+        EXPECT_EQ(vokra_item_duration_ms(0), row.duration_ms) << row.number;
+        EXPECT_EQ(vokra_item_extinf_number(0), row.extinf) << row.number;
+    }
+    EXPECT_EQ(vokra_item_duration_exact_ms(1), 0);
+    EXPECT_EQ(vokra_item_extinf_number(-1), 0);
+}
+
 TEST(M3uExtgrp, Groups) {
     run_body_cases({
         {"before EXTINF", "#EXTGRP:News\n#EXTINF:1,T\n/a\n", {item("/a", "T", 1000, {{"group-title", "News"}})}, {}},
@@ -525,6 +596,80 @@ TEST(M3uLocations, TrimmingAndBarePaths) {
         {"URLs and odd text are locations", "http://h/x?a=1,b=2\nC:\\music\\a.mp3\n\xE4\xB8\xAD.mp3\n",
          {item("http://h/x?a=1,b=2"), item("C:\\music\\a.mp3"), item("\xE4\xB8\xAD.mp3")}, {kBare, kBare, kBare}},
     });
+}
+
+// --- option lines ------------------------------------------------------------------
+
+TEST(M3uOptions, OptionLinesBelongToTheNextLocation) {
+    ASSERT_EQ(parse("#EXTM3U\n"
+                    "#EXTINF:-1,A\n#EXTVLCOPT:http-user-agent=UA\n#KODIPROP:inputstream=adaptive\nhttp://a\n"
+                    "#EXTVLCOPT:http-referrer=http://r/\n#EXTINF:-1,B\n#EXTHTTP:{\"User-Agent\":\"x, y\"}\nhttp://b\n"
+                    "http://c\n"),
+              VOKRA_OK);
+    ASSERT_EQ(vokra_item_count(), 3);
+    struct Row {
+        int32_t item;
+        std::vector<std::pair<std::string, std::string>> options;
+    };
+    const Row rows[] = {
+        {0, {{"EXTVLCOPT", "http-user-agent=UA"}, {"KODIPROP", "inputstream=adaptive"}}},
+        {1, {{"EXTVLCOPT", "http-referrer=http://r/"}, {"EXTHTTP", "{\"User-Agent\":\"x, y\"}"}}},
+        {2, {}},
+    };
+    for (const Row &row : rows) {
+        ASSERT_EQ(vokra_item_option_count(row.item), static_cast<int32_t>(row.options.size())) << row.item;
+        for (size_t k = 0; k < row.options.size(); ++k) {
+            auto n = static_cast<int32_t>(k);
+            EXPECT_EQ(str_or_null(vokra_item_option_tag(row.item, n)), row.options[k].first);
+            EXPECT_EQ(str_or_null(vokra_item_option_value(row.item, n)), row.options[k].second);
+        }
+        EXPECT_EQ(vokra_item_option_tag(row.item, static_cast<int32_t>(row.options.size())), nullptr);
+    }
+    // The lines still draw the warnings they always drew, with their lines.
+    std::vector<std::string> want = {"m3u: ignored tag", "m3u: unknown tag", "m3u: ignored tag", "m3u: unknown tag",
+                                     "m3u: bare path accepted"};
+    EXPECT_EQ(vokra_test::warnings(), want);
+    const int32_t lines[] = {3, 4, 6, 8, 10};
+    for (int32_t w = 0; w < 5; ++w) EXPECT_EQ(vokra_warning_line(w), lines[w]) << w;
+    EXPECT_EQ(vokra_warning_line(5), -1);
+    EXPECT_EQ(vokra_item_option_count(3), 0);
+}
+
+// Each item's attributes and option lines are its own, whichever items
+// around it have none, and a group from #EXTGRP counts as one attribute.
+TEST(M3uOptions, AttributesAndOptionsStayWithTheirItems) {
+    ASSERT_EQ(parse("#EXTM3U\n"
+                    "#EXTGRP:G\n#EXTINF:-1 a=\"1\" b=2,A\nhttp://a\n"
+                    "#EXTINF:-1,B\n#EXTVLCOPT:x\nhttp://b\n"
+                    "http://c\n"
+                    "#EXTGRP:H\n#EXTINF:-1,D\n#KODIPROP:y\nhttp://d\n"
+                    "#EXTINF:-1 e=,E\nhttp://e\n"),
+              VOKRA_OK);
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    struct Row {
+        Pairs attrs;
+        Pairs options;
+    };
+    const Row rows[] = {
+        {{{"a", "1"}, {"b", "2"}, {"group-title", "G"}}, {}},
+        {{}, {{"EXTVLCOPT", "x"}}},
+        {{}, {}},
+        {{{"group-title", "H"}}, {{"KODIPROP", "y"}}},
+        {{{"e", ""}}, {}},
+    };
+    ASSERT_EQ(vokra_item_count(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        const Row &row = rows[i];
+        Pairs attrs, options;
+        for (int32_t k = 0; k < vokra_item_attr_count(i); ++k)
+            attrs.emplace_back(str_or_null(vokra_item_attr_key(i, k)), str_or_null(vokra_item_attr_value(i, k)));
+        for (int32_t k = 0; k < vokra_item_option_count(i); ++k)
+            options.emplace_back(str_or_null(vokra_item_option_tag(i, k)), str_or_null(vokra_item_option_value(i, k)));
+        EXPECT_EQ(attrs, row.attrs) << i;
+        EXPECT_EQ(options, row.options) << i;
+        for (const auto &[key, value] : row.attrs) EXPECT_EQ(str_or_null(vokra_item_attr(i, key.c_str())), value) << i;
+    }
+    EXPECT_EQ(vokra_item_attr(1, "group-title"), nullptr);
 }
 
 // --- IMDb date pass -------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The result store: entry points and the driver's dispatch, format names, the
 // answers of every query out of range, attribute lookup, the warning limit,
-// clearing, and the 511-byte cut of messages.
+// the version, clearing, texts beyond the largest growth step of the storage,
+// and the 511-byte cut of messages, also around the top of the code point
+// range.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -157,6 +159,9 @@ TEST(Store, FormatNames) {
     vokra_clear();
     EXPECT_EQ(vokra_format_name(VOKRA_FORMAT_CUE), before);
 }
+
+// The version the library reports is the one its header names.
+TEST(Store, VersionAtRunTime) { EXPECT_STREQ(vokra_version(), VOKRA_VERSION_STRING); }
 
 // A result with two items, the first with attributes, for the range checks.
 void parse_two_items_with_attrs() {
@@ -342,6 +347,28 @@ TEST(Store, FailingSecondParseLeavesNoItems) {
     }
 }
 
+// About 10 MB of titles and locations: more than the record's text storage
+// holds before its growth stops doubling. Every text must still read back
+// whole, in its own item, also after a second parse reuses the storage.
+TEST(Store, TextsBeyondTheLargestGrowthStep) {
+    constexpr int kItems = 3000;
+    auto title = [](int i) { return "T" + std::to_string(i) + std::string(3000, static_cast<char>('a' + i % 26)); };
+    auto location = [](int i) { return "/music/" + std::to_string(i) + std::string(300, 'x') + ".mp3"; };
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < kItems; ++i) text += "#EXTINF:1," + title(i) + "\n" + location(i) + "\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(parse(text, VOKRA_FORMAT_M3U), VOKRA_OK);
+        ASSERT_EQ(vokra_item_count(), kItems);
+        int wrong = 0;
+        for (int i = 0; i < kItems; ++i)
+            if (str_or_null(vokra_item_title(i)) != title(i) || str_or_null(vokra_item_location(i)) != location(i))
+                ++wrong;
+        EXPECT_EQ(wrong, 0);
+    }
+    vokra_clear();
+}
+
 // --- the 511-byte cut ---------------------------------------------------------
 
 // The longest prefix of a well-formed UTF-8 text that has at most 511 bytes
@@ -404,6 +431,30 @@ TEST(Store, ErrorMessageCutThroughIllFormedBytes) {
         ASSERT_EQ(parse(text, VOKRA_FORMAT_M3U, name.c_str()), VOKRA_ERR_DECODE);
         EXPECT_EQ(std::string(vokra_last_error()), ("iconv " + name).substr(0, 511));
         EXPECT_EQ(std::string(vokra_last_error()).size(), 511u);
+    }
+}
+
+// The 511-byte cut moves back to the start of a character that it would
+// split, U+10FFFF included; a 4-byte form above U+10FFFF (F4 90.., or led by
+// F5) is no character and is cut as bytes.
+TEST(Store, MessageCutAtTheTopOfTheCodeRange) {
+    struct Case {
+        const char *unit;
+        bool well_formed;
+    };
+    const Case cases[] = {{"\xF4\x8F\xBF\xBF", true}, {"\xF4\x90\x80\x80", false}, {"\xF5\x80\x80\x80", false}};
+    for (const Case &c : cases) {
+        for (size_t pad = 0; pad < 4; ++pad) {
+            SCOPED_TRACE(testing::PrintToString(std::string(c.unit)) + " pad " + std::to_string(pad));
+            std::string name = "no-such-" + std::string(pad, 'p');
+            for (int i = 0; i < 150; ++i) name += c.unit;
+            ASSERT_EQ(parse("#EXTM3U\n", VOKRA_FORMAT_M3U, name.c_str()), VOKRA_ERR_DECODE);
+            std::string full = "iconv " + name + " fail";
+            size_t cut = 511;
+            if (c.well_formed)
+                while ((static_cast<unsigned char>(full[cut]) & 0xC0) == 0x80) --cut;
+            EXPECT_EQ(std::string(vokra_last_error()), full.substr(0, cut));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // Streaming lists: "name,URL" lines split at the first ASCII or full-width
-// comma, kept when the URL holds an http, https or rtsp address.
+// comma, kept when the URL holds an http, https or rtsp address; the groups
+// that heading lines give.
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -210,6 +211,30 @@ TEST(StreamingList, WarningLines) {
     ASSERT_EQ(vokra_warning_count(), 4);
     const int32_t lines[] = {1, 5, 6, 9};
     for (int32_t w = 0; w < 4; ++w) EXPECT_EQ(vokra_warning_line(w), lines[w]) << w;
+}
+
+TEST(StreamingList, StreamingGroupsFromHeadings) {
+    ASSERT_EQ(parse("A,http://a\r\nNews,#genre#\r\nB,http://b\r\n\r\nC,http://c\r\n Sport ,#GROUP#\r\nD,http://d\r\n"),
+              VOKRA_OK);
+    ASSERT_EQ(vokra_item_count(), 4);
+    const char *groups[] = {nullptr, "News", "News", "Sport"};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(str_or_null(vokra_item_group(i)), str_or_null(groups[i])) << i;
+        // The record keeps a heading where an M3U entry keeps its exact
+        // duration: neither reads as the other.
+        EXPECT_EQ(vokra_item_duration_exact_ms(i), -1) << i;
+        EXPECT_EQ(vokra_item_duration_ms(i), -1) << i;
+    }
+    // The headings are dropped with their warning, as before.
+    ASSERT_EQ(vokra_warning_count(), 2);
+    EXPECT_EQ(vokra_warning_line(0), 2);
+    EXPECT_EQ(vokra_warning_line(1), 6);
+    EXPECT_EQ(vokra_item_group(4), nullptr);
+
+    // The next parse of the same record is an M3U list: no group, its duration.
+    ASSERT_EQ(parse("#EXTM3U\n#EXTINF:2.5,T\nhttp://a\n"), VOKRA_OK);
+    EXPECT_EQ(vokra_item_group(0), nullptr);
+    EXPECT_EQ(vokra_item_duration_exact_ms(0), 2500);
 }
 
 // The kept schemes of the option: names of every kind of scheme byte, of

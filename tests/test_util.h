@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,33 @@ inline std::vector<std::string> warnings() {
 }
 
 inline std::string str_or_null(const char *s) { return s != nullptr ? s : "<null>"; }
+
+// A parser object of the test's own, freed at the end of its scope (null when
+// vokra_parser_new failed): for what only objects have, such as the options.
+struct ParserFree {
+    void operator()(vokra_parser *p) const { vokra_parser_free(p); }
+};
+using ParserPtr = std::unique_ptr<vokra_parser, ParserFree>;
+
+inline ParserPtr new_parser() { return ParserPtr(vokra_parser_new()); }
+
+// Parses a std::string on the object `p` as the given format.
+inline int32_t parse_with(vokra_parser *p, const std::string &text, int32_t format = VOKRA_FORMAT_AUTO) {
+    return vokra_parser_parse(p, text.data(), text.size(), format);
+}
+
+// A CUE sheet with REM lines with and without key or value, at sheet and
+// track level, PREGAP, INDEX 00 and POSTGAP, track numbers without a leading
+// zero, two FILEs and a last track without INDEX: read by the CUE queries and
+// by the extended JSON.
+constexpr const char kGapsAndRemSheet[] =
+    "REM GENRE \"Progressive Rock\"\nREM DATE 1971\nREM COMMENT\nREM\nPERFORMER \"P\"\n"
+    "FILE \"one.wav\" WAVE\n"
+    "  TRACK 01 AUDIO\n    REM REPLAYGAIN_TRACK_GAIN -7.20 dB\n    PREGAP 00:02:00\n    INDEX 01 00:00:00\n"
+    "  TRACK 02 AUDIO\n    INDEX 00 03:00:00\n    INDEX 01 03:02:00\n    POSTGAP 00:01:30\n"
+    "FILE \"two.wav\" WAVE\n"
+    "  TRACK 7 AUDIO\n    REM COMPOSER x\n    REM composer y\n    INDEX 01 00:00:00\n"
+    "  TRACK 08 AUDIO\n";
 
 }  // namespace vokra_test
 
