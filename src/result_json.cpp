@@ -193,47 +193,55 @@ void poison_except(JsonArena &a, const char *text, size_t keep) {
 // The builder's calls over one document. A call whose memory fails adds
 // nothing; the arena has noted the failure, so no text comes of the build.
 // The values the calls make are counted, so that the next build asks yyjson
-// for as many in one go instead of pools that double.
+// for as many in one go instead of pools that double. Every call is inlined
+// where it is made, so that yyjson's inline builders see the literal member
+// names there: their lengths, and that they need no escapes, are then known
+// when the library is compiled.
 class Doc {
 public:
     Doc(yyjson_mut_doc *doc, size_t &values) : doc_(doc), values_(values) {}
 
-    yyjson_mut_val *obj() const { return made(1, yyjson_mut_obj(doc_)); }
+    [[gnu::always_inline]] yyjson_mut_val *obj() const { return made(1, yyjson_mut_obj(doc_)); }
 
-    // Members whose names are literals: their lengths and that they need no
-    // escapes are known where the call is inlined.
-    void text(yyjson_mut_val *o, const char *name, const char *s) const {
+    // Members under literal names.
+    [[gnu::always_inline]] void text(yyjson_mut_val *o, const char *name, const char *s) const {
         made(2, yyjson_mut_obj_add_str(doc_, o, name, s));
     }
-    void text_or_null(yyjson_mut_val *o, const char *name, const char *s) const {
+    [[gnu::always_inline]] void text_or_null(yyjson_mut_val *o, const char *name, const char *s) const {
         if (s != nullptr) text(o, name, s);
         else made(2, yyjson_mut_obj_add_null(doc_, o, name));
     }
     // An optional text: the member exists only when the text is set.
-    void text_if_set(yyjson_mut_val *o, const char *name, const char *s) const {
+    [[gnu::always_inline]] void text_if_set(yyjson_mut_val *o, const char *name, const char *s) const {
         if (s != nullptr) text(o, name, s);
     }
-    void number(yyjson_mut_val *o, const char *name, int64_t v) const {
+    [[gnu::always_inline]] void number(yyjson_mut_val *o, const char *name, int64_t v) const {
         made(2, yyjson_mut_obj_add_sint(doc_, o, name, v));
     }
-    void flag(yyjson_mut_val *o, const char *name, bool v) const { made(2, yyjson_mut_obj_add_bool(doc_, o, name, v)); }
-    yyjson_mut_val *add_obj(yyjson_mut_val *o, const char *name) const {
+    [[gnu::always_inline]] void flag(yyjson_mut_val *o, const char *name, bool v) const {
+        made(2, yyjson_mut_obj_add_bool(doc_, o, name, v));
+    }
+    [[gnu::always_inline]] yyjson_mut_val *add_obj(yyjson_mut_val *o, const char *name) const {
         return made(2, yyjson_mut_obj_add_obj(doc_, o, name));
     }
-    yyjson_mut_val *add_arr(yyjson_mut_val *o, const char *name) const {
+    [[gnu::always_inline]] yyjson_mut_val *add_arr(yyjson_mut_val *o, const char *name) const {
         return made(2, yyjson_mut_obj_add_arr(doc_, o, name));
     }
 
     // A member whose name is a text of the record.
-    void pair(yyjson_mut_val *o, const char *name, const char *s) const {
+    [[gnu::always_inline]] void pair(yyjson_mut_val *o, const char *name, const char *s) const {
         made(2, yyjson_mut_obj_add(o, yyjson_mut_str(doc_, name), yyjson_mut_str(doc_, s)));
     }
-    void append_text(yyjson_mut_val *a, const char *s) const { made(1, yyjson_mut_arr_add_str(doc_, a, s)); }
-    yyjson_mut_val *append_obj(yyjson_mut_val *a) const { return made(1, yyjson_mut_arr_add_obj(doc_, a)); }
+    [[gnu::always_inline]] void append_text(yyjson_mut_val *a, const char *s) const {
+        made(1, yyjson_mut_arr_add_str(doc_, a, s));
+    }
+    [[gnu::always_inline]] yyjson_mut_val *append_obj(yyjson_mut_val *a) const {
+        return made(1, yyjson_mut_arr_add_obj(doc_, a));
+    }
 
 private:
     template <class T>
-    T made(size_t n, T outcome) const {
+    [[gnu::always_inline]] T made(size_t n, T outcome) const {
         values_ += n;
         return outcome;
     }
