@@ -276,8 +276,9 @@ void build_item(const Doc &d, yyjson_mut_val *items, const ParseResult &r, size_
 }
 
 // The INDEX entries of a track; the number goes under "n" in the first
-// document and under "number" in the extended one.
-void build_indices(const Doc &d, yyjson_mut_val *track, const ParseResult &r, size_t t, const char *number_name) {
+// document and under "number" in the extended one. Inlined, as the builders
+// below that take member names, so that the names stay literals.
+[[gnu::always_inline]] inline void build_indices(const Doc &d, yyjson_mut_val *track, const ParseResult &r, size_t t, const char *number_name) {
     yyjson_mut_val *list = d.add_arr(track, "indices");
     Slots<CueIndex> run = cue_track_indices(r, t);
     for (size_t i = 0; i < run.size; ++i) {
@@ -328,7 +329,7 @@ void build_document(const Doc &d, yyjson_mut_val *root, const ParseResult &r) {
 
 // [{"<first>": ..., "<second>": ...}, ...] of `count` rows, under `name`.
 template <class Row>
-void build_pairs(const Doc &d, yyjson_mut_val *o, const char *name, const Row *rows, size_t count,
+[[gnu::always_inline]] inline void build_pairs(const Doc &d, yyjson_mut_val *o, const char *name, const Row *rows, size_t count,
                  const char *first, const char *Row::*a, const char *second, const char *Row::*b) {
     yyjson_mut_val *list = d.add_arr(o, name);
     for (size_t i = 0; i < count; ++i) {
@@ -343,7 +344,7 @@ void build_rems(const Doc &d, yyjson_mut_val *o, Slots<CueRem> rems) {
 }
 
 // [{"key": ..., "value": ...}, ...] of the attributes in the slots.
-void build_attr_pairs(const Doc &d, yyjson_mut_val *o, const char *name, Slots<ItemAttr> slots) {
+[[gnu::always_inline]] inline void build_attr_pairs(const Doc &d, yyjson_mut_val *o, const char *name, Slots<ItemAttr> slots) {
     yyjson_mut_val *list = d.add_arr(o, name);
     for (int32_t i = 0, n = attr_count(slots); i < n; ++i) {
         AttrPair pair = attr_pair(slots.data, static_cast<size_t>(i));
