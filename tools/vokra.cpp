@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -228,14 +229,25 @@ std::string parse_args(int argc, char **argv, Options *opt) {
 
 // --- parsing one input ---------------------------------------------------------
 
+// A text that yyjson's writer allocated, freed with its holder.
+struct Written {
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> text;
+    size_t length = 0;
+};
+
 // What one input gave: its text for standard output, its messages for
 // standard error, and its status. out_of_memory: the tool's own memory ran
-// out, so nothing else of it is kept. `json`, when not empty, is a piece of
-// the parser's JSON text printed after `out` and followed by a newline: it is
-// not copied, so the report is printed before its parser takes another input.
+// out, so nothing else of it is kept. `json`, when not empty, is a JSON text
+// printed after `out` and followed by a newline, without a copy: a piece of
+// the parser's text, so the report is printed before its parser takes
+// another input, or of `written`.
 struct Report {
     std::string out;
     std::string_view json;
+    Written written;
     std::string err;
     int32_t status = VOKRA_OK;
     bool warned = false;
@@ -303,24 +315,13 @@ int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::s
     return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
 }
 
-// A text that yyjson's writer allocated, freed with its holder.
-struct Written {
-    char *text = nullptr;
-    size_t length = 0;
-    Written() = default;
-    Written(const Written &) = delete;
-    Written &operator=(const Written &) = delete;
-    ~Written() { std::free(text); }
-};
-
 // {"file": NAME} as yyjson's writer writes it with `flags`; false when it
 // refuses the name (not UTF-8) or has no memory.
 bool write_file_member(const char *file, yyjson_write_flag flags, Written *out) {
     yyjson_mut_doc *m = yyjson_mut_doc_new(nullptr);
     yyjson_mut_val *root = yyjson_mut_obj(m);
     yyjson_mut_doc_set_root(m, root);
-    if (yyjson_mut_obj_add_str(m, root, "file", file))
-        out->text = yyjson_mut_write(m, flags, &out->length);
+    if (yyjson_mut_obj_add_str(m, root, "file", file)) out->text.reset(yyjson_mut_write(m, flags, &out->length));
     yyjson_mut_doc_free(m);
     return out->text != nullptr;
 }
@@ -328,7 +329,7 @@ bool write_file_member(const char *file, yyjson_write_flag flags, Written *out) 
 // The library's text read back and written again with `flags`.
 bool rewrite(const char *json, yyjson_write_flag flags, Written *out) {
     yyjson_doc *doc = yyjson_read(json, std::strlen(json), 0);
-    out->text = yyjson_is_obj(yyjson_doc_get_root(doc)) ? yyjson_write(doc, flags, &out->length) : nullptr;
+    if (yyjson_is_obj(yyjson_doc_get_root(doc))) out->text.reset(yyjson_write(doc, flags, &out->length));
     yyjson_doc_free(doc);
     return out->text != nullptr;
 }
@@ -340,7 +341,8 @@ bool rewrite(const char *json, yyjson_write_flag flags, Written *out) {
 // inserted first. Only an indented document, and one whose file name is not
 // UTF-8, is read back and written again (that name is written with its stray
 // bytes as U+FFFD, and then every character beyond ASCII escaped, as the
-// writer does for a whole document); the compact text is not copied.
+// writer does for a whole document). Neither the library's text nor one
+// written again is copied into the report.
 bool render_json(const char *json, const char *file, bool pretty, Report *r) {
     yyjson_write_flag flags = pretty ? YYJSON_WRITE_PRETTY : 0;
     Written head;
@@ -348,28 +350,21 @@ bool render_json(const char *json, const char *file, bool pretty, Report *r) {
         flags |= YYJSON_WRITE_ALLOW_INVALID_UNICODE | YYJSON_WRITE_ESCAPE_UNICODE;
         if (!write_file_member(file, flags, &head)) return false;
     }
-    Written again;
+    Written &again = r->written;
     if (flags != 0 && !rewrite(json, flags, &again)) return false;
-    std::string_view body = again.text != nullptr ? std::string_view(again.text, again.length) : json;
+    std::string_view body = again.text != nullptr ? std::string_view(again.text.get(), again.length) : json;
     if (file != nullptr) {
         // The member object ends with "}", or "\n}" when indented.
-        std::string_view member(head.text, head.length), close = pretty ? "\n}" : "}";
+        std::string_view member(head.text.get(), head.length), close = pretty ? "\n}" : "}";
         r->out.append(member.substr(0, member.size() - close.size()));
         if (body == "{}") {
-            r->out.append(close);
-            body = {};
-        } else {
-            r->out.append(",");
-            body.remove_prefix(1);
+            r->out.append(close).append("\n");
+            return true;
         }
+        r->out.append(",");
+        body.remove_prefix(1);
     }
-    if (again.text != nullptr) {
-        r->out.append(body).append("\n");
-    } else if (body.empty()) {
-        r->out.append("\n");
-    } else {
-        r->json = body;  // printed from the parser's text, with its newline
-    }
+    r->json = body;  // printed with its newline
     return true;
 }
 
@@ -478,6 +473,7 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool severa
         r.status = VOKRA_ERR_NOMEM;
         r.out.clear();
         r.json = {};
+        r.written = {};
         r.err.clear();
         r.err.shrink_to_fit();
     }
