@@ -270,7 +270,7 @@ struct ParseResult : ResultFields {
     char *work;              // a kept buffer for the next decoded text, or null
     size_t work_size;
     char *json_text;
-    void *json_memory;       // the kept JSON output buffer (result_json.cpp), or null
+    void *json_memory;       // the JSON builder's kept arena (result_json.cpp), or null
 };
 
 // Every owning array of the record, for the operations that treat them alike.
@@ -529,10 +529,11 @@ const char *build_result_json(ParseResult &r) noexcept;
 // The extended document: every field some query answers, no repeated names.
 const char *build_result_json_ext(ParseResult &r) noexcept;
 
-// Releases json_text (to the allocator it came from) and sets it null.
+// Releases json_text (its memory stays in the arena for the next build) and
+// sets it null.
 void release_json_text(ParseResult &r) noexcept;
 
-// Releases json_text and the JSON builder's allocator with its memory.
+// Releases json_text and the JSON builder's arena with its memory.
 void release_json_memory(ParseResult &r) noexcept;
 
 }  // namespace vokra::detail

@@ -1,29 +1,30 @@
-// The whole result as one compact JSON text, written straight into one
-// growing buffer while the record is walked, member by member in the order
-// of the documents below.
+// The whole result as one compact JSON text: a yyjson mutable document built
+// from the record, member by member in the order of the documents below, and
+// written by yyjson's writer with its default flags.
 //
-// The bytes are those yyjson's writer gives with its default flags for the
-// same document (tests/support/json_reference.h builds it that way, and the
-// tests compare): a string escapes '"' and '\\' and the control bytes (\b \t
-// \n \f \r, the others as \u00XX with capital hex digits) and copies
-// everything else as it stands ('/', DEL, U+2028 and U+2029 included); a
-// string that is not strict UTF-8 (an overlong form, a surrogate, a code
-// point above U+10FFFF, a cut sequence) refuses the whole text.
+// Every string of the document is a text that lives until the next clear of
+// the record (the working copy, the text pool, the error buffer, literals),
+// so none is copied into the document. The writer refuses the whole text when
+// a string is not strict UTF-8 (an overlong form, a surrogate, a code point
+// above U+10FFFF, a cut sequence).
 //
-// Outcomes: a refused string, or a buffer that cannot grow, gives "{}" and
-// no text; there is no partial document. The buffer stays with the record
-// (json_memory) from one build to the next, poisoned while no text lives in
-// it, and goes with vokra_clear.
+// Memory: the document and the text come from one arena that the record
+// keeps (json_memory) from one build to the next and that goes with
+// vokra_clear. A build starts it empty, so that a warm build reuses the pages
+// of the last one; when the last build took more than one chunk, they are
+// replaced by one that holds it all. While no text lives the arena is
+// poisoned, and while one does, everything but the text is.
+//
+// Outcomes: a refused string, or an allocation that fails (the arena notes
+// it, whichever builder or writer call asked), gives "{}" and no text; there
+// is no partial document.
 #include <algorithm>
-#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <yyjson.h>
 
 #include "huge_pages.h"
 #include "internal.h"
@@ -37,485 +38,287 @@ namespace {
 constexpr const char kEmptyDocument[] = "{}";
 
 // ---------------------------------------------------------------------------
-// Strings
+// The arena
 // ---------------------------------------------------------------------------
 
-constexpr size_t kBlock = 16;  // bytes a string scan looks at in one step
+constexpr size_t kAlign = 16;
+constexpr size_t kFirstChunk = size_t{64} * 1024;
 
-// The position (0..16) of the first byte of p[0, 16) that is not copied as
-// it stands: a control byte (NUL included), '"', '\\' or a byte >= 0x80;
-// 16 when there is none.
-#if defined(__SSE2__)
-size_t first_special(const unsigned char *p) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    // A signed compare: bytes >= 0x80 are negative, so below 0x20 too.
-    __m128i hit = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                               _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
-                                            _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
-    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    return bits != 0 ? static_cast<size_t>(std::countr_zero(bits)) : kBlock;
-}
-#else
-// Eight bytes at a time: 0x80 in every byte that needs more than a copy.
-// Each byte is tested on its own seven low bits, so nothing carries into
-// its neighbour.
-uint64_t special_bytes(uint64_t x) {
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = kOnes * 0x80, kLow = kOnes * 0x7F;
-    uint64_t low = x & kLow;
-    uint64_t control = ~(low + kOnes * (0x80 - 0x20));  // high bit set: low < 0x20
-    uint64_t quote = ~((low ^ (kOnes * '"')) + kLow);    // high bit set: low == '"'
-    uint64_t backslash = ~((low ^ (kOnes * '\\')) + kLow);  // high bit set: low == '\\'
-    return (x | control | quote | backslash) & kHigh;
-}
-
-size_t first_special_of(uint64_t bits) {
-    if constexpr (std::endian::native == std::endian::little) return static_cast<size_t>(std::countr_zero(bits)) / 8;
-    else return static_cast<size_t>(std::countl_zero(bits)) / 8;
-}
-
-size_t first_special(const unsigned char *p) {
-    uint64_t half[2];
-    std::memcpy(half, p, sizeof half);
-    if (uint64_t bits = special_bytes(half[0])) return first_special_of(bits);
-    if (uint64_t bits = special_bytes(half[1])) return 8 + first_special_of(bits);
-    return kBlock;
-}
-#endif
-
-// The escapes of the bytes below 0x20.
-struct Escape {
-    char text[6];
-    uint8_t length;
-};
-
-constexpr auto kControlEscapes = [] {
-    struct {
-        Escape of[0x20];
-    } t{};
-    const char hex[] = "0123456789ABCDEF";
-    for (int c = 0; c < 0x20; ++c) t.of[c] = {{'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]}, 6};
-    const struct {
-        int c;
-        char letter;
-    } kShort[] = {{'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'}};
-    for (const auto &s : kShort) t.of[s.c] = {{'\\', s.letter}, 2};
-    return t;
-}();
-
-// The length of the strict UTF-8 sequence that begins at s (its first byte
-// >= 0x80); 0 when there is none. The bytes are read in order and no
-// further than the first that does not fit, so a text's NUL ends the
-// reading as it ends a cut sequence.
-size_t utf8_length(const unsigned char *s) {
-    const unsigned c = s[0];
-    size_t n;
-    unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
-    if (c < 0xC2 || c > 0xF4) return 0;
-    if (c < 0xE0) n = 2;
-    else if (c < 0xF0) n = 3;
-    else n = 4;
-    if (c == 0xE0) lo = 0xA0;       // overlong
-    else if (c == 0xED) hi = 0x9F;  // surrogates
-    else if (c == 0xF0) lo = 0x90;  // overlong
-    else if (c == 0xF4) hi = 0x8F;  // above U+10FFFF
-    if (s[1] < lo || s[1] > hi) return 0;
-    for (size_t i = 2; i < n; ++i)
-        if ((s[i] & 0xC0) != 0x80) return 0;
-    return n;
-}
-
-// Writes the byte (not NUL) or the run of UTF-8 sequences at s that
-// first_special stopped at, the run no further than 4 bytes before
-// `room_end`; false when a sequence is not strict UTF-8. `limit` as for
-// Writer::write_string.
-bool write_special(char *&out, const unsigned char *&s, const char *room_end, const unsigned char *limit) {
-    const unsigned char c = *s;
-    if (c < 0x20) {
-        const Escape &e = kControlEscapes.of[c];
-        std::memcpy(out, e.text, sizeof e.text);
-        out += e.length;
-        ++s;
-    } else if (c < 0x80) {  // '"' or '\\'
-        out[0] = '\\';
-        out[1] = static_cast<char>(c);
-        out += 2;
-        ++s;
-    } else {
-        // A run of characters beyond ASCII stays here rather than going
-        // back to the block scan after each of them.
-        do {
-            const size_t n = utf8_length(s);
-            if (n == 0) return false;
-            // Four bytes where they may be read: one fixed move.
-            if (limit - s >= 4) std::memcpy(out, s, 4);
-            else std::memcpy(out, s, n);
-            out += n;
-            s += n;
-        } while (*s >= 0x80 && room_end - out >= 4);
-    }
-    return true;
-}
-
-// "00" to "99", for numbers written two digits at a time.
-constexpr auto kDigitPairs = [] {
-    struct {
-        char of[200];
-    } t{};
-    for (int i = 0; i < 100; ++i) {
-        t.of[2 * i] = static_cast<char>('0' + i / 10);
-        t.of[2 * i + 1] = static_cast<char>('0' + i % 10);
-    }
-    return t;
-}();
-
-constexpr auto kPowersOfTen = [] {
-    struct {
-        uint64_t of[20];
-    } t{};
-    t.of[0] = 1;
-    for (int i = 1; i < 20; ++i) t.of[i] = t.of[i - 1] * 10;
-    return t;
-}();
-
-// Decimal digits of u: log10 from the bit width (1233 / 4096 is just over
-// log10(2)), one less when u lies below that power of ten.
-size_t digit_count(uint64_t u) {
-    const uint64_t v = u | 1;  // 0 has one digit; no power of ten >= 10 is odd
-    const auto t = static_cast<size_t>(std::bit_width(v) * 1233) >> 12;
-    return t + 1 - (v < kPowersOfTen.of[t] ? 1 : 0);
-}
-
-// Writes u's digits so that they end at `end`, two at a time; 32-bit
-// numbers (nearly all) take the cheaper division.
-template <class Unsigned>
-void write_digits(Unsigned u, char *end) {
-    for (; u >= 100; u /= 100) {
-        end -= 2;
-        std::memcpy(end, kDigitPairs.of + 2 * (u % 100), 2);
-    }
-    if (u >= 10) std::memcpy(end - 2, kDigitPairs.of + 2 * u, 2);
-    else end[-1] = static_cast<char>('0' + u);
-}
-
-// ---------------------------------------------------------------------------
-// The output buffer
-// ---------------------------------------------------------------------------
-
-// The head of the buffer block in json_memory; `capacity` bytes follow.
-struct JsonBuffer {
+// The head of a chunk; `capacity` bytes follow it.
+struct alignas(kAlign) Chunk {
+    Chunk *next;
     size_t capacity;
 };
 
-char *bytes_of(JsonBuffer *b) { return reinterpret_cast<char *>(b + 1); }
+char *bytes_of(Chunk &c) { return reinterpret_cast<char *>(&c + 1); }
 
-constexpr size_t kFirstCapacity = 4096;
-
-// The first size asked for: twice the input, which holds the first document
-// of any input kind, so that a first build does not grow again and again.
-size_t first_capacity(const ParseResult &r) {
-    size_t guess = r.source.length <= SIZE_MAX / 4 ? 2 * r.source.length : 0;
-    return std::max(guess, kFirstCapacity);
-}
-
-class Writer {
-public:
-    explicit Writer(ParseResult &r) : r_(r) {
-        if (r.source.text != nullptr) {
-            source_ = reinterpret_cast<const unsigned char *>(r.source.text);
-            source_size_ = r.source.length + 1;
-        }
-        if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) {
-            unpoison_memory(bytes_of(b), b->capacity);
-            cur_ = bytes_of(b);
-            end_ = cur_ + (b->capacity - kBlock);
-        }
-    }
-
-    // Member names and punctuation, as they stand.
-    void raw_bytes(const char *s, size_t n) {
-        if (room(n)) {
-            std::memcpy(cur_, s, n);
-            cur_ += n;
-        }
-    }
-
-    template <size_t N>
-    void raw(const char (&s)[N]) {
-        if (room(N - 1)) {
-            std::memcpy(cur_, s, N - 1);  // of a known length: a few stores
-            cur_ += N - 1;
-        }
-    }
-
-    // A text, quoted and escaped.
-    void text(const char *s) {
-        const auto *u = reinterpret_cast<const unsigned char *>(s);
-        write_string(u, readable_end(u));
-    }
-
-    void text_or_null(const char *s) {
-        if (s != nullptr) text(s);
-        else raw("null");
-    }
-
-    void number(int64_t v) {
-        if (!room(20)) return;
-        uint64_t u = static_cast<uint64_t>(v);
-        if (v < 0) {
-            *cur_++ = '-';
-            u = 0 - u;
-        }
-        const size_t n = digit_count(u);
-        if (u <= UINT32_MAX) write_digits(static_cast<uint32_t>(u), cur_ + n);
-        else write_digits(u, cur_ + n);
-        cur_ += n;
-    }
-
-    void boolean(bool v) {
-        if (v) raw("true");
-        else raw("false");
-    }
-
-    // The text written, or null when it was refused or ran out of memory.
-    char *finish() {
-        if (failed_) return nullptr;
-        *cur_ = '\0';  // within the kBlock bytes past end_
-        return bytes_of(static_cast<JsonBuffer *>(r_.json_memory));
-    }
-
-private:
-    bool room(size_t n) { return static_cast<size_t>(end_ - cur_) >= n || grow(n); }
-
-    // Where the memory that may be read from text `s` on ends: most texts
-    // lie in the working copy, which may be read to its final NUL (so they
-    // need no strlen); any other ends at its own NUL.
-    const unsigned char *readable_end(const unsigned char *s) const {
-        auto at = reinterpret_cast<uintptr_t>(s) - reinterpret_cast<uintptr_t>(source_);
-        if (at < source_size_) return source_ + source_size_;
-        return s + std::strlen(reinterpret_cast<const char *>(s)) + 1;
-    }
-
-    // Room checked at each step of a string: a stored block, then an
-    // escape or a character.
-    static constexpr size_t kStep = 2 * kBlock;
-
-    // Writes the C string at s, which may be read up to `limit` (past its
-    // NUL). Whole blocks are stored before they are looked at; what follows
-    // the first byte that is not copied as it stands is written over.
-    void write_string(const unsigned char *s, const unsigned char *limit) {
-        if (!room(kStep)) return;
-        char *out = cur_;
-        *out++ = '"';
-        for (;;) {
-            if (static_cast<size_t>(end_ - out) < kStep) {
-                cur_ = out;
-                if (!grow(kStep)) return;
-                out = cur_;
-            }
-            size_t k;
-            if (static_cast<size_t>(limit - s) >= kBlock) {
-                std::memcpy(out, s, kBlock);
-                k = first_special(s);
-            } else {
-                // Near the end of what may be read: a copy of the rest with
-                // zeros after it, in which the text's NUL stops the scan.
-                unsigned char tail[kBlock] = {};
-                std::memcpy(tail, s, static_cast<size_t>(limit - s));
-                std::memcpy(out, tail, kBlock);
-                k = first_special(tail);
-            }
-            out += k;
-            s += k;
-            if (k == kBlock) continue;
-            if (*s == '\0') break;
-            if (!write_special(out, s, end_, limit)) return fail();
-        }
-        *out++ = '"';
-        cur_ = out;
-    }
-
-    // Everything after a failure writes nothing.
-    void fail() {
-        failed_ = true;
-        end_ = cur_;
-    }
-
-    // Makes room for n bytes more (and kBlock past them): doubles the
-    // buffer, or takes just what is needed when doubling finds no memory.
-    bool grow(size_t n) {
-        if (failed_) return false;
-        auto *b = static_cast<JsonBuffer *>(r_.json_memory);
-        const size_t used = b != nullptr ? static_cast<size_t>(cur_ - bytes_of(b)) : 0;
-        const size_t old = b != nullptr ? b->capacity : 0;
-        size_t need = 0;
-        if (__builtin_add_overflow(used, n, &need) || __builtin_add_overflow(need, kBlock, &need) ||
-            need > SIZE_MAX - sizeof(JsonBuffer)) {
-            fail();
-            return false;
-        }
-        size_t capacity = std::max({need, old <= SIZE_MAX / 4 ? 2 * old : need, first_capacity(r_)});
-        if (capacity > SIZE_MAX - sizeof(JsonBuffer)) capacity = need;
-        auto *grown = static_cast<JsonBuffer *>(std::realloc(b, sizeof(JsonBuffer) + capacity));
-        if (grown == nullptr && capacity > need) {
-            capacity = need;
-            grown = static_cast<JsonBuffer *>(std::realloc(b, sizeof(JsonBuffer) + capacity));
-        }
-        if (grown == nullptr) {
-            fail();
-            return false;
-        }
-        grown->capacity = capacity;
-        advise_huge_pages(grown, sizeof(JsonBuffer) + capacity);
-        r_.json_memory = grown;
-        cur_ = bytes_of(grown) + used;
-        end_ = bytes_of(grown) + (capacity - kBlock);
-        return true;
-    }
-
-    ParseResult &r_;
-    const unsigned char *source_ = nullptr;  // the working copy and its size with the NUL
-    size_t source_size_ = 0;
-    char *cur_ = nullptr;
-    char *end_ = nullptr;  // kBlock bytes before the buffer's end
-    bool failed_ = false;
+struct JsonArena {
+    yyjson_alc alc;      // the arena's calls, for yyjson
+    Chunk *chunks;       // the newest first
+    char *cur, *end;     // the free room of the newest chunk
+    char *last;          // the newest block, which may grow in place
+    size_t used;         // bytes handed out by this build
+    size_t want;         // bytes the next build asks of its first chunk
+    size_t values;       // the values of the last build's document
+    bool failed;         // some request of this build found no memory
 };
 
-// A comma before every element of a list, or member of an object, but the
-// first: for lists whose elements may be left out.
-class Commas {
-public:
-    void next(Writer &w) {
-        if (!first_) w.raw(",");
-        first_ = false;
-    }
+size_t round_up(size_t n) { return (n + (kAlign - 1)) & ~(kAlign - 1); }
 
-private:
-    bool first_ = true;
-};
-
-// [each(0), each(1), ...]
 template <class F>
-void write_list(Writer &w, size_t count, F each) {
-    w.raw("[");
-    for (size_t i = 0; i < count; ++i) {
-        if (i != 0) w.raw(",");
-        each(i);
-    }
-    w.raw("]");
+void for_each_chunk(const JsonArena &a, F f) {
+    for (Chunk *c = a.chunks; c != nullptr; c = c->next) f(*c);
 }
+
+void free_chunks(JsonArena &a) {
+    for (Chunk *c = a.chunks; c != nullptr;) {
+        Chunk *next = c->next;
+        unpoison_memory(bytes_of(*c), c->capacity);
+        std::free(c);
+        c = next;
+    }
+    a.chunks = nullptr;
+    a.cur = a.end = a.last = nullptr;
+}
+
+// A new newest chunk with room for n bytes: the size the arena wants, or at
+// least as much as it holds already, or when that finds no memory just n.
+bool add_chunk(JsonArena &a, size_t n) {
+    size_t held = 0;
+    for_each_chunk(a, [&](const Chunk &c) { held += c.capacity; });
+    const size_t limit = SIZE_MAX / 2 - sizeof(Chunk);
+    if (n > limit) return false;
+    size_t capacity = std::min(std::max({n, a.want, held, kFirstChunk}), limit);
+    auto *c = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + capacity));
+    if (c == nullptr && capacity > n) {
+        capacity = n;
+        c = static_cast<Chunk *>(std::malloc(sizeof(Chunk) + capacity));
+    }
+    if (c == nullptr) return false;
+    advise_huge_pages(c, sizeof(Chunk) + capacity);
+    c->next = a.chunks;
+    c->capacity = capacity;
+    a.chunks = c;
+    a.cur = bytes_of(*c);
+    a.end = a.cur + capacity;
+    return true;
+}
+
+void *arena_malloc(void *ctx, size_t size) {
+    auto &a = *static_cast<JsonArena *>(ctx);
+    if (size > SIZE_MAX - kAlign) {
+        a.failed = true;
+        return nullptr;
+    }
+    const size_t n = round_up(size);
+    if (static_cast<size_t>(a.end - a.cur) < n && !add_chunk(a, n)) {
+        a.failed = true;
+        return nullptr;
+    }
+    char *p = a.cur;
+    a.cur += n;
+    a.used += n;
+    a.last = p;
+    return p;
+}
+
+// The newest block grows (or shrinks) where it is while its chunk has room;
+// any other moves to a new block.
+void *arena_realloc(void *ctx, void *ptr, size_t old_size, size_t size) {
+    auto &a = *static_cast<JsonArena *>(ctx);
+    if (ptr != nullptr && ptr == a.last && size <= SIZE_MAX - kAlign &&
+        static_cast<size_t>(a.end - a.last) >= round_up(size)) {
+        char *next = a.last + round_up(size);
+        a.used = a.used - static_cast<size_t>(a.cur - a.last) + round_up(size);
+        a.cur = next;
+        return ptr;
+    }
+    void *p = arena_malloc(ctx, size);
+    if (p != nullptr && ptr != nullptr) std::memcpy(p, ptr, std::min(old_size, size));
+    return p;
+}
+
+// Blocks go with the arena's next build.
+void arena_free(void *, void *) {}
+
+// The record's arena, made on the first build; null when it cannot be.
+JsonArena *arena_of(ParseResult &r) {
+    auto *a = static_cast<JsonArena *>(r.json_memory);
+    if (a == nullptr) {
+        a = static_cast<JsonArena *>(std::calloc(1, sizeof(JsonArena)));
+        if (a == nullptr) return nullptr;
+        a->alc = yyjson_alc{arena_malloc, arena_realloc, arena_free, a};
+        r.json_memory = a;
+    }
+    return a;
+}
+
+// Empties the arena for a build. Chunks of the last build that were more
+// than one go, and their total is asked of one chunk when the build needs
+// memory; a first build asks for about what the document of the input takes.
+void begin_build(JsonArena &a, const ParseResult &r) {
+    if (a.chunks != nullptr && a.chunks->next != nullptr) {
+        a.want = std::max(a.want, a.used);
+        free_chunks(a);
+    }
+    if (a.chunks == nullptr && a.want == 0)
+        a.want = r.source.length <= SIZE_MAX / 8 ? 6 * r.source.length : 0;
+    for_each_chunk(a, [](Chunk &c) { unpoison_memory(bytes_of(c), c.capacity); });
+    if (a.chunks != nullptr) {
+        a.cur = bytes_of(*a.chunks);
+        a.end = a.cur + a.chunks->capacity;
+    }
+    a.last = nullptr;
+    a.used = 0;
+    a.failed = false;
+}
+
+// Poisons everything of the arena but `keep` bytes at `text`.
+void poison_except(JsonArena &a, const char *text, size_t keep) {
+    for_each_chunk(a, [&](Chunk &c) {
+        const char *begin = bytes_of(c), *end = begin + c.capacity;
+        if (text != nullptr && text >= begin && text < end) {
+            poison_memory(begin, static_cast<size_t>(text - begin));
+            poison_memory(text + keep, static_cast<size_t>(end - (text + keep)));
+        } else {
+            poison_memory(begin, c.capacity);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Building
+// ---------------------------------------------------------------------------
+
+// The builder's calls over one document. A call whose memory fails adds
+// nothing; the arena has noted the failure, so no text comes of the build.
+// The values the calls make are counted, so that the next build asks yyjson
+// for as many in one go instead of pools that double. Every call is inlined
+// where it is made, so that yyjson's inline builders see the literal member
+// names there: their lengths, and that they need no escapes, are then known
+// when the library is compiled.
+class Doc {
+public:
+    Doc(yyjson_mut_doc *doc, size_t &values) : doc_(doc), values_(values) {}
+
+    [[gnu::always_inline]] yyjson_mut_val *obj() const { return made(1, yyjson_mut_obj(doc_)); }
+
+    // Members under literal names.
+    [[gnu::always_inline]] void text(yyjson_mut_val *o, const char *name, const char *s) const {
+        made(2, yyjson_mut_obj_add_str(doc_, o, name, s));
+    }
+    [[gnu::always_inline]] void text_or_null(yyjson_mut_val *o, const char *name, const char *s) const {
+        if (s != nullptr) text(o, name, s);
+        else made(2, yyjson_mut_obj_add_null(doc_, o, name));
+    }
+    // An optional text: the member exists only when the text is set.
+    [[gnu::always_inline]] void text_if_set(yyjson_mut_val *o, const char *name, const char *s) const {
+        if (s != nullptr) text(o, name, s);
+    }
+    [[gnu::always_inline]] void number(yyjson_mut_val *o, const char *name, int64_t v) const {
+        made(2, yyjson_mut_obj_add_sint(doc_, o, name, v));
+    }
+    [[gnu::always_inline]] void flag(yyjson_mut_val *o, const char *name, bool v) const {
+        made(2, yyjson_mut_obj_add_bool(doc_, o, name, v));
+    }
+    [[gnu::always_inline]] yyjson_mut_val *add_obj(yyjson_mut_val *o, const char *name) const {
+        return made(2, yyjson_mut_obj_add_obj(doc_, o, name));
+    }
+    [[gnu::always_inline]] yyjson_mut_val *add_arr(yyjson_mut_val *o, const char *name) const {
+        return made(2, yyjson_mut_obj_add_arr(doc_, o, name));
+    }
+
+    // A member whose name is a text of the record.
+    [[gnu::always_inline]] void pair(yyjson_mut_val *o, const char *name, const char *s) const {
+        made(2, yyjson_mut_obj_add(o, yyjson_mut_str(doc_, name), yyjson_mut_str(doc_, s)));
+    }
+    [[gnu::always_inline]] void append_text(yyjson_mut_val *a, const char *s) const {
+        made(1, yyjson_mut_arr_add_str(doc_, a, s));
+    }
+    [[gnu::always_inline]] yyjson_mut_val *append_obj(yyjson_mut_val *a) const {
+        return made(1, yyjson_mut_arr_add_obj(doc_, a));
+    }
+
+private:
+    template <class T>
+    [[gnu::always_inline]] T made(size_t n, T outcome) const {
+        values_ += n;
+        return outcome;
+    }
+
+    yyjson_mut_doc *doc_;
+    size_t &values_;
+};
 
 // ---------------------------------------------------------------------------
 // The document of vokra_result_json
 // ---------------------------------------------------------------------------
 
 // Attributes in slot order; repeated keys stay repeated members.
-void write_attrs(Writer &w, Slots<ItemAttr> slots) {
-    w.raw(",\"attrs\":{");
+void build_attrs(const Doc &d, yyjson_mut_val *item, Slots<ItemAttr> slots) {
+    yyjson_mut_val *attrs = d.add_obj(item, "attrs");
     for (int32_t i = 0, n = attr_count(slots); i < n; ++i) {
         AttrPair pair = attr_pair(slots.data, static_cast<size_t>(i));
-        if (i != 0) w.raw(",");
-        w.text(pair.key);
-        w.raw(":");
-        w.text(pair.value);
+        d.pair(attrs, pair.key, pair.value);
     }
-    w.raw("}");
 }
 
-void write_item(Writer &w, const ParseResult &r, size_t index) {
+void build_item(const Doc &d, yyjson_mut_val *items, const ParseResult &r, size_t index) {
     const PlaylistItem item = item_value(r, index);
+    yyjson_mut_val *o = d.append_obj(items);
     // An absent title or location is written as "".
-    w.raw("{\"title\":");
-    w.text(item.title != nullptr ? item.title : "");
-    w.raw(",\"location\":");
-    w.text(item.location != nullptr ? item.location : "");
-    w.raw(",\"duration_ms\":");
-    w.number(item_duration_ms(item));
-    if (int32_t date = item_release_date(r, item); date != 0) {
-        w.raw(",\"release_date\":");
-        w.number(date);
-    }
+    d.text(o, "title", item.title != nullptr ? item.title : "");
+    d.text(o, "location", item.location != nullptr ? item.location : "");
+    d.number(o, "duration_ms", item_duration_ms(item));
+    if (int32_t date = item_release_date(r, item); date != 0) d.number(o, "release_date", date);
     Slots<ItemAttr> slots = item_attr_slots(r, index);
-    if (slots.size != 0) write_attrs(w, slots);
-    w.raw("}");
+    if (slots.size != 0) build_attrs(d, o, slots);
 }
 
 // The INDEX entries of a track; the number goes under "n" in the first
-// document and under "number" in the extended one (`open` starts the object
-// up to that name's value).
-template <size_t N>
-void write_indices(Writer &w, const ParseResult &r, size_t track, const char (&open)[N]) {
-    Slots<CueIndex> run = cue_track_indices(r, track);
-    write_list(w, run.size, [&](size_t i) {
+// document and under "number" in the extended one. Inlined, as the builders
+// below that take member names, so that the names stay literals.
+[[gnu::always_inline]] inline void build_indices(const Doc &d, yyjson_mut_val *track, const ParseResult &r, size_t t, const char *number_name) {
+    yyjson_mut_val *list = d.add_arr(track, "indices");
+    Slots<CueIndex> run = cue_track_indices(r, t);
+    for (size_t i = 0; i < run.size; ++i) {
         const CueIndex &index = run.data[i];
-        w.raw(open);
-        w.number(index.number);
-        w.raw(",\"frames\":");
-        w.number(index.total_frames());
-        w.raw(",\"ms\":");
-        w.number(frames_to_ms(index.total_frames()));
-        w.raw("}");
-    });
-}
-
-// An optional text: the member exists only when the text is set.
-template <size_t N>
-void write_text_if_set(Writer &w, const char (&name)[N], const char *text) {
-    if (text == nullptr) return;
-    w.raw(name);
-    w.text(text);
-}
-
-void write_track(Writer &w, const ParseResult &r, size_t t) {
-    const CueTrack &track = r.tracks[t];
-    w.raw("{\"number\":");
-    w.number(track.number);
-    write_text_if_set(w, ",\"title\":", cue_track_text(r, track, CueField::Title));
-    write_text_if_set(w, ",\"file\":", cue_track_file(r, track));
-    w.raw(",\"indices\":");
-    write_indices(w, r, t, "{\"n\":");
-    w.raw("}");
-}
-
-void write_cue(Writer &w, const ParseResult &r) {
-    w.raw(",\"cue\":{");
-    Commas commas;
-    for (auto [name, text] : {std::pair{"\"title\":", r.cue.title}, {"\"performer\":", r.cue.performer}}) {
-        if (text == nullptr) continue;
-        commas.next(w);
-        w.raw_bytes(name, std::strlen(name));
-        w.text(text);
+        yyjson_mut_val *o = d.append_obj(list);
+        d.number(o, number_name, index.number);
+        d.number(o, "frames", index.total_frames());
+        d.number(o, "ms", frames_to_ms(index.total_frames()));
     }
-    commas.next(w);
-    w.raw("\"tracks\":");
-    write_list(w, r.tracks.size, [&](size_t t) { write_track(w, r, t); });
-    w.raw("}");
 }
 
-// Warnings from the first to the last stored; a slot whose copy failed holds
-// no text and is skipped.
-void write_warnings(Writer &w, const ParseResult &r) {
-    w.raw(",\"warnings\":[");
-    Commas commas;
-    for (int32_t i = 0; i < r.warning_count; ++i) {
-        if (r.warnings[i].text == nullptr) continue;
-        commas.next(w);
-        w.text(r.warnings[i].text);
+void build_cue(const Doc &d, yyjson_mut_val *root, const ParseResult &r) {
+    yyjson_mut_val *cue = d.add_obj(root, "cue");
+    d.text_if_set(cue, "title", r.cue.title);
+    d.text_if_set(cue, "performer", r.cue.performer);
+    yyjson_mut_val *tracks = d.add_arr(cue, "tracks");
+    for (size_t t = 0; t < r.tracks.size; ++t) {
+        const CueTrack &track = r.tracks[t];
+        yyjson_mut_val *o = d.append_obj(tracks);
+        d.number(o, "number", track.number);
+        d.text_if_set(o, "title", cue_track_text(r, track, CueField::Title));
+        d.text_if_set(o, "file", cue_track_file(r, track));
+        build_indices(d, o, r, t, "n");
     }
-    w.raw("]");
 }
 
-void write_document(Writer &w, const ParseResult &r) {
-    w.raw("{\"format\":");
-    w.text(format_name(r.detected_format));
-    w.raw(",\"item_count\":");
-    w.number(static_cast<int64_t>(item_total(r)));
-    w.raw(",\"imdb_date_playlist\":");
-    w.boolean(r.imdb_date_playlist != 0);
-    w.raw(",\"items\":");
-    write_list(w, item_total(r), [&](size_t i) { write_item(w, r, i); });
-    if (r.detected_format == VOKRA_FORMAT_CUE) write_cue(w, r);
-    if (r.warning_count != 0) write_warnings(w, r);
-    w.raw("}");
+void build_document(const Doc &d, yyjson_mut_val *root, const ParseResult &r) {
+    d.text(root, "format", format_name(r.detected_format));
+    d.number(root, "item_count", static_cast<int64_t>(item_total(r)));
+    d.flag(root, "imdb_date_playlist", r.imdb_date_playlist != 0);
+    yyjson_mut_val *items = d.add_arr(root, "items");
+    for (size_t i = 0, n = item_total(r); i < n; ++i) build_item(d, items, r, i);
+    if (r.detected_format == VOKRA_FORMAT_CUE) build_cue(d, root, r);
+    // Warnings from the first to the last stored; a slot whose copy failed
+    // holds no text and is skipped.
+    if (r.warning_count != 0) {
+        yyjson_mut_val *warnings = d.add_arr(root, "warnings");
+        for (int32_t i = 0; i < r.warning_count; ++i)
+            if (r.warnings[i].text != nullptr) d.append_text(warnings, r.warnings[i].text);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -524,201 +327,155 @@ void write_document(Writer &w, const ParseResult &r) {
 // repeats and repeated keys survive any JSON reader.
 // ---------------------------------------------------------------------------
 
-// A member whose value is a text or null; `name` holds the comma before it
-// (when it is not the first), the quoted name and the colon.
-template <class Record>
-struct TextMember {
-    const char *name;
-    size_t name_length;
-    const char *Record::*field;
-};
-
-template <class Record, size_t N>
-constexpr TextMember<Record> member(const char (&name)[N], const char *Record::*field) {
-    return {name, N - 1, field};
-}
-
-template <class Record, size_t N>
-void write_text_members(Writer &w, const Record &record, const TextMember<Record> (&table)[N]) {
-    for (const TextMember<Record> &m : table) {
-        w.raw_bytes(m.name, m.name_length);
-        w.text_or_null(record.*m.field);
+// [{"<first>": ..., "<second>": ...}, ...] of `count` rows, under `name`.
+template <class Row>
+[[gnu::always_inline]] inline void build_pairs(const Doc &d, yyjson_mut_val *o, const char *name, const Row *rows, size_t count,
+                 const char *first, const char *Row::*a, const char *second, const char *Row::*b) {
+    yyjson_mut_val *list = d.add_arr(o, name);
+    for (size_t i = 0; i < count; ++i) {
+        yyjson_mut_val *row = d.append_obj(list);
+        d.text_or_null(row, first, rows[i].*a);
+        d.text_or_null(row, second, rows[i].*b);
     }
 }
 
-constexpr TextMember<ItemOption> kOptionPair[] = {member("\"tag\":", &ItemOption::tag),
-                                                  member(",\"value\":", &ItemOption::value)};
-constexpr TextMember<CueRem> kRemPair[] = {member("\"key\":", &CueRem::key), member(",\"value\":", &CueRem::value)};
-
-constexpr TextMember<CueSheet> kSheetTexts[] = {
-    member("\"title\":", &CueSheet::title),           member(",\"performer\":", &CueSheet::performer),
-    member(",\"songwriter\":", &CueSheet::songwriter), member(",\"catalog\":", &CueSheet::catalog),
-    member(",\"cdtextfile\":", &CueSheet::cdtextfile),
-};
-
-// A track's texts in the extended document.
-struct TrackTextMember {
-    const char *name;
-    size_t name_length;
-    CueField field;
-};
-
-template <size_t N>
-constexpr TrackTextMember track_member(const char (&name)[N], CueField field) {
-    return TrackTextMember{name, N - 1, field};
-}
-
-constexpr TrackTextMember kTrackTexts[] = {
-    track_member(",\"title\":", CueField::Title),           track_member(",\"performer\":", CueField::Performer),
-    track_member(",\"songwriter\":", CueField::Songwriter), track_member(",\"isrc\":", CueField::Isrc),
-    track_member(",\"file\":", CueField::File),             track_member(",\"flags\":", CueField::Flags),
-    track_member(",\"datatype\":", CueField::Datatype),
-};
-
-// [{"<first>": ..., "<second>": ...}, ...] of `count` rows.
-template <class Record>
-void write_pairs(Writer &w, const Record *rows, size_t count, const TextMember<Record> (&pair)[2]) {
-    write_list(w, count, [&](size_t i) {
-        w.raw("{");
-        write_text_members(w, rows[i], pair);
-        w.raw("}");
-    });
+void build_rems(const Doc &d, yyjson_mut_val *o, Slots<CueRem> rems) {
+    build_pairs(d, o, "rems", rems.data, rems.size, "key", &CueRem::key, "value", &CueRem::value);
 }
 
 // [{"key": ..., "value": ...}, ...] of the attributes in the slots.
-void write_attr_pairs(Writer &w, Slots<ItemAttr> slots) {
-    write_list(w, static_cast<size_t>(attr_count(slots)), [&](size_t i) {
-        AttrPair pair = attr_pair(slots.data, i);
-        w.raw("{\"key\":");
-        w.text_or_null(pair.key);
-        w.raw(",\"value\":");
-        w.text_or_null(pair.value);
-        w.raw("}");
-    });
-}
-
-void write_item_ext(Writer &w, const ParseResult &r, size_t index) {
-    const PlaylistItem item = item_value(r, index);
-    w.raw("{\"title\":");
-    w.text_or_null(item.title);
-    w.raw(",\"location\":");
-    w.text_or_null(item.location);
-    w.raw(",\"duration_ms\":");
-    w.number(item_duration_ms(item));
-    w.raw(",\"duration_exact_ms\":");
-    w.number(item.exact_ms);
-    w.raw(",\"extinf_number\":");
-    w.number(item.extinf_value);
-    w.raw(",\"release_date\":");
-    w.number(item_release_date(r, item));
-    w.raw(",\"group\":");
-    w.text_or_null(item.group);
-    w.raw(",\"attrs\":");
-    write_attr_pairs(w, item_attr_slots(r, index));
-    w.raw(",\"options\":");
-    Slots<ItemOption> options = item_options(r, index);
-    write_pairs(w, options.data, options.size, kOptionPair);
-    w.raw("}");
-}
-
-void write_track_ext(Writer &w, const ParseResult &r, size_t t) {
-    const CueTrack &track = r.tracks[t];
-    w.raw("{\"number\":");
-    w.number(track.number);
-    for (const TrackTextMember &m : kTrackTexts) {
-        w.raw_bytes(m.name, m.name_length);
-        w.text_or_null(cue_track_text(r, track, m.field));
+[[gnu::always_inline]] inline void build_attr_pairs(const Doc &d, yyjson_mut_val *o, const char *name, Slots<ItemAttr> slots) {
+    yyjson_mut_val *list = d.add_arr(o, name);
+    for (int32_t i = 0, n = attr_count(slots); i < n; ++i) {
+        AttrPair pair = attr_pair(slots.data, static_cast<size_t>(i));
+        yyjson_mut_val *row = d.append_obj(list);
+        d.text_or_null(row, "key", pair.key);
+        d.text_or_null(row, "value", pair.value);
     }
-    w.raw(",\"pregap_frames\":");
-    w.number(cue_track_gap(r, static_cast<int32_t>(t), GapKind::Pregap));
-    w.raw(",\"postgap_frames\":");
-    w.number(cue_track_gap(r, static_cast<int32_t>(t), GapKind::Postgap));
+}
+
+void build_item_ext(const Doc &d, yyjson_mut_val *items, const ParseResult &r, size_t index) {
+    const PlaylistItem item = item_value(r, index);
+    yyjson_mut_val *o = d.append_obj(items);
+    d.text_or_null(o, "title", item.title);
+    d.text_or_null(o, "location", item.location);
+    d.number(o, "duration_ms", item_duration_ms(item));
+    d.number(o, "duration_exact_ms", item.exact_ms);
+    d.number(o, "extinf_number", item.extinf_value);
+    d.number(o, "release_date", item_release_date(r, item));
+    d.text_or_null(o, "group", item.group);
+    build_attr_pairs(d, o, "attrs", item_attr_slots(r, index));
+    Slots<ItemOption> options = item_options(r, index);
+    build_pairs(d, o, "options", options.data, options.size, "tag", &ItemOption::tag, "value", &ItemOption::value);
+}
+
+// A track's texts in the extended document, in their order there.
+struct TrackText {
+    const char *name;
+    CueField field;
+};
+
+constexpr TrackText kTrackTexts[] = {
+    {"title", CueField::Title}, {"performer", CueField::Performer}, {"songwriter", CueField::Songwriter},
+    {"isrc", CueField::Isrc},   {"file", CueField::File},           {"flags", CueField::Flags},
+    {"datatype", CueField::Datatype},
+};
+
+void build_track_ext(const Doc &d, yyjson_mut_val *tracks, const ParseResult &r, size_t t) {
+    const CueTrack &track = r.tracks[t];
+    yyjson_mut_val *o = d.append_obj(tracks);
+    d.number(o, "number", track.number);
+    for (const TrackText &m : kTrackTexts) d.text_or_null(o, m.name, cue_track_text(r, track, m.field));
+    d.number(o, "pregap_frames", cue_track_gap(r, static_cast<int32_t>(t), GapKind::Pregap));
+    d.number(o, "postgap_frames", cue_track_gap(r, static_cast<int32_t>(t), GapKind::Postgap));
     int64_t length = cue_track_length_frames(r, static_cast<int32_t>(t));
-    w.raw(",\"length_frames\":");
-    w.number(length);
-    w.raw(",\"length_ms\":");
-    w.number(length < 0 ? -1 : frames_to_ms(length));
-    w.raw(",\"rems\":");
-    Slots<CueRem> rems = cue_track_rems(r, t);
-    write_pairs(w, rems.data, rems.size, kRemPair);
-    w.raw(",\"indices\":");
-    write_indices(w, r, t, "{\"number\":");
-    w.raw("}");
+    d.number(o, "length_frames", length);
+    d.number(o, "length_ms", length < 0 ? -1 : frames_to_ms(length));
+    build_rems(d, o, cue_track_rems(r, t));
+    build_indices(d, o, r, t, "number");
 }
 
-void write_cue_ext(Writer &w, const ParseResult &r) {
-    w.raw(",\"cue\":{");
-    write_text_members(w, r.cue, kSheetTexts);
-    w.raw(",\"rems\":");
-    write_pairs(w, r.rems.data, static_cast<size_t>(r.cue.rem_count), kRemPair);
-    w.raw(",\"tracks\":");
-    write_list(w, r.tracks.size, [&](size_t t) { write_track_ext(w, r, t); });
-    w.raw("}");
+void build_cue_ext(const Doc &d, yyjson_mut_val *root, const ParseResult &r) {
+    yyjson_mut_val *cue = d.add_obj(root, "cue");
+    d.text_or_null(cue, "title", r.cue.title);
+    d.text_or_null(cue, "performer", r.cue.performer);
+    d.text_or_null(cue, "songwriter", r.cue.songwriter);
+    d.text_or_null(cue, "catalog", r.cue.catalog);
+    d.text_or_null(cue, "cdtextfile", r.cue.cdtextfile);
+    build_rems(d, cue, Slots<CueRem>{r.rems.data, static_cast<size_t>(r.cue.rem_count)});
+    yyjson_mut_val *tracks = d.add_arr(cue, "tracks");
+    for (size_t t = 0; t < r.tracks.size; ++t) build_track_ext(d, tracks, r, t);
 }
 
-void write_document_ext(Writer &w, const ParseResult &r) {
-    w.raw("{\"status\":");
-    w.number(r.status);
-    w.raw(",\"format\":");
-    w.text(format_name(r.detected_format));
-    w.raw(",\"detected_format\":");
-    w.number(r.detected_format);
-    w.raw(",\"last_error\":");
-    w.text(r.last_error);
-    w.raw(",\"item_count\":");
-    w.number(static_cast<int64_t>(item_total(r)));
-    w.raw(",\"imdb_date_playlist\":");
-    w.boolean(r.imdb_date_playlist != 0);
-    w.raw(",\"header_attrs\":");
-    write_attr_pairs(w, Slots<ItemAttr>{r.header_attrs.data, r.header_attrs.size});
-    w.raw(",\"items\":");
-    write_list(w, item_total(r), [&](size_t i) { write_item_ext(w, r, i); });
-    if (r.detected_format == VOKRA_FORMAT_CUE) write_cue_ext(w, r);
-    w.raw(",\"warnings\":");
-    write_list(w, static_cast<size_t>(r.warning_count), [&](size_t i) {
-        w.raw("{\"text\":");
-        w.text_or_null(r.warnings[i].text);
-        w.raw(",\"line\":");
-        w.number(r.warnings[i].line);
-        w.raw("}");
-    });
-    w.raw("}");
+void build_document_ext(const Doc &d, yyjson_mut_val *root, const ParseResult &r) {
+    d.number(root, "status", r.status);
+    d.text(root, "format", format_name(r.detected_format));
+    d.number(root, "detected_format", r.detected_format);
+    d.text(root, "last_error", r.last_error);
+    d.number(root, "item_count", static_cast<int64_t>(item_total(r)));
+    d.flag(root, "imdb_date_playlist", r.imdb_date_playlist != 0);
+    build_attr_pairs(d, root, "header_attrs", Slots<ItemAttr>{r.header_attrs.data, r.header_attrs.size});
+    yyjson_mut_val *items = d.add_arr(root, "items");
+    for (size_t i = 0, n = item_total(r); i < n; ++i) build_item_ext(d, items, r, i);
+    if (r.detected_format == VOKRA_FORMAT_CUE) build_cue_ext(d, root, r);
+    yyjson_mut_val *warnings = d.add_arr(root, "warnings");
+    for (int32_t i = 0; i < r.warning_count; ++i) {
+        yyjson_mut_val *o = d.append_obj(warnings);
+        d.text_or_null(o, "text", r.warnings[i].text);
+        d.number(o, "line", r.warnings[i].line);
+    }
 }
 
 }  // namespace
 
 void release_json_text(ParseResult &r) noexcept {
-    if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) poison_memory(bytes_of(b), b->capacity);
+    if (auto *a = static_cast<JsonArena *>(r.json_memory)) poison_except(*a, nullptr, 0);
     r.json_text = nullptr;
 }
 
 void release_json_memory(ParseResult &r) noexcept {
     release_json_text(r);
-    if (auto *b = static_cast<JsonBuffer *>(r.json_memory)) {
-        unpoison_memory(bytes_of(b), b->capacity);
-        std::free(b);
+    if (auto *a = static_cast<JsonArena *>(r.json_memory)) {
+        free_chunks(*a);
+        std::free(a);
     }
     r.json_memory = nullptr;
 }
 
 namespace {
 
-const char *write_json(ParseResult &r, void (*write)(Writer &, const ParseResult &)) {
+// Builds a document with `build` in the record's arena and writes it there
+// as the record's JSON text.
+const char *write_json(ParseResult &r, void (*build)(const Doc &, yyjson_mut_val *, const ParseResult &)) {
     release_json_text(r);
-    Writer w(r);
-    write(w, r);
-    r.json_text = w.finish();
-    if (r.json_text == nullptr) {
-        release_json_text(r);
-        return kEmptyDocument;
+    JsonArena *a = arena_of(r);
+    if (a == nullptr) return kEmptyDocument;
+    begin_build(*a, r);
+    char *text = nullptr;
+    size_t length = 0;
+    if (yyjson_mut_doc *doc = yyjson_mut_doc_new(&a->alc)) {
+        // Room for the values of the last build, and for the pool's head.
+        if (a->values != 0) yyjson_mut_doc_set_val_pool_size(doc, a->values + 2);
+        size_t values = 0;
+        Doc d(doc, values);
+        if (yyjson_mut_val *root = d.obj()) {
+            yyjson_mut_doc_set_root(doc, root);
+            build(d, root, r);
+            a->values = values;
+            if (!a->failed) text = yyjson_mut_write_opts(doc, 0, &a->alc, &length, nullptr);
+        }
+        yyjson_mut_doc_free(doc);
     }
-    return r.json_text;
+    if (a->failed) text = nullptr;
+    poison_except(*a, text, text != nullptr ? length + 1 : 0);
+    r.json_text = text;
+    return text != nullptr ? text : kEmptyDocument;
 }
 
 }  // namespace
 
-const char *build_result_json(ParseResult &r) noexcept { return write_json(r, write_document); }
+const char *build_result_json(ParseResult &r) noexcept { return write_json(r, build_document); }
 
-const char *build_result_json_ext(ParseResult &r) noexcept { return write_json(r, write_document_ext); }
+const char *build_result_json_ext(ParseResult &r) noexcept { return write_json(r, build_document_ext); }
 
 }  // namespace vokra::detail

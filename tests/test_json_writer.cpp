@@ -151,6 +151,42 @@ TEST(JsonWriter, CallsAfterCallsAndParses) {
     expect_same_json(m3u_with("fourth"), VOKRA_FORMAT_M3U, "after a refusal");
 }
 
+// The memory of one build serves the next: results and documents of very
+// different sizes in turn, each document built once and again, the larger
+// after the smaller and the smaller after the larger, a refused text among
+// them. Every text is the reference's.
+TEST(JsonWriter, BuildsAfterBuildsOfOtherSizes) {
+    std::string big_m3u = "#EXTM3U\n", big_cue;
+    for (int i = 0; i < 20000; ++i) {
+        big_m3u += "#EXTINF:" + std::to_string(i) + " tvg-id=\"c" + std::to_string(i) + "\" group-title=\"G\",Ch\xC3\xA9 " +
+                   std::to_string(i) + "\nhttp://h/" + std::to_string(i) + "\n";
+        big_cue += "TRACK " + std::to_string(i % 99 + 1) + " AUDIO\n TITLE \"T" + std::to_string(i) +
+                   "\"\n INDEX 01 00:0" + std::to_string(i % 10) + ":00\n";
+    }
+    const struct {
+        const char *what;
+        std::string input;
+        int32_t format;
+    } kSteps[] = {
+        {"small", m3u_with("s"), VOKRA_FORMAT_M3U},
+        {"big m3u", big_m3u, VOKRA_FORMAT_M3U},
+        {"small again", m3u_with("t"), VOKRA_FORMAT_M3U},
+        {"big cue", "FILE \"a.wav\" WAVE\n" + big_cue, VOKRA_FORMAT_CUE},
+        {"refused", m3u_with("\xED\xA0\x80"), VOKRA_FORMAT_M3U},
+        {"big m3u again", big_m3u, VOKRA_FORMAT_M3U},
+        {"empty", "", VOKRA_FORMAT_AUTO},
+        {"streaming", streaming_with("x"), VOKRA_FORMAT_STREAMING_LIST},
+    };
+    for (const auto &step : kSteps) {
+        int32_t status = vokra_parse(step.input.data(), step.input.size(), step.format);
+        const std::string plain = ref::plain(), extended = ref::extended(status);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(vokra_result_json_ext(), extended) << step.what << " round " << round;
+            EXPECT_EQ(vokra_result_json(), plain) << step.what << " round " << round;
+        }
+    }
+}
+
 TEST(JsonWriter, FixturesAndCorpus) {
     std::vector<std::string> files;
     for (const auto &e : std::filesystem::recursive_directory_iterator(VOKRA_TEST_DATA))

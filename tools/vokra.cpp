@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -228,11 +229,25 @@ std::string parse_args(int argc, char **argv, Options *opt) {
 
 // --- parsing one input ---------------------------------------------------------
 
+// A text that yyjson's writer allocated, freed with its holder.
+struct Written {
+    struct Free {
+        void operator()(char *p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> text;
+    size_t length = 0;
+};
+
 // What one input gave: its text for standard output, its messages for
 // standard error, and its status. out_of_memory: the tool's own memory ran
-// out, so nothing else of it is kept.
+// out, so nothing else of it is kept. `json`, when not empty, is a JSON text
+// printed after `out` and followed by a newline, without a copy: a piece of
+// the parser's text, so the report is printed before its parser takes
+// another input, or of `written`.
 struct Report {
     std::string out;
+    std::string_view json;
+    Written written;
     std::string err;
     int32_t status = VOKRA_OK;
     bool warned = false;
@@ -300,30 +315,56 @@ int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::s
     return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
 }
 
-// The JSON document: the library's compact text as it is, else read back
-// and written again with a "file" member in front and/or indented. A file
-// name that is not UTF-8 is written with its stray bytes as U+FFFD.
-bool render_json(const char *json, const char *file, bool pretty, std::string *out) {
-    if (file == nullptr && !pretty) {
-        out->append(json).append("\n");
-        return true;
-    }
-    yyjson_doc *doc = yyjson_read(json, std::strlen(json), 0);
-    yyjson_mut_doc *m = yyjson_doc_mut_copy(doc, nullptr);
-    yyjson_doc_free(doc);
-    yyjson_mut_val *root = yyjson_mut_doc_get_root(m);
-    bool ok = yyjson_mut_is_obj(root);
-    if (ok && file != nullptr)
-        ok = yyjson_mut_obj_insert(root, yyjson_mut_str(m, "file"), yyjson_mut_strcpy(m, file), 0);
-    yyjson_write_flag flags = pretty ? YYJSON_WRITE_PRETTY : 0;
-    char *text = ok ? yyjson_mut_write(m, flags, nullptr) : nullptr;
-    if (ok && text == nullptr && file != nullptr)
-        text = yyjson_mut_write(m, flags | YYJSON_WRITE_ALLOW_INVALID_UNICODE | YYJSON_WRITE_ESCAPE_UNICODE,
-                                nullptr);
+// {"file": NAME} as yyjson's writer writes it with `flags`; false when it
+// refuses the name (not UTF-8) or has no memory.
+bool write_file_member(const char *file, yyjson_write_flag flags, Written *out) {
+    yyjson_mut_doc *m = yyjson_mut_doc_new(nullptr);
+    yyjson_mut_val *root = yyjson_mut_obj(m);
+    yyjson_mut_doc_set_root(m, root);
+    if (yyjson_mut_obj_add_str(m, root, "file", file)) out->text.reset(yyjson_mut_write(m, flags, &out->length));
     yyjson_mut_doc_free(m);
-    if (text == nullptr) return false;
-    out->append(text).append("\n");
-    std::free(text);
+    return out->text != nullptr;
+}
+
+// The library's text read back and written again with `flags`.
+bool rewrite(const char *json, yyjson_write_flag flags, Written *out) {
+    yyjson_doc *doc = yyjson_read(json, std::strlen(json), 0);
+    if (yyjson_is_obj(yyjson_doc_get_root(doc))) out->text.reset(yyjson_write(doc, flags, &out->length));
+    yyjson_doc_free(doc);
+    return out->text != nullptr;
+}
+
+// The JSON document: the library's compact text as it is, else with a
+// "file" member in front and/or indented. The "file" member is an object of
+// its own written with the same flags, whose members are spliced before
+// those of the document: the bytes are those of the document with the member
+// inserted first. Only an indented document, and one whose file name is not
+// UTF-8, is read back and written again (that name is written with its stray
+// bytes as U+FFFD, and then every character beyond ASCII escaped, as the
+// writer does for a whole document). Neither the library's text nor one
+// written again is copied into the report.
+bool render_json(const char *json, const char *file, bool pretty, Report *r) {
+    yyjson_write_flag flags = pretty ? YYJSON_WRITE_PRETTY : 0;
+    Written head;
+    if (file != nullptr && !write_file_member(file, flags, &head)) {
+        flags |= YYJSON_WRITE_ALLOW_INVALID_UNICODE | YYJSON_WRITE_ESCAPE_UNICODE;
+        if (!write_file_member(file, flags, &head)) return false;
+    }
+    Written &again = r->written;
+    if (flags != 0 && !rewrite(json, flags, &again)) return false;
+    std::string_view body = again.text != nullptr ? std::string_view(again.text.get(), again.length) : json;
+    if (file != nullptr) {
+        // The member object ends with "}", or "\n}" when indented.
+        std::string_view member(head.text.get(), head.length), close = pretty ? "\n}" : "}";
+        r->out.append(member.substr(0, member.size() - close.size()));
+        if (body == "{}") {
+            r->out.append(close).append("\n");
+            return true;
+        }
+        r->out.append(",");
+        body.remove_prefix(1);
+    }
+    r->json = body;  // printed with its newline
     return true;
 }
 
@@ -418,7 +459,7 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool severa
         } else {
             bool ext = opt.ext || several;
             const char *json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
-            if (!render_json(json, ext ? arg : nullptr, opt.output == Output::kPretty, &r.out))
+            if (!render_json(json, ext ? arg : nullptr, opt.output == Output::kPretty, &r))
                 throw std::bad_alloc();
             if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
                 appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
@@ -431,6 +472,8 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool severa
     if (r.out_of_memory) {
         r.status = VOKRA_ERR_NOMEM;
         r.out.clear();
+        r.json = {};
+        r.written = {};
         r.err.clear();
         r.err.shrink_to_fit();
     }
@@ -467,6 +510,9 @@ bool emit(const Report &r, const char *arg, Tally *t) {
     errno = 0;
     if (!r.out.empty() && std::fwrite(r.out.data(), 1, r.out.size(), stdout) != r.out.size())
         return write_failed(t);
+    if (!r.json.empty() &&
+        (std::fwrite(r.json.data(), 1, r.json.size(), stdout) != r.json.size() || std::fputc('\n', stdout) == EOF))
+        return write_failed(t);
     if (!r.err.empty() || r.out_of_memory) {
         if (std::fflush(stdout) != 0) return write_failed(t);
         if (r.out_of_memory)
@@ -478,15 +524,18 @@ bool emit(const Report &r, const char *arg, Tally *t) {
 }
 
 // Parses the inputs on the parsers, one thread per parser when there are
-// several, and prints the reports in argument order.
+// several, and prints the reports in argument order. A report borrows its
+// parser's JSON text, so a thread waits until its report is printed before
+// it takes the next input: what the run holds at once is at most one parse,
+// its JSON text and its report per thread.
 void run_all(const Options &opt, const std::vector<const char *> &inputs, const std::vector<vokra_parser *> &parsers,
              Tally *t) {
     bool several = opt.files.size() > 1;
-    if (parsers.size() == 1) {
+    auto one_by_one = [&](vokra_parser *p) {
         for (const char *arg : inputs)
-            if (!emit(run_one(parsers[0], opt, arg, several), arg, t)) return;
-        return;
-    }
+            if (!emit(run_one(p, opt, arg, several), arg, t)) return;
+    };
+    if (parsers.size() == 1) return one_by_one(parsers[0]);
     struct Slot {
         Report report;
         bool done = false;
@@ -495,13 +544,15 @@ void run_all(const Options &opt, const std::vector<const char *> &inputs, const 
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
+    size_t printed = 0;  // reports printed, or all of them once printing stopped
     auto work = [&](vokra_parser *p) {
         for (size_t i; (i = next.fetch_add(1)) < inputs.size();) {
             Report r = run_one(p, opt, inputs[i], several);
-            std::lock_guard<std::mutex> lock(mutex);
+            std::unique_lock<std::mutex> lock(mutex);
             slots[i].report = std::move(r);
             slots[i].done = true;
             ready.notify_all();
+            ready.wait(lock, [&] { return printed > i; });
         }
     };
     std::vector<std::thread> threads;
@@ -512,7 +563,7 @@ void run_all(const Options &opt, const std::vector<const char *> &inputs, const 
             break;  // fewer threads do the same work
         }
     }
-    if (threads.empty()) work(parsers[0]);
+    if (threads.empty()) return one_by_one(parsers[0]);
     bool writing = true;
     for (size_t i = 0; i < inputs.size() && writing; ++i) {
         Report r;
@@ -522,6 +573,9 @@ void run_all(const Options &opt, const std::vector<const char *> &inputs, const 
             r = std::move(slots[i].report);
         }
         writing = emit(r, inputs[i], t);
+        std::lock_guard<std::mutex> lock(mutex);
+        printed = writing ? i + 1 : inputs.size();
+        ready.notify_all();
     }
     if (!writing) next.store(inputs.size());  // the workers stop after their current input
     for (std::thread &th : threads) th.join();

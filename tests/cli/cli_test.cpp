@@ -386,6 +386,109 @@ TEST(CliDocs, ManualPageNamesTheOptionsOfHelp) {
     EXPECT_NE(page.find("\"vokra_engine " VOKRA_VERSION_STRING "\""), std::string::npos) << "the page's version";
 }
 
+// --- the JSON bytes ------------------------------------------------------------
+
+// What the tool prints for one file, built here from the library's own text:
+// read back, the "file" member inserted first, written again (indented with
+// --pretty); a name that is not UTF-8 goes with its stray bytes as U+FFFD and
+// every character beyond ASCII escaped. Without a name (one FILE, no --ext)
+// the compact text is the library's as it stands.
+std::string reference_output(const std::string &path, const char *name, bool ext, bool pretty) {
+    vokra_parser *p = vokra_parser_new();
+    if (p == nullptr) return "no parser";
+    vokra_parser_parse_file(p, path.c_str());
+    std::string json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
+    vokra_parser_free(p);
+    if (name == nullptr && !pretty) return json + "\n";
+    yyjson_doc *doc = yyjson_read(json.data(), json.size(), 0);
+    yyjson_mut_doc *m = yyjson_doc_mut_copy(doc, nullptr);
+    yyjson_doc_free(doc);
+    yyjson_mut_val *root = yyjson_mut_doc_get_root(m);
+    if (name != nullptr) yyjson_mut_obj_insert(root, yyjson_mut_str(m, "file"), yyjson_mut_strcpy(m, name), 0);
+    yyjson_write_flag flags = pretty ? YYJSON_WRITE_PRETTY : 0;
+    char *text = yyjson_mut_write(m, flags, nullptr);
+    if (text == nullptr)
+        text = yyjson_mut_write(m, flags | YYJSON_WRITE_ALLOW_INVALID_UNICODE | YYJSON_WRITE_ESCAPE_UNICODE, nullptr);
+    yyjson_mut_doc_free(m);
+    std::string out = text != nullptr ? std::string(text) + "\n" : "unwritable";
+    std::free(text);
+    return out;
+}
+
+// Inputs under names that take every path of the "file" member: quotes,
+// backslashes and control bytes to escape, a name beyond ASCII, a name that
+// is not UTF-8, and results whose document is "{}" (a text that is not
+// strict UTF-8) or carries texts beyond ASCII.
+struct NamedInput {
+    const char *name;
+    std::string bytes;
+};
+
+const NamedInput kNamedInputs[] = {
+    {"plain.m3u", "#EXTM3U\n#EXTINF:5 a=\"1\",Title\nhttp://h/a\n"},
+    {"q\"u\\o\tte\x01.m3u", "#EXTM3U\n#EXTINF:1,t\nhttp://h/b\n"},
+    {"caf\xC3\xA9.cue", "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"\xC3\xA9t\xC3\xA9\"\n    INDEX 01 00:00:00\n"},
+    {"bad\xFFname.m3u", "#EXTM3U\n#EXTINF:1,t\xC3\xA9\xE2\x82\xAC\nhttp://h/\xF0\x9F\x98\x80\n"},
+    {"refused.m3u", "#EXTM3U\n#EXTINF:1,t\xC3\xA9\nhttp://h/\xC0\x80\n"},
+    {"bad\xFE" "refused.m3u", "#EXTM3U\n#EXTINF:1,t\nhttp://h/\xC0\x80\n"},
+    {"media.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\nseg.ts\n"},
+    {"empty.m3u", ""},
+};
+
+struct BytesCase {
+    const char *name;
+    std::vector<std::string> flags;
+    bool several;  // every input in one run, else one run each
+};
+
+const BytesCase kBytesCases[] = {
+    {"one_compact", {}, false},
+    {"one_pretty", {"--pretty"}, false},
+    {"one_ext", {"--ext"}, false},
+    {"one_ext_pretty", {"--ext", "--pretty"}, false},
+    {"several", {}, true},
+    {"several_pretty", {"--pretty"}, true},
+    {"several_jobs", {"--jobs=3"}, true},
+    {"several_jobs_pretty", {"--jobs=2", "--pretty"}, true},
+};
+
+void PrintTo(const BytesCase &c, std::ostream *os) { *os << c.name; }
+
+class CliJsonBytes : public ::testing::TestWithParam<BytesCase> {};
+
+// Standard output byte for byte as the reference gives it.
+TEST_P(CliJsonBytes, AsTheLibraryTextWithTheFileMember) {
+    const BytesCase &c = GetParam();
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const NamedInput &in : kNamedInputs) {
+        paths.push_back(dir.file(in.name));
+        std::ofstream(paths.back(), std::ios::binary) << in.bytes;
+    }
+    bool ext = c.several || std::find(c.flags.begin(), c.flags.end(), "--ext") != c.flags.end();
+    bool pretty = std::find(c.flags.begin(), c.flags.end(), "--pretty") != c.flags.end();
+    std::string want, got;
+    for (const std::string &path : paths) want += reference_output(path, ext ? path.c_str() : nullptr, ext, pretty);
+    if (c.several) {
+        std::vector<std::string> args = c.flags;
+        args.insert(args.end(), paths.begin(), paths.end());
+        got = run_tool(args).out;
+    } else {
+        for (const std::string &path : paths) {
+            std::vector<std::string> args = c.flags;
+            args.push_back(path);
+            got += run_tool(args).out;
+        }
+    }
+    EXPECT_EQ(got, want);
+    if (ext) {
+        EXPECT_NE(got.find("\\uFFFD"), std::string::npos) << "a name that is not UTF-8 was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliJsonBytes, ::testing::ValuesIn(kBytesCases),
+                         [](const ::testing::TestParamInfo<BytesCase> &param) { return std::string(param.param.name); });
+
 // A batch through --jobs prints, line by line, what each file prints alone
 // with --ext, and ends with the status of the first file that failed.
 TEST(CliCorpus, JobsEqualsOneByOne) {
