@@ -507,13 +507,15 @@ bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room
     return kCodecs[static_cast<size_t>(codec)].room(in, length, room);
 }
 
-size_t utf8_least(Codec codec, size_t length, size_t room) noexcept {
+size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept {
     switch (codec) {
         case Codec::Cp1252:
         case Codec::Latin1:
             return room;  // exact
         case Codec::Gbk:
-            return length;  // every byte, alone or in a pair, writes one at least
+            // Chinese text: its pairs of high bytes write three bytes each,
+            // half of the one more each byte of them counts.
+            return length + (room - kSlack - length) / 2;
         case Codec::Utf16Le:
         case Codec::Utf16Be:
             return length / 2;

@@ -42,10 +42,11 @@ struct DecodeEnd {
 // GBK) or the room does not fit a size_t.
 bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept;
 
-// Of that room, what a decode that succeeds writes for sure: all of it for
-// the single-byte encodings, the input's length for GBK, the units' count
-// for UTF-16 and UTF-32.
-size_t utf8_least(Codec codec, size_t length, size_t room) noexcept;
+// Of that room, what a decode that succeeds is likely to write: all of it
+// for the single-byte encodings, what Chinese text writes for GBK (the
+// input's bytes, half a byte more for each above ASCII), a byte per unit for
+// UTF-16 and UTF-32.
+size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept;
 
 // Decodes `length` bytes into `out`, which has utf8_room bytes. Writes no NUL;
 // after a failure `out` holds the text before the failing sequence, and

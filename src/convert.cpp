@@ -50,7 +50,7 @@ int builtin_to_utf8(ParseResult *r, Codec codec, const char *bytes, size_t lengt
     size_t room = 0;
     if (!utf8_room(codec, in, length, &room)) return -1;
     size_t size = room + 1;
-    char *buffer = r != nullptr ? take_text_buffer(*r, room + 1, &size, utf8_least(codec, length, room))
+    char *buffer = r != nullptr ? take_text_buffer(*r, room + 1, &size, utf8_likely(codec, length, room))
                                 : static_cast<char *>(std::malloc(size));
     if (buffer == nullptr) return -1;
     DecodeEnd d = decode(codec, in, length, buffer);
