@@ -1,6 +1,8 @@
 // Conversion to UTF-8 by converter name: the built-in decoders for the
 // encodings of the fallback chain and the byte-order marks, the platform
-// converter (iconv) for every other name, when the library has one.
+// converter (iconv) for every other name, when the library has one, whose
+// descriptors each object keeps open until its next conversion with the
+// same name, its clear or its free.
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +142,7 @@ int convert(ParseResult *r, ConverterPins *pins, const char *from, const char *b
 #if VOKRA_HAVE_ICONV
     return iconv_to_utf8(pins, from, bytes, length, out);
 #else
+    (void)pins;
     return -1;  // no converter for any other name
 #endif
 }
