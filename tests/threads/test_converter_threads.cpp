@@ -57,13 +57,7 @@ bool module_loaded(const char *file) {
 
 // Status, items, warnings and the JSON text of one parse.
 std::string outcome(const Face &face, const Job &job) {
-    int32_t status = face.parse_enc(job.bytes.data(), job.bytes.size(), VOKRA_FORMAT_AUTO, job.encoding);
-    Problems p;
-    Record r = take_record(face, p);
-    std::string out = "status " + std::to_string(status) + "\n";
-    for (const std::string &line : dump(r)) out += line + "\n";
-    if (!p.empty()) out += std::string("problems ") + p.text() + "\n";
-    return out;
+    return outcome_text(face, face.parse_enc(job.bytes.data(), job.bytes.size(), VOKRA_FORMAT_AUTO, job.encoding));
 }
 
 // An object keeps the module of each name it has converted with loaded,
