@@ -26,8 +26,10 @@ namespace vokra::detail {
 
 namespace {
 
-// Room beyond the text for the whole-word stores of the last character.
-constexpr size_t kSlack = 4;
+// Room beyond the text for the stores past its end: the whole word of the
+// last character (up to three bytes more), the sixteen bytes stored for the
+// last eight bytes that a block expands (up to eight more).
+constexpr size_t kSlack = 8;
 
 // Bit k set when byte k of the 16 at p is 0x80 or above.
 inline unsigned high_bits16(const unsigned char *p) noexcept {
@@ -333,49 +335,76 @@ DecodeEnd decode_utf32(const unsigned char *in, size_t n, char *out) noexcept {
 }
 
 // ---------------------------------------------------------------------------
-// Room: the most a text of n bytes can write, so that no scan is needed
-// first; a decoded text lives in the record's kept buffer, so a text read
-// again costs no new memory. The byte encodings also refuse, by one quick
-// scan, a text holding a byte they never take.
+// Room. The byte encodings count it exactly (GBK to a near bound) in one
+// quick pass that also refuses a text holding a byte they never take, so
+// that the buffer, which a result keeps, is what the text needs and not the
+// most that any text of its size could. The UTF-16 and UTF-32 rooms are the
+// most their units can write.
 // ---------------------------------------------------------------------------
 
-// The bytes an encoding never takes, and the most one byte writes, read
-// off its tables.
+inline constexpr unsigned char kRefused = 0xFF;
+
+// What each byte from 0x80 on adds to the room beyond its own one byte (or
+// kRefused), and the range [regular_from, regular_to] of bytes that all add
+// exactly one: the pass looks at the bytes outside it one by one.
 struct ByteRule {
-    unsigned char refused[8];
-    size_t refused_count;
-    size_t most_per_byte;
+    unsigned char extra[128];
+    unsigned regular_from;
+    unsigned regular_to;
 };
 
-constexpr ByteRule byte_rule(const ByteTable &t) {
-    ByteRule rule{};
-    rule.most_per_byte = 1;
-    for (uint32_t b = 0x80; b < 256; ++b) {
-        if (t.packed[b] == 0) rule.refused[rule.refused_count++] = static_cast<unsigned char>(b);
-        else if (t.packed[b] >> 24 > rule.most_per_byte) rule.most_per_byte = t.packed[b] >> 24;
+// The longest run of bytes adding one.
+constexpr ByteRule with_regular_range(ByteRule rule) {
+    unsigned best_from = 0x80, best_length = 0;
+    for (unsigned from = 0x80; from < 256;) {
+        unsigned to = from;
+        while (to < 256 && rule.extra[to - 0x80] == 1) ++to;
+        if (to - from > best_length) {
+            best_from = from;
+            best_length = to - from;
+        }
+        from = to + 1;
     }
+    rule.regular_from = best_from;
+    rule.regular_to = best_from + best_length - 1;
     return rule;
 }
 
-// GBK: a pair of bytes writes at most three, 0x80 alone three for one. A
-// byte never taken is neither a character nor a lead nor a trail byte.
-constexpr ByteRule gbk_rule() {
+// A single-byte encoding: each byte writes its character.
+constexpr ByteRule byte_rule(const ByteTable &t) {
     ByteRule rule{};
-    rule.most_per_byte = 2;
+    for (uint32_t b = 0x80; b < 256; ++b)
+        rule.extra[b - 0x80] = t.packed[b] == 0 ? kRefused : static_cast<unsigned char>((t.packed[b] >> 24) - 1);
+    return with_regular_range(rule);
+}
+
+// GBK: a pair writes at most three bytes and each of its two bytes counts at
+// least two when above ASCII (a lead byte always is), so a pair never writes
+// more than its bytes count; a byte that is a character alone (0x80) counts
+// what it writes. A byte never taken is neither a character nor a lead nor a
+// trail byte. The count bounds every prefix of the text too, which the
+// decoder's whole-block stores rely on. A byte counts at least what CP1252
+// writes for it, too (and so what ISO-8859-1 writes): when the fallback
+// chain's first step fails, its buffer serves the steps after it.
+constexpr ByteRule gbk_rule(const ByteRule &cp1252) {
+    ByteRule rule{};
     for (uint32_t b = 0x80; b < 256; ++b) {
         uint16_t c = kGbkHigh[b - 0x80];
-        if (c == 0 && (b < kGbkFirstTrail || b > kGbkLastTrail))
-            rule.refused[rule.refused_count++] = static_cast<unsigned char>(b);
-        else if (c != 0 && c != kGbkLead && pack(c) >> 24 > rule.most_per_byte)
-            rule.most_per_byte = pack(c) >> 24;
+        unsigned char &extra = rule.extra[b - 0x80];
+        if (c == 0 && (b < kGbkFirstTrail || b > kGbkLastTrail)) {
+            extra = kRefused;
+            continue;
+        }
+        extra = c != 0 && c != kGbkLead && pack(c) >> 24 > 2 ? static_cast<unsigned char>((pack(c) >> 24) - 1) : 1;
+        if (unsigned char other = cp1252.extra[b - 0x80]; other != kRefused && other > extra) extra = other;
     }
-    return rule;
+    return with_regular_range(rule);
 }
 
 constexpr ByteRule kLatin1Rule = byte_rule(kLatin1);
 constexpr ByteRule kCp1252Rule = byte_rule(kCp1252);
-constexpr ByteRule kGbkRule = gbk_rule();
-static_assert(kCp1252Rule.refused_count <= 8 && kGbkRule.refused_count <= 8);
+constexpr ByteRule kGbkRule = gbk_rule(kCp1252Rule);
+static_assert(kLatin1Rule.regular_from == 0x80 && kLatin1Rule.regular_to == 0xFF);
 
 bool scaled_room(size_t units, size_t per_unit, size_t *room) noexcept {
     if (units > (SIZE_MAX - kSlack - 1) / per_unit) return false;
@@ -383,31 +412,71 @@ bool scaled_room(size_t units, size_t per_unit, size_t *room) noexcept {
     return true;
 }
 
-// Whether one of the rule's refused bytes occurs in [in, in + n).
+// Adds what the bytes of [in, in + n) above ASCII add to the room; false at
+// a refused byte.
 template <const ByteRule &kRule>
-bool holds_refused(const unsigned char *in, size_t n) noexcept {
-    if (kRule.refused_count == 0) return false;
-    size_t i = 0;
-#ifdef VOKRA_CODECS_SSE2
-    for (; n - i >= 16; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        __m128i bad = _mm_setzero_si128();
-        for (size_t k = 0; k < kRule.refused_count; ++k)
-            bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kRule.refused[k]))));
-        if (_mm_movemask_epi8(bad) != 0) return true;
+inline bool add_extra(const unsigned char *in, size_t n, uint64_t &extra) noexcept {
+    for (size_t i = 0; i < n; ++i) {
+        if (n - i >= 8) {  // eight ASCII bytes at once
+            uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            if ((w & 0x8080808080808080u) == 0) {
+                i += 7;
+                continue;
+            }
+        }
+        if (in[i] < 0x80) continue;
+        unsigned char e = kRule.extra[in[i] - 0x80];
+        if (e == kRefused) return false;
+        extra += e;
     }
-#endif
-    for (; i < n; ++i) {
-        if (in[i] < 0x80) continue;  // every refused byte is above ASCII
-        for (size_t k = 0; k < kRule.refused_count; ++k)
-            if (in[i] == kRule.refused[k]) return true;
-    }
-    return false;
+    return true;
 }
 
 template <const ByteRule &kRule>
 bool room_bytes(const unsigned char *in, size_t n, size_t *room) noexcept {
-    return !holds_refused<kRule>(in, n) && scaled_room(n, kRule.most_per_byte, room);
+    uint64_t extra = 0;  // what the bytes above ASCII add beyond one each
+    size_t i = 0;
+#ifdef VOKRA_CODECS_SSE2
+    constexpr bool kAllRegular = kRule.regular_from == 0x80 && kRule.regular_to == 0xFF;
+    const __m128i zero = _mm_setzero_si128();
+    // Signed bytes: those above ASCII are negative, in their order.
+    const __m128i below = _mm_set1_epi8(static_cast<char>(kRule.regular_from));
+    const __m128i beyond = _mm_set1_epi8(static_cast<char>(kRule.regular_to));
+    while (n - i >= 64) {
+        // Each lane counts the high bytes of its four vectors for at most 63
+        // blocks of 64 bytes, then the lanes are summed.
+        size_t blocks = (n - i) / 64 < 63 ? (n - i) / 64 : 63;
+        __m128i counts = zero;
+        for (size_t k = 0; k < blocks; ++k, i += 64) {
+            __m128i odd = zero;
+            for (int q = 0; q < 4; ++q) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i) + q);
+                __m128i high = _mm_cmplt_epi8(v, zero);
+                counts = _mm_sub_epi8(counts, high);
+                if constexpr (!kAllRegular)
+                    odd = _mm_or_si128(odd, _mm_and_si128(high, _mm_or_si128(_mm_cmplt_epi8(v, below),
+                                                                             _mm_cmpgt_epi8(v, beyond))));
+            }
+            // The odd bytes again one by one, less the one counted.
+            if (!kAllRegular && _mm_movemask_epi8(odd) != 0) {
+                for (size_t j = i; j < i + 64; ++j) {
+                    unsigned b = in[j];
+                    if (b < 0x80 || (b >= kRule.regular_from && b <= kRule.regular_to)) continue;
+                    if (kRule.extra[b - 0x80] == kRefused) return false;
+                    extra += kRule.extra[b - 0x80] - 1u;
+                }
+            }
+        }
+        __m128i sums = _mm_sad_epu8(counts, zero);
+        extra += static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    if (!add_extra<kRule>(in + i, n - i, extra)) return false;
+    if (extra > SIZE_MAX - kSlack - 1 || n > SIZE_MAX - kSlack - 1 - extra) return false;
+    *room = n + static_cast<size_t>(extra) + kSlack;
+    return true;
 }
 
 // Two bytes write at most three, four (a pair) at most four.
@@ -436,6 +505,25 @@ constexpr CodecRow kCodecs[] = {
 
 bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept {
     return kCodecs[static_cast<size_t>(codec)].room(in, length, room);
+}
+
+size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept {
+    switch (codec) {
+        case Codec::Cp1252:
+        case Codec::Latin1:
+            return room;  // exact
+        case Codec::Gbk:
+            // Chinese text: its pairs of high bytes write three bytes each,
+            // half of the one more each byte of them counts.
+            return length + (room - kSlack - length) / 2;
+        case Codec::Utf16Le:
+        case Codec::Utf16Be:
+            return length / 2;
+        case Codec::Utf32Le:
+        case Codec::Utf32Be:
+            return length / 4;
+    }
+    return 0;
 }
 
 DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept {

@@ -16,6 +16,7 @@ namespace vokra::detail {
 
 struct ParseResult;
 struct Decoded;
+struct ConverterPins;
 
 enum class Codec : uint8_t { Utf16Le, Utf16Be, Utf32Le, Utf32Be, Gbk, Cp1252, Latin1 };
 
@@ -30,10 +31,22 @@ struct DecodeEnd {
 };
 
 // The room `out` needs to decode these `length` bytes (no NUL), found by a
-// quick scan: at least what the decoder writes, and near it. False when the
-// decode would fail for sure (a byte the encoding never takes, as CP1252's
-// undefined ones or 0xFF in GBK) or the room does not fit a size_t.
+// quick scan: at least what the decoder writes, with a few bytes for its
+// stores past the end. Exact for CP1252 and ISO-8859-1 (each byte above ASCII
+// counted as the two or three bytes it becomes), near for GBK (the text's
+// bytes, and one more for each above ASCII, two for 0x80 and for those CP1252
+// makes three bytes of, so that the chain's CP1252 and ISO-8859-1 steps fit
+// in the room of its GBK step), the most the units
+// can write for UTF-16 and UTF-32. False when the decode would fail for sure
+// (a byte the encoding never takes, as CP1252's undefined ones or 0xFF in
+// GBK) or the room does not fit a size_t.
 bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept;
+
+// Of that room, what a decode that succeeds is likely to write: all of it
+// for the single-byte encodings, what Chinese text writes for GBK (the
+// input's bytes, half a byte more for each above ASCII), a byte per unit for
+// UTF-16 and UTF-32.
+size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept;
 
 // Decodes `length` bytes into `out`, which has utf8_room bytes. Writes no NUL;
 // after a failure `out` holds the text before the failing sequence, and
@@ -49,8 +62,9 @@ DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out)
 int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept;
 
 // As above without a record (encoding detection): the text in a malloc
-// buffer of its own, NUL-terminated, of its length.
-int convert_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
+// buffer of its own, NUL-terminated, of its length. `pins` (may be null) are
+// the object's, which hold the platform converter's modules loaded.
+int convert_to_utf8(ConverterPins *pins, const char *from, const char *bytes, size_t length, char **out_text,
                     size_t *out_length) noexcept;
 
 }  // namespace vokra::detail

@@ -1,6 +1,8 @@
 // Conversion to UTF-8 by converter name: the built-in decoders for the
 // encodings of the fallback chain and the byte-order marks, the platform
-// converter (iconv) for every other name, when the library has one.
+// converter (iconv) for every other name, when the library has one, whose
+// descriptors each object keeps open until its next conversion with the
+// same name, its clear or its free.
 #include <cstdlib>
 #include <cstring>
 
@@ -39,12 +41,19 @@ Decoded trimmed(char *buffer, size_t n, size_t size) noexcept {
 // from the last parse when it is large enough, so a text read again costs no
 // new memory, and kept again when the decode fails, for the next step of the
 // chain. Without a record, into a buffer of its own, trimmed.
+//
+// The room is exact for the single-byte encodings and near for the others,
+// and of a new buffer only what the decode is sure to write when it succeeds
+// is made resident at once. Room past the text is never written, so it never
+// becomes resident either: a shrinking realloc would give back only address
+// space, and nothing promises it would not copy.
 int builtin_to_utf8(ParseResult *r, Codec codec, const char *bytes, size_t length, Decoded *out) noexcept {
     const auto *in = reinterpret_cast<const unsigned char *>(bytes);
     size_t room = 0;
     if (!utf8_room(codec, in, length, &room)) return -1;
     size_t size = room + 1;
-    char *buffer = r != nullptr ? take_text_buffer(*r, room + 1, &size) : static_cast<char *>(std::malloc(size));
+    char *buffer = r != nullptr ? take_text_buffer(*r, room + 1, &size, utf8_likely(codec, length, room))
+                                : static_cast<char *>(std::malloc(size));
     if (buffer == nullptr) return -1;
     DecodeEnd d = decode(codec, in, length, buffer);
     if (d.stop != Stop::Done) {
@@ -58,26 +67,63 @@ int builtin_to_utf8(ParseResult *r, Codec codec, const char *bytes, size_t lengt
 }
 
 #if VOKRA_HAVE_ICONV
-int iconv_to_utf8(const char *from, const char *bytes, size_t length, Decoded *decoded) noexcept {
-    iconv_t cd = iconv_open("UTF-8", from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
-    // 4 * n + 16 bytes: room for any encoding, checked.
-    if (length > (SIZE_MAX - 16) / 4) {
+inline bool opened(iconv_t cd) noexcept { return cd != reinterpret_cast<iconv_t>(-1); }
+
+// glibc loads a converter module with the first descriptor of its kind and
+// unloads it a few closes after the last, so a host alternating names had
+// it loaded and unloaded again and again (under the loader's locks, which
+// also cost threads their parallelism). An object therefore keeps the
+// descriptor of its last conversion with each name open, until its next
+// conversion with that name (which opens its own first), its clear or its
+// free: the module stays loaded while the object lives, and a parse opens
+// and closes as many descriptors as before, one, only later.
+//
+// Kept, never used again: each conversion opens a fresh descriptor.
+// iconv(cd, NULL, ...) resets the shift state only; glibc's UTF-16 and
+// UTF-32 converters read the byte-order mark on a descriptor's first call
+// alone, so a reused one would read a second text in the first one's byte
+// order. Kept per object rather than per process: objects share no lock,
+// and a clear still leaves the library holding no memory. The slots live
+// in the record, so keeping costs no allocation; a name too long for a slot
+// is closed at once, as before.
+void keep_converter(ConverterPins *pins, const char *from, iconv_t cd) noexcept {
+    size_t n = std::strlen(from);
+    if (pins == nullptr || n >= kPinnedNameSize) {
         iconv_close(cd);
-        return -1;
+        return;
     }
+    // The slot of this name, else a free one, else the least lately used.
+    PinnedConverter *slot = &pins->slots[0];
+    for (PinnedConverter &s : pins->slots) {
+        if (s.descriptor != nullptr && std::strcmp(s.name, from) == 0) {
+            slot = &s;
+            break;
+        }
+        if (slot->descriptor != nullptr && (s.descriptor == nullptr || s.last_use < slot->last_use)) slot = &s;
+    }
+    if (slot->descriptor != nullptr) iconv_close(static_cast<iconv_t>(slot->descriptor));
+    std::memcpy(slot->name, from, n + 1);
+    slot->descriptor = cd;
+    slot->last_use = ++pins->uses;
+}
+
+int iconv_to_utf8(ConverterPins *pins, const char *from, const char *bytes, size_t length,
+                  Decoded *decoded) noexcept {
+    // 4 * n + 16 bytes: room for any encoding, checked.
+    if (length > (SIZE_MAX - 16) / 4) return -1;
+    iconv_t cd = iconv_open("UTF-8", from);
+    if (!opened(cd)) return -1;
     size_t capacity = 4 * length + 16;
     char *buffer = static_cast<char *>(std::malloc(capacity));
-    if (buffer == nullptr) {
-        iconv_close(cd);
-        return -1;
-    }
-    char *in = const_cast<char *>(bytes);
-    size_t in_left = length;
+    size_t rc = static_cast<size_t>(-1);
     char *out = buffer;
-    size_t out_left = capacity - 1;
-    size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
-    iconv_close(cd);
+    if (buffer != nullptr) {
+        char *in = const_cast<char *>(bytes);
+        size_t in_left = length;
+        size_t out_left = capacity - 1;
+        rc = iconv(cd, &in, &in_left, &out, &out_left);
+    }
+    keep_converter(pins, from, cd);
     if (rc == static_cast<size_t>(-1)) {
         std::free(buffer);
         return -1;
@@ -89,12 +135,14 @@ int iconv_to_utf8(const char *from, const char *bytes, size_t length, Decoded *d
 }
 #endif
 
-int convert(ParseResult *r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
+int convert(ParseResult *r, ConverterPins *pins, const char *from, const char *bytes, size_t length,
+            Decoded *out) noexcept {
     for (const BuiltIn &row : kBuiltIns)
         if (str_ieq(from, row.name)) return builtin_to_utf8(r, row.codec, bytes, length, out);
 #if VOKRA_HAVE_ICONV
-    return iconv_to_utf8(from, bytes, length, out);
+    return iconv_to_utf8(pins, from, bytes, length, out);
 #else
+    (void)pins;
     return -1;  // no converter for any other name
 #endif
 }
@@ -102,16 +150,24 @@ int convert(ParseResult *r, const char *from, const char *bytes, size_t length, 
 }  // namespace
 
 int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
-    return convert(&r, from, bytes, length, out);
+    return convert(&r, &r.pins, from, bytes, length, out);
 }
 
-int convert_to_utf8(const char *from, const char *bytes, size_t length, char **out_text,
+int convert_to_utf8(ConverterPins *pins, const char *from, const char *bytes, size_t length, char **out_text,
                     size_t *out_length) noexcept {
     Decoded out{};
-    if (convert(nullptr, from, bytes, length, &out) != 0) return -1;
+    if (convert(nullptr, pins, from, bytes, length, &out) != 0) return -1;
     *out_text = out.text;
     *out_length = out.length;
     return 0;
+}
+
+void release_converter_pins(ConverterPins &pins) noexcept {
+#if VOKRA_HAVE_ICONV
+    for (PinnedConverter &slot : pins.slots)
+        if (slot.descriptor != nullptr) iconv_close(static_cast<iconv_t>(slot.descriptor));
+#endif
+    pins = ConverterPins{};
 }
 
 }  // namespace vokra::detail

@@ -325,7 +325,7 @@ int fallback_chain(ParseResult &r, const char *bytes, size_t length);
 // converts cleanly, else the chain.
 int detected_route(ParseResult &r, const char *bytes, size_t length) {
     DetectedText found{};
-    switch (detect_and_convert(bytes, length, &found)) {
+    switch (detect_and_convert(bytes, length, &found, &r.pins)) {
         case Detection::kConverted:
             set_decoded(r, found.text, found.length, found.length + 1);
             warnf(r, "encoding: detected %s", found.encoding);
@@ -359,7 +359,9 @@ int utf8_route(ParseResult &r, const char *bytes, size_t length, char **adoptabl
         return own ? copy_through(r, bytes, length, adoptable) : kDecodeNoMemory;
     }
     if (!check_utf8(b, length, reinterpret_cast<unsigned char *>(copy))) {
-        std::free(copy);
+        // Kept: the kept buffer of the last parse it may be is large enough
+        // for the chain's steps.
+        keep_text_buffer(r, copy, size);
         return not_utf8(r, bytes, length, detect);
     }
     copy[length] = '\0';

@@ -226,10 +226,10 @@ bool has_what_it_needs(Needs needs, const HighBytes &h) {
     return false;
 }
 
-bool convert_row(const AnswerRow &row, const char *bytes, size_t length, DetectedText *out) {
+bool convert_row(const AnswerRow &row, ConverterPins *pins, const char *bytes, size_t length, DetectedText *out) {
     for (const char *converter : row.converters) {
         if (converter == nullptr) break;
-        if (convert_to_utf8(converter, bytes, length, &out->text, &out->length) == 0) {
+        if (convert_to_utf8(pins, converter, bytes, length, &out->text, &out->length) == 0) {
             out->encoding = converter;
             return true;
         }
@@ -239,7 +239,7 @@ bool convert_row(const AnswerRow &row, const char *bytes, size_t length, Detecte
 
 }  // namespace
 
-Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out) noexcept {
+Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out, ConverterPins *pins) noexcept {
     size_t skip = ascii_prefix(reinterpret_cast<const unsigned char *>(bytes), length);
     const char *window = bytes + skip;
     size_t window_length = length - skip < kWindow ? length - skip : kWindow;
@@ -267,7 +267,7 @@ Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out
     for (int i = 0; i < n; ++i) {
         const AnswerRow *row = answer_row(found[i].answer);
         if (row == nullptr || !has_what_it_needs(row->needs, high)) continue;
-        if (convert_row(*row, bytes, length, out)) return Detection::kConverted;
+        if (convert_row(*row, pins, bytes, length, out)) return Detection::kConverted;
     }
     return Detection::kNoAnswer;
 }
@@ -278,7 +278,9 @@ Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out
 
 namespace vokra::detail {
 
-Detection detect_and_convert(const char *, size_t, DetectedText *) noexcept { return Detection::kNotBuiltIn; }
+Detection detect_and_convert(const char *, size_t, DetectedText *, ConverterPins *) noexcept {
+    return Detection::kNotBuiltIn;
+}
 
 }  // namespace vokra::detail
 

@@ -7,6 +7,8 @@
 
 namespace vokra::detail {
 
+struct ConverterPins;
+
 enum class Detection {
     kConverted,    // *out holds the text converted with the detected encoding
     kNoAnswer,     // no candidate, or none that converts cleanly
@@ -22,8 +24,9 @@ struct DetectedText {
 
 // Detects the encoding of `length` bytes that carry no byte-order mark and
 // are not UTF-8, and converts them with the first candidate that converts
-// cleanly. Only kConverted fills *out.
-Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out) noexcept;
+// cleanly. Only kConverted fills *out. `pins` are the object's (see
+// convert_to_utf8).
+Detection detect_and_convert(const char *bytes, size_t length, DetectedText *out, ConverterPins *pins) noexcept;
 
 }  // namespace vokra::detail
 

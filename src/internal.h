@@ -229,6 +229,24 @@ struct Decoded {
     size_t size;
 };
 
+// The platform converter's descriptors an object holds open: for each
+// converter name it has converted with lately, the descriptor of its last
+// conversion, never used again, so that the C library keeps the module
+// loaded between the object's parses (convert.cpp). All zero is none held.
+inline constexpr size_t kPinnedConverters = 8;
+inline constexpr size_t kPinnedNameSize = 48;  // longer names are not held
+
+struct PinnedConverter {
+    char name[kPinnedNameSize];
+    void *descriptor;  // an iconv_t; null for a free slot
+    uint64_t last_use;
+};
+
+struct ConverterPins {
+    PinnedConverter slots[kPinnedConverters];
+    uint64_t uses;
+};
+
 // What one parse says. Every parse and clear zeroes it whole.
 struct ResultFields {
     int32_t imdb_date_playlist;
@@ -271,6 +289,7 @@ struct ParseResult : ResultFields {
     size_t work_size;
     char *json_text;
     void *json_memory;       // the JSON builder's kept arena (result_json.cpp), or null
+    ConverterPins pins;      // kept from parse to parse, released by a clear
 };
 
 // Every owning array of the record, for the operations that treat them alike.
@@ -316,9 +335,12 @@ void clear_result(ParseResult &r) noexcept;
 void reset_result(ParseResult &r) noexcept;
 
 // A buffer of at least `size` bytes for a decoded text: the kept one when it
-// is large enough, else a new one (null when memory runs out). Its allocated
-// size goes to *allocated.
-char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept;
+// is large enough, else a new one (null when memory runs out), for which the
+// kept one, too small, is released. Its allocated size goes to *allocated.
+// Of a new buffer the first `populate` bytes (those the caller is sure to
+// write) are made resident at once; the rest is left to fault in as written,
+// so room that stays unwritten never becomes resident.
+char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated, size_t populate = SIZE_MAX) noexcept;
 
 // Keeps a finished buffer for the next parse (the larger of it and the one
 // already kept).
@@ -452,6 +474,9 @@ inline constexpr int kDecodeNoMemory = 2;
 // of copying.
 int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding,
                    char **adoptable = nullptr) noexcept;
+
+// Closes the descriptors the pins hold and empties them (convert.cpp).
+void release_converter_pins(ConverterPins &pins) noexcept;
 
 // The HLS marker test over the first 65536 bytes.
 bool looks_hls(const char *text, size_t length) noexcept;

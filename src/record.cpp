@@ -40,6 +40,7 @@ void clear_result(ParseResult &r) noexcept {
     for_each_array(r, [](auto &a) { a.release(); });
     release_json_memory(r);
     release_decoded(r);
+    release_converter_pins(r.pins);
     std::free(r.source.text);
     unpoison_memory(r.work, r.work_size);
     std::free(r.work);
@@ -61,7 +62,7 @@ void reset_result(ParseResult &r) noexcept {
     zero_fields(r);
 }
 
-char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept {
+char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated, size_t populate) noexcept {
     if (r.work != nullptr && r.work_size >= size) {
         char *p = r.work;
         *allocated = r.work_size;
@@ -72,10 +73,16 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated) noexcept 
         r.work_size = 0;
         return p;
     }
+    // A kept buffer too small for this one would only stay resident beside
+    // it (as the buffer of a failed step of the chain would): it goes first.
+    unpoison_memory(r.work, r.work_size);
+    std::free(r.work);
+    r.work = nullptr;
+    r.work_size = 0;
     char *p = static_cast<char *>(std::malloc(size));
     *allocated = p != nullptr ? size : 0;
     advise_huge_pages(p, size);
-    populate_pages(p, size);
+    populate_pages(p, populate < size ? populate : size);
     return p;
 }
 

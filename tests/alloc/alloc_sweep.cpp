@@ -798,6 +798,57 @@ INSTANTIATE_TEST_SUITE_P(Inputs, AllocSweep, ::testing::ValuesIn(scenarios()),
                          [](const ::testing::TestParamInfo<Scenario> &param) { return param.param.name; });
 
 // Making an object: a failed allocation gives null and leaves nothing
+
+// A decoded text asks for the room it needs, not the most any text of its
+// size could: exactly what CP1252 and ISO-8859-1 make of it (each byte above
+// ASCII counted as its two or three bytes), within a third of it for GBK's
+// Chinese pairs, whether named or reached through the fallback chain. The
+// largest allocation of the parse is the decoded text's buffer.
+TEST(AllocRoom, DecodedTextsAskForWhatTheyWrite) {
+    struct Row {
+        const char *label;
+        const char *encoding;
+        std::string high;     // repeated after "/" on the location line
+        size_t written;       // UTF-8 bytes the repeated part becomes, each time
+        const char *warning;  // the chain's, or "" for a named decode
+        double most;          // the largest allocation, over the decoded length
+    };
+    const Row rows[] = {
+        // F8 E9 is a pair GBK leaves undefined: the chain's GBK step fails.
+        {"cp1252 named", "cp1252", "\xF8\xE9\x93x", 8, "", 1.0},
+        {"cp1252 by the chain", nullptr, "\xF8\xE9\x93x", 8, "encoding: CP1252 fallback", 1.0},
+        {"latin1 named", "latin1", "\xE9\xFFy", 5, "", 1.0},
+        // GBK never takes 0xFF, CP1252 never 0x81.
+        {"latin1 by the chain", nullptr, "\xFF\x81y", 5, "encoding: latin1 fallback", 1.0},
+        {"gbk named", "gbk", "\xC4\xE3\xBA\xC3", 6, "", 4.0 / 3.0},
+        {"gbk by the chain", nullptr, "\xC4\xE3\xBA\xC3", 6, "encoding: GBK fallback", 4.0 / 3.0},
+    };
+    constexpr size_t kRepeats = 50000;
+    const std::string head = "#EXTM3U\n#EXTINF:1,t\n/";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string text = head;
+        for (size_t k = 0; k < kRepeats; ++k) text += row.high;
+        text += "\n";
+        const size_t decoded = head.size() + kRepeats * row.written + 1;
+        Parser p;
+        ASSERT_NE(p.get(), nullptr);
+        fault::forget_largest();
+        ASSERT_EQ(p.face().parse_enc(text.data(), text.size(), VOKRA_FORMAT_M3U, row.encoding), VOKRA_OK)
+            << p.face().last_error();
+        const size_t largest = fault::largest();
+        ASSERT_EQ(p.face().item_count(), 1);
+        EXPECT_EQ(std::strlen(p.face().item_location(0)), 1 + kRepeats * row.written);
+        EXPECT_EQ(p.face().warning_count(), row.warning[0] != '\0' ? 1 : 0);
+        if (row.warning[0] != '\0') {
+            EXPECT_STREQ(p.face().warning(0), row.warning);
+        }
+        EXPECT_GE(largest, decoded);
+        EXPECT_LE(static_cast<double>(largest), row.most * static_cast<double>(decoded) + 16)
+            << largest << " bytes asked for a text of " << decoded;
+    }
+}
+
 // allocated; a made object is empty and gives back everything when freed.
 TEST(AllocObject, NewFailsCleanly) {
     for (fault::Mode mode : {fault::Mode::Transient, fault::Mode::Persistent}) {

@@ -27,6 +27,11 @@ bool g_reached = false;
 uint64_t g_target = 0;
 uint64_t g_calls = 0;
 int64_t g_live = 0;
+size_t g_largest = 0;
+
+void note(size_t size) {
+    if (size > g_largest) g_largest = size;
+}
 
 // Counts one allocation call; true when this one is to fail.
 bool should_fail() {
@@ -73,11 +78,16 @@ uint64_t calls() { return g_calls; }
 
 int64_t live() { return g_live; }
 
+size_t largest() { return g_largest; }
+
+void forget_largest() { g_largest = 0; }
+
 }  // namespace fault
 
 extern "C" {
 
 void *malloc(size_t size) noexcept {
+    note(size);
     if (should_fail()) return failed();
     return counted(__libc_malloc(size));
 }
@@ -89,6 +99,7 @@ void free(void *ptr) noexcept {
 }
 
 void *calloc(size_t count, size_t size) noexcept {
+    if (size != 0 && count <= SIZE_MAX / size) note(count * size);
     if (should_fail()) return failed();
     return counted(__libc_calloc(count, size));
 }
@@ -99,6 +110,7 @@ void *realloc(void *ptr, size_t size) noexcept {
         --g_live;
         return __libc_realloc(ptr, 0);
     }
+    note(size);
     if (should_fail()) return failed();  // the old block stays as it was
     return __libc_realloc(ptr, size);
 }

@@ -5,6 +5,7 @@
 #ifndef VOKRA_FAULT_ALLOC_H
 #define VOKRA_FAULT_ALLOC_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace fault {
@@ -28,6 +29,11 @@ uint64_t calls();
 
 // Allocations made and not yet freed, over the life of the process.
 int64_t live();
+
+// The largest size one allocation call asked for since the last
+// forget_largest() (or the start of the process).
+size_t largest();
+void forget_largest();
 
 }  // namespace fault
 

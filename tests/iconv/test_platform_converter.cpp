@@ -184,8 +184,10 @@ TEST_F(PlatformConverter, BuiltInNamesAndMarksNeverAskTheConverter) {
     EXPECT_TRUE(g_opened.empty());
 }
 
-// Every other name goes to the converter: one descriptor, one call, closed
-// after success and failure alike; a name it refuses opens nothing.
+// Every other name goes to the converter: one descriptor per parse, one
+// call; the object keeps it open after success and failure alike, until its
+// next conversion with that name or its clear, so that the module stays
+// loaded. A name it refuses opens nothing.
 TEST_F(PlatformConverter, OtherNamesGoToTheConverter) {
     VOKRA_SKIP_WITHOUT_ICONV();
     struct Row {
@@ -194,12 +196,13 @@ TEST_F(PlatformConverter, OtherNamesGoToTheConverter) {
         int32_t status;
         const char *error;
         int calls;
+        size_t kept;
     };
     const Row rows[] = {
-        {"us-ascii", kPrefix + "/abc", VOKRA_OK, "", 1},
-        {"ASCII", kPrefix + "/\xE9", VOKRA_ERR_DECODE, "iconv ASCII fail", 1},
-        {"utf-32", vokra_test::to_utf32(kPrefix, false, false), VOKRA_ERR_DECODE, "iconv utf-32 fail", 0},
-        {"no-such-encoding", kPrefix, VOKRA_ERR_DECODE, "iconv no-such-encoding fail", 0},
+        {"us-ascii", kPrefix + "/abc", VOKRA_OK, "", 1, 1},
+        {"ASCII", kPrefix + "/\xE9", VOKRA_ERR_DECODE, "iconv ASCII fail", 1, 1},
+        {"utf-32", vokra_test::to_utf32(kPrefix, false, false), VOKRA_ERR_DECODE, "iconv utf-32 fail", 0, 0},
+        {"no-such-encoding", kPrefix, VOKRA_ERR_DECODE, "iconv no-such-encoding fail", 0, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.encoding);
@@ -208,16 +211,52 @@ TEST_F(PlatformConverter, OtherNamesGoToTheConverter) {
         EXPECT_STREQ(vokra_last_error(), row.error);
         EXPECT_EQ(g_opened, std::vector<std::string>{row.encoding});
         EXPECT_EQ(g_calls, row.calls);
-        EXPECT_TRUE(g_live.empty());
+        EXPECT_EQ(g_live.size(), row.kept);
+        vokra_clear();
+        EXPECT_TRUE(g_live.empty()) << "a clear closes every descriptor";
     }
-    // With glibc's whole converter, BIG5 converts.
+    // With glibc's whole converter, BIG5 converts. Parsing again opens a
+    // fresh descriptor before the kept one is closed: one stays open.
     g_android = false;
     reset_log();
     EXPECT_EQ(vokra_test::parse(kPrefix + "/\xA4\xA4", VOKRA_FORMAT_M3U, "big5"), VOKRA_OK);
     EXPECT_EQ(locations(), std::vector<std::string>{"/\xE4\xB8\xAD"});
     EXPECT_EQ(g_opened, std::vector<std::string>{"BIG5"});
+    ASSERT_EQ(g_live.size(), 1u);
+    const iconv_t first = *g_live.begin();
     EXPECT_EQ(vokra_test::parse(kPrefix + "/\x81\x40", VOKRA_FORMAT_M3U, "big5"), VOKRA_ERR_DECODE);
     EXPECT_EQ(g_calls, 2);
+    EXPECT_EQ(g_opened, (std::vector<std::string>{"BIG5", "BIG5"}));
+    ASSERT_EQ(g_live.size(), 1u);
+    EXPECT_NE(*g_live.begin(), first) << "the first descriptor was used again";
+    vokra_clear();
+    EXPECT_TRUE(g_live.empty());
+}
+
+// An object keeps one descriptor per name, up to its slots; freeing it
+// closes them all.
+TEST_F(PlatformConverter, ObjectsKeepADescriptorPerNameUntilFreed) {
+    VOKRA_SKIP_WITHOUT_ICONV();
+    g_android = false;
+    vokra_parser *p = vokra_parser_new();
+    ASSERT_NE(p, nullptr);
+    const std::string text = kPrefix + "/abc";
+    const char *names[] = {"us-ascii", "BIG5", "CP1251", "us-ascii", "BIG5", "CP1251"};
+    for (const char *name : names) {
+        EXPECT_EQ(vokra_parser_parse_enc(p, text.data(), text.size(), VOKRA_FORMAT_M3U, name), VOKRA_OK) << name;
+        ASSERT_EQ(vokra_parser_item_count(p), 1);
+        EXPECT_STREQ(vokra_parser_item_location(p, 0), "/abc");
+    }
+    EXPECT_EQ(g_opened.size(), 6u);
+    EXPECT_EQ(g_live.size(), 3u);
+    // More names than slots: the least lately used is closed for the newest.
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "CP125" + std::to_string(i % 9);
+        EXPECT_EQ(vokra_parser_parse_enc(p, text.data(), text.size(), VOKRA_FORMAT_M3U, name.c_str()), VOKRA_OK);
+    }
+    EXPECT_EQ(g_live.size(), 8u);
+    vokra_parser_free(p);
+    EXPECT_TRUE(g_live.empty());
 }
 
 }  // namespace

@@ -196,4 +196,13 @@ bool all_strict_utf8(const Record &r) {
     return true;
 }
 
+std::string outcome_text(const Face &face, int32_t status) {
+    Problems p;
+    Record r = take_record(face, p);
+    std::string out = "status " + std::to_string(status) + "\n";
+    for (const std::string &line : dump(r)) out += line + "\n";
+    if (!p.empty()) out += std::string("problems ") + p.text() + "\n";
+    return out;
+}
+
 }  // namespace vokra_test

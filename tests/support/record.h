@@ -99,6 +99,10 @@ Record without_error(Record r);
 // The record as lines of text, and the first line where two differ ("" when
 // none).
 std::vector<std::string> dump(const Record &r, bool with_json = true);
+
+// One outcome as text, for comparing runs: "status N", the dump of the
+// face's record, and a "problems" line when reading it found any.
+std::string outcome_text(const Face &face, int32_t status);
 std::string difference(const Record &a, const Record &b, bool with_json = true);
 
 // UTF-8 in the strict sense of the JSON writer: no overlong forms, no

@@ -57,12 +57,7 @@ std::string outcome(const Face &face, const Job &job) {
             status = face.detect(text, job.bytes.size());
             break;
     }
-    Problems p;
-    Record r = take_record(face, p);
-    std::string out = "status " + std::to_string(status) + "\n";
-    for (const std::string &line : dump(r)) out += line + "\n";
-    if (!p.empty()) out += std::string("problems ") + p.text() + "\n";
-    return out;
+    return outcome_text(face, status);
 }
 
 // Deterministic bytes of every value, for the hostile inputs.
