@@ -1,6 +1,6 @@
 // The built-in decoders to UTF-8: UTF-16 and UTF-32 of either byte order,
 // GBK, CP1252 and ISO-8859-1. Blocks of ASCII are copied sixteen bytes at a
-// time (eight where the machine has no SSE2); a block with other bytes goes
+// time (eight where the machine has no vectors); a block with other bytes goes
 // through the encoding's rule, byte by byte or unit by unit. Each decoder
 // stops at the first sequence glibc's converter refuses, at the same byte.
 #include "codecs.h"
@@ -10,14 +10,15 @@
 
 #include "codec_tables.h"
 
-// VOKRA_CODECS_PORTABLE leaves out the x86 paths, as on ARM; the agreement
-// tests build the decoders so too, to check that path on any machine.
-// VOKRA_NO_CPU_DISPATCH leaves out the SSSE3 one, which is chosen at run time.
-#if defined(__SSE2__) && !defined(VOKRA_CODECS_PORTABLE)
-#include <emmintrin.h>
-#define VOKRA_CODECS_SSE2 1
+// VOKRA_CODECS_PORTABLE leaves out the vector paths, as VOKRA_NO_SIMD
+// does; the agreement tests build the decoders so too, to check that path
+// on any machine. VOKRA_NO_CPU_DISPATCH leaves out the SSSE3 one, which is
+// chosen at run time.
+#if defined(VOKRA_CODECS_PORTABLE) && !defined(VOKRA_NO_SIMD)
+#define VOKRA_NO_SIMD 1
 #endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_CODECS_PORTABLE) && !defined(VOKRA_NO_CPU_DISPATCH)
+#include "scan.h"
+#if defined(VOKRA_SCAN_SSE2) && !defined(VOKRA_NO_CPU_DISPATCH)
 #include <tmmintrin.h>
 #define VOKRA_CODECS_SSSE3 1
 #endif
@@ -29,10 +30,18 @@ namespace {
 // Room beyond the text for the whole-word stores of the last character.
 constexpr size_t kSlack = 4;
 
-// Bit k set when byte k of the 16 at p is 0x80 or above.
-inline unsigned high_bits16(const unsigned char *p) noexcept {
-#ifdef VOKRA_CODECS_SSE2
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+#ifdef VOKRA_SCAN_VECTOR
+constexpr unsigned kHighStep = kMarkStep;
+#else
+constexpr unsigned kHighStep = 1;
+#endif
+
+// The bytes of the 16 at p that are 0x80 or above: byte k sets bit
+// kHighStep * k + kHighStep - 1 (the marks of scan.h with vectors; bit k
+// on x86 and without them).
+inline auto high_bits16(const unsigned char *p) noexcept {
+#ifdef VOKRA_SCAN_VECTOR
+    return marks(high_bytes(load16(p)));
 #else
     unsigned bits = 0;
     for (int half = 0; half < 2; ++half) {
@@ -176,7 +185,7 @@ DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     for (; n - i >= 16; i += 16) {
-        unsigned high = high_bits16(in + i);
+        auto high = high_bits16(in + i);
         if (high == 0) {
             copy16(o, in + i);
             o += 16;
@@ -200,7 +209,7 @@ inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept 
     size_t i = 0;
     for (; n - i >= 16; i += 16) {
         copy16(out + i, in + i);
-        if (unsigned bits = high_bits16(in + i); bits != 0) return i + static_cast<size_t>(__builtin_ctz(bits));
+        if (auto bits = high_bits16(in + i); bits != 0) return i + static_cast<size_t>(std::countr_zero(bits)) / kHighStep;
     }
     while (i < n && in[i] < 0x80) {
         out[i] = static_cast<char>(in[i]);
@@ -253,7 +262,7 @@ inline uint32_t unit16(const unsigned char *p) noexcept {
 // Whether the 16 units at p are all ASCII; then their bytes go to out.
 template <bool kBig>
 inline bool ascii_units16(const unsigned char *p, char *out) noexcept {
-#ifdef VOKRA_CODECS_SSE2
+#if defined(VOKRA_SCAN_SSE2)
     const __m128i keep = _mm_set1_epi16(kBig ? static_cast<short>(0x80FF) : static_cast<short>(0xFF80));
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
@@ -264,6 +273,17 @@ inline bool ascii_units16(const unsigned char *p, char *out) noexcept {
         b = _mm_srli_epi16(b, 8);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    return true;
+#elif defined(VOKRA_SCAN_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The units as 16-bit lanes of the little-endian machine: the ASCII
+    // byte is the low one of each lane, or with kBig the high one.
+    uint16x8_t a = vreinterpretq_u16_u8(vld1q_u8(p));
+    uint16x8_t b = vreinterpretq_u16_u8(vld1q_u8(p + 16));
+    uint16x8_t bad = vandq_u16(vorrq_u16(a, b), vdupq_n_u16(kBig ? 0x80FF : 0xFF80));
+    if (marks(vreinterpretq_u8_u16(vtstq_u16(bad, bad))) != 0) return false;
+    uint8x8_t low = kBig ? vshrn_n_u16(a, 8) : vmovn_u16(a);
+    uint8x8_t high = kBig ? vshrn_n_u16(b, 8) : vmovn_u16(b);
+    vst1q_u8(reinterpret_cast<uint8_t *>(out), vcombine_u8(low, high));
     return true;
 #else
     uint64_t any = 0;
@@ -388,13 +408,13 @@ template <const ByteRule &kRule>
 bool holds_refused(const unsigned char *in, size_t n) noexcept {
     if (kRule.refused_count == 0) return false;
     size_t i = 0;
-#ifdef VOKRA_CODECS_SSE2
+#ifdef VOKRA_SCAN_VECTOR
     for (; n - i >= 16; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
-        __m128i bad = _mm_setzero_si128();
-        for (size_t k = 0; k < kRule.refused_count; ++k)
-            bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(kRule.refused[k]))));
-        if (_mm_movemask_epi8(bad) != 0) return true;
+        Bytes v = load16(in + i);
+        Bytes bad = equal(v, splat(static_cast<char>(kRule.refused[0])));
+        for (size_t k = 1; k < kRule.refused_count; ++k)
+            bad = either(bad, equal(v, splat(static_cast<char>(kRule.refused[k]))));
+        if (marks(bad) != 0) return true;
     }
 #endif
     for (; i < n; ++i) {
