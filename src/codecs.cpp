@@ -1,7 +1,7 @@
 // The built-in decoders to UTF-8: UTF-16 and UTF-32 of either byte order,
 // GBK, CP1252 and ISO-8859-1. Blocks of ASCII are copied sixteen bytes at a
-// time (eight where the machine has no vectors); a block with other bytes goes
-// through the encoding's rule, byte by byte or unit by unit. Each decoder
+// time (eight where the machine has no vectors); a block with other bytes
+// goes through the encoding's rule, byte by byte or unit by unit. Each decoder
 // stops at the first sequence glibc's converter refuses, at the same byte.
 #include "codecs.h"
 
@@ -18,7 +18,7 @@
 #define VOKRA_NO_SIMD 1
 #endif
 #include "scan.h"
-#if defined(VOKRA_SCAN_SSE2) && !defined(VOKRA_NO_CPU_DISPATCH)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_NO_SIMD) && !defined(VOKRA_NO_CPU_DISPATCH)
 #include <tmmintrin.h>
 #define VOKRA_CODECS_SSSE3 1
 #endif
@@ -209,7 +209,8 @@ inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept 
     size_t i = 0;
     for (; n - i >= 16; i += 16) {
         copy16(out + i, in + i);
-        if (auto bits = high_bits16(in + i); bits != 0) return i + static_cast<size_t>(std::countr_zero(bits)) / kHighStep;
+        if (auto bits = high_bits16(in + i); bits != 0)
+            return i + static_cast<size_t>(std::countr_zero(bits)) / kHighStep;
     }
     while (i < n && in[i] < 0x80) {
         out[i] = static_cast<char>(in[i]);
