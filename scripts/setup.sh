@@ -173,12 +173,24 @@ uchardet_src_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
 arch=$(dpkg --print-architecture)
 i386_check=(g++-multilib libc6-dbg:i386 libgtest-dev:i386 libyyjson-dev:i386)
 
+# --- ARM cross builds (the aarch64, armhf and aarch64-portable stages of
+# scripts/test.sh), on x86-64 machines only: clang 14 (above) compiles for
+# the target, with Debian's cross binutils and cross C and C++ libraries;
+# the arm64 and armhf packages of yyjson and GoogleTest, with the C and C++
+# libraries the emulated programs load (qemu-user runs them). Debian 12's
+# cross g++ would remove gcc-multilib, which the i386 stage needs.
+cross_arches=(arm64 armhf)
+cross_check=(binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf)
+for a in "${cross_arches[@]}"; do
+    cross_check+=("libstdc++-12-dev-$a-cross" "libc6:$a" "libstdc++6:$a" "libgtest-dev:$a" "libyyjson-dev:$a")
+done
+
 # --check: what a full setup would install, without installing it.
 if [ "$check_only" -eq 1 ]; then
     need=$(missing "${packages[@]}" "$yyjson_package" "${java_packages[@]}" \
                    "${python_packages[@]}" "${python_suite_packages[@]}")
     if [ "$arch" = amd64 ]; then
-        need+=$'\n'$(missing qemu-user "${i386_check[@]}")
+        need+=$'\n'$(missing qemu-user "${i386_check[@]}" "${cross_check[@]}")
     fi
     [ -f "$uchardet_tarball" ] || need+=$'\n'"the uchardet 0.0.8 source ($uchardet_tarball)"
     need=$(sed '/^$/d' <<<"$need")
@@ -287,6 +299,39 @@ setup_i386() {
 }
 
 setup_i386
+
+# The cross binutils and libraries, and the arm64 and armhf twins of the
+# installed packages the cross builds link and run with, each at the installed
+# version; left out with a notice, as the i386 packages are, when apt
+# cannot do that without moving an installed package to the added suite.
+cross_wanted() {
+    local a p
+    for p in binutils-aarch64-linux-gnu binutils-arm-linux-gnueabihf; do echo "$p"; done
+    for a in "${cross_arches[@]}"; do
+        echo "libstdc++-12-dev-$a-cross"
+        for p in libc6 libstdc++6 libgtest-dev libyyjson-dev; do
+            echo "$p:$a=$(dpkg-query -W -f='${Version}' "$p:$arch")"
+        done
+    done
+}
+
+setup_cross() {
+    [ "$arch" = amd64 ] || return 0
+    [ -n "$(missing "${cross_check[@]}")" ] || return 0
+    local a wanted
+    for a in "${cross_arches[@]}"; do
+        if ! dpkg --print-foreign-architectures | grep -qx "$a"; then
+            as_root dpkg --add-architecture "$a"
+            updated=0
+        fi
+    done
+    apt_update
+    mapfile -t wanted < <(cross_wanted)
+    install_guarded "the ARM cross packages" "${wanted[@]}" ||
+        echo "setup: the aarch64, armhf and aarch64-portable stages of scripts/test.sh will be skipped" >&2
+}
+
+setup_cross
 
 if [ "$arch" = amd64 ] && [ -n "$(missing qemu-user)" ]; then
     apt_update

@@ -3,7 +3,8 @@
 # plain build (its corpus suites also beside Android's converter names), in a
 # build without the platform converter, again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread tests under ThreadSanitizer, with
-# clang, with unsigned plain char, and as a 32-bit x86 build; the plain
+# clang, with unsigned plain char, as a 32-bit x86 build, and as ARM builds
+# (aarch64 and armhf with NEON, aarch64 without vectors) under qemu; the plain
 # build's tests also under valgrind and on emulated older processors, and
 # the fuzz targets. Stops at the first failure.
 #
@@ -18,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 stages=(plain python-package android-converter no-iconv asan tsan clang unsigned-char
-        no-detector i386 valgrind older-processors fuzz)
+        no-detector i386 aarch64 armhf aarch64-portable valgrind older-processors fuzz)
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${stages[@]}"
     exit 0
@@ -173,6 +174,39 @@ stage_i386() {
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i386-linux-gnu.cmake"
     run_suite i386
 }
+
+# ARM cross builds (Android's arm64-v8a and armeabi-v7a), their tests under
+# qemu's user-mode emulator: clang 14 for the target with Debian's cross
+# binutils and libraries, and the arm64 and armhf packages that setup.sh
+# installs on x86-64. The NEON forms of the scans run in the first two; the
+# portable forms, which every scan takes with VOKRA_SIMD=OFF, in the third.
+# have_cross TRIPLET ARCH: whether the packages of that target are here.
+have_cross() {
+    [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] || return 1
+    command -v "qemu-${1%%-*}" >/dev/null || return 1
+    local p
+    for p in clang-14 "binutils-$1" "libstdc++-12-dev-$2-cross" "libc6:$2" "libstdc++6:$2" \
+             "libgtest-dev:$2" "libyyjson-dev:$2"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || return 1
+    done
+}
+
+# cross_stage NAME TRIPLET ARCH [CMAKE ARGS...]
+cross_stage() {
+    local name=$1 triplet=$2 arch=$3
+    shift 3
+    if ! have_cross "$triplet" "$arch"; then
+        echo "=== skipped: $name (no $arch cross packages here; see scripts/setup.sh)"
+        return 0
+    fi
+    configure_build "$name" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$triplet.cmake" "$@"
+    run_suite "$name"
+}
+
+stage_aarch64() { cross_stage aarch64 aarch64-linux-gnu arm64; }
+stage_armhf() { cross_stage armhf arm-linux-gnueabihf armhf; }
+stage_aarch64_portable() { cross_stage aarch64-portable aarch64-linux-gnu arm64 -DVOKRA_SIMD=OFF; }
 
 # gtest_programs DIR: the test programs of the build tree DIR that run
 # whole without arguments, one a line (not the fuzz replays).

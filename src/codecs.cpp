@@ -1,7 +1,7 @@
 // The built-in decoders to UTF-8: UTF-16 and UTF-32 of either byte order,
 // GBK, CP1252 and ISO-8859-1. Blocks of ASCII are copied sixteen bytes at a
-// time (eight where the machine has no SSE2); a block with other bytes goes
-// through the encoding's rule, byte by byte or unit by unit. Each decoder
+// time (eight where the machine has no vectors); a block with other bytes
+// goes through the encoding's rule, byte by byte or unit by unit. Each decoder
 // stops at the first sequence glibc's converter refuses, at the same byte.
 #include "codecs.h"
 
@@ -10,14 +10,15 @@
 
 #include "codec_tables.h"
 
-// VOKRA_CODECS_PORTABLE leaves out the x86 paths, as on ARM; the agreement
-// tests build the decoders so too, to check that path on any machine.
-// VOKRA_NO_CPU_DISPATCH leaves out the SSSE3 one, which is chosen at run time.
-#if defined(__SSE2__) && !defined(VOKRA_CODECS_PORTABLE)
-#include <emmintrin.h>
-#define VOKRA_CODECS_SSE2 1
+// VOKRA_CODECS_PORTABLE leaves out the vector paths, as VOKRA_NO_SIMD
+// does; the agreement tests build the decoders so too, to check that path
+// on any machine. VOKRA_NO_CPU_DISPATCH leaves out the SSSE3 one, which is
+// chosen at run time.
+#if defined(VOKRA_CODECS_PORTABLE) && !defined(VOKRA_NO_SIMD)
+#define VOKRA_NO_SIMD 1
 #endif
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_CODECS_PORTABLE) && !defined(VOKRA_NO_CPU_DISPATCH)
+#include "scan.h"
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_NO_SIMD) && !defined(VOKRA_NO_CPU_DISPATCH)
 #include <tmmintrin.h>
 #define VOKRA_CODECS_SSSE3 1
 #endif
@@ -31,10 +32,18 @@ namespace {
 // last eight bytes that a block expands (up to eight more).
 constexpr size_t kSlack = 8;
 
-// Bit k set when byte k of the 16 at p is 0x80 or above.
-inline unsigned high_bits16(const unsigned char *p) noexcept {
-#ifdef VOKRA_CODECS_SSE2
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))));
+#ifdef VOKRA_SCAN_VECTOR
+constexpr unsigned kHighStep = kMarkStep;
+#else
+constexpr unsigned kHighStep = 1;
+#endif
+
+// The bytes of the 16 at p that are 0x80 or above: byte k sets bit
+// kHighStep * k + kHighStep - 1 (the marks of scan.h with vectors; bit k
+// on x86 and without them).
+inline auto high_bits16(const unsigned char *p) noexcept {
+#ifdef VOKRA_SCAN_VECTOR
+    return marks(high_bytes(load16(p)));
 #else
     unsigned bits = 0;
     for (int half = 0; half < 2; ++half) {
@@ -178,7 +187,7 @@ DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     for (; n - i >= 16; i += 16) {
-        unsigned high = high_bits16(in + i);
+        auto high = high_bits16(in + i);
         if (high == 0) {
             copy16(o, in + i);
             o += 16;
@@ -202,7 +211,8 @@ inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept 
     size_t i = 0;
     for (; n - i >= 16; i += 16) {
         copy16(out + i, in + i);
-        if (unsigned bits = high_bits16(in + i); bits != 0) return i + static_cast<size_t>(__builtin_ctz(bits));
+        if (auto bits = high_bits16(in + i); bits != 0)
+            return i + static_cast<size_t>(std::countr_zero(bits)) / kHighStep;
     }
     while (i < n && in[i] < 0x80) {
         out[i] = static_cast<char>(in[i]);
@@ -255,7 +265,7 @@ inline uint32_t unit16(const unsigned char *p) noexcept {
 // Whether the 16 units at p are all ASCII; then their bytes go to out.
 template <bool kBig>
 inline bool ascii_units16(const unsigned char *p, char *out) noexcept {
-#ifdef VOKRA_CODECS_SSE2
+#if defined(VOKRA_SCAN_SSE2)
     const __m128i keep = _mm_set1_epi16(kBig ? static_cast<short>(0x80FF) : static_cast<short>(0xFF80));
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
@@ -266,6 +276,17 @@ inline bool ascii_units16(const unsigned char *p, char *out) noexcept {
         b = _mm_srli_epi16(b, 8);
     }
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(a, b));
+    return true;
+#elif defined(VOKRA_SCAN_NEON) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The units as 16-bit lanes of the little-endian machine: the ASCII
+    // byte is the low one of each lane, or with kBig the high one.
+    uint16x8_t a = vreinterpretq_u16_u8(vld1q_u8(p));
+    uint16x8_t b = vreinterpretq_u16_u8(vld1q_u8(p + 16));
+    uint16x8_t bad = vandq_u16(vorrq_u16(a, b), vdupq_n_u16(kBig ? 0x80FF : 0xFF80));
+    if (marks(vreinterpretq_u8_u16(vtstq_u16(bad, bad))) != 0) return false;
+    uint8x8_t low = kBig ? vshrn_n_u16(a, 8) : vmovn_u16(a);
+    uint8x8_t high = kBig ? vshrn_n_u16(b, 8) : vmovn_u16(b);
+    vst1q_u8(reinterpret_cast<uint8_t *>(out), vcombine_u8(low, high));
     return true;
 #else
     uint64_t any = 0;
@@ -437,29 +458,26 @@ template <const ByteRule &kRule>
 bool room_bytes(const unsigned char *in, size_t n, size_t *room) noexcept {
     uint64_t extra = 0;  // what the bytes above ASCII add beyond one each
     size_t i = 0;
-#ifdef VOKRA_CODECS_SSE2
+#ifdef VOKRA_SCAN_VECTOR
     constexpr bool kAllRegular = kRule.regular_from == 0x80 && kRule.regular_to == 0xFF;
-    const __m128i zero = _mm_setzero_si128();
-    // Signed bytes: those above ASCII are negative, in their order.
-    const __m128i below = _mm_set1_epi8(static_cast<char>(kRule.regular_from));
-    const __m128i beyond = _mm_set1_epi8(static_cast<char>(kRule.regular_to));
+    const Bytes below = splat(static_cast<char>(kRule.regular_from - 1));
+    const Bytes top = splat(static_cast<char>(kRule.regular_to));
     while (n - i >= 64) {
         // Each lane counts the high bytes of its four vectors for at most 63
         // blocks of 64 bytes, then the lanes are summed.
         size_t blocks = (n - i) / 64 < 63 ? (n - i) / 64 : 63;
-        __m128i counts = zero;
+        Bytes counts = splat(0);
         for (size_t k = 0; k < blocks; ++k, i += 64) {
-            __m128i odd = zero;
+            Bytes odd = splat(0);
             for (int q = 0; q < 4; ++q) {
-                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i) + q);
-                __m128i high = _mm_cmplt_epi8(v, zero);
-                counts = _mm_sub_epi8(counts, high);
+                Bytes v = load16(in + i + 16 * q);
+                Bytes high = high_mask(v);
+                counts = minus(counts, high);
                 if constexpr (!kAllRegular)
-                    odd = _mm_or_si128(odd, _mm_and_si128(high, _mm_or_si128(_mm_cmplt_epi8(v, below),
-                                                                             _mm_cmpgt_epi8(v, beyond))));
+                    odd = either(odd, both(high, either(bytes_at_most(v, below), bytes_above(v, top))));
             }
             // The odd bytes again one by one, less the one counted.
-            if (!kAllRegular && _mm_movemask_epi8(odd) != 0) {
+            if (!kAllRegular && marks(odd) != 0) {
                 for (size_t j = i; j < i + 64; ++j) {
                     unsigned b = in[j];
                     if (b < 0x80 || (b >= kRule.regular_from && b <= kRule.regular_to)) continue;
@@ -468,9 +486,7 @@ bool room_bytes(const unsigned char *in, size_t n, size_t *room) noexcept {
                 }
             }
         }
-        __m128i sums = _mm_sad_epu8(counts, zero);
-        extra += static_cast<uint32_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        extra += byte_sum(counts);
     }
 #endif
     if (!add_extra<kRule>(in + i, n - i, extra)) return false;

@@ -66,47 +66,36 @@ const char *converter_name(const char *name) {
 // partial. Where the machine has vectors, blocks of 64 bytes go first (how
 // far they reach, or kNotUtf8), then the bytes after them one by one.
 
-#ifdef VOKRA_SCAN_SSE2
+#ifdef VOKRA_SCAN_VECTOR
 constexpr size_t kNotUtf8 = SIZE_MAX;
 
-// Sixteen bytes to a vector: a block of ASCII is only copied; in any other,
-// the continuation bytes the leads announce (one, two or three after C0..DF,
-// E0..EF, F0..F7) must be exactly the continuation bytes there are, the
-// announcement carried over from one sixteen bytes to the next. The signed
-// compares sort the bytes above 0x7F by their top bits.
+// Sixty-four bytes at a time, one bit a byte: a block of ASCII is only
+// copied; in any other, the continuation bytes the leads announce (one, two
+// or three after C0..DF, E0..EF, F0..F7) must be exactly the continuation
+// bytes there are, the announcement carried over from one block to the
+// next.
 size_t check_blocks(const unsigned char *b, size_t length, unsigned char *copy, uint32_t &announced) {
-    const __m128i from_c0 = _mm_set1_epi8(static_cast<char>(0xBF));
-    const __m128i from_e0 = _mm_set1_epi8(static_cast<char>(0xDF));
-    const __m128i from_f0 = _mm_set1_epi8(static_cast<char>(0xEF));
-    const __m128i from_f8 = _mm_set1_epi8(static_cast<char>(0xF7));
     size_t p = 0;
     for (; length - p >= 64; p += 64) {
-        const auto *in = reinterpret_cast<const __m128i *>(b + p);
-        __m128i v[4] = {_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
-                        _mm_loadu_si128(in + 3)};
-        if (copy != nullptr) {
-            auto *out = reinterpret_cast<__m128i *>(copy + p);
-            for (int i = 0; i < 4; ++i) _mm_storeu_si128(out + i, v[i]);
-        }
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0) {
+        Bytes v[4];
+        load64(b + p, v);
+        if (copy != nullptr)
+            for (int i = 0; i < 4; ++i) store16(copy + p + 16 * i, v[i]);
+        if (marks(high_bytes(either(either(v[0], v[1]), either(v[2], v[3])))) == 0) {
             if (announced != 0) return kNotUtf8;
             continue;
         }
-        for (const __m128i &x : v) {
-            auto high = static_cast<uint32_t>(_mm_movemask_epi8(x));
-            if ((high | announced) == 0) continue;
-            auto lead = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_c0))) & high;
-            auto lead3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_e0))) & high;
-            uint32_t lead4 = 0;
-            if (lead3 != 0) {  // three- and four-byte sequences, and the bytes that lead nothing
-                lead4 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f0))) & high;
-                if ((static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(x, from_f8))) & high) != 0)
-                    return kNotUtf8;
-            }
-            uint32_t owed = (lead << 1) | (lead3 << 2) | (lead4 << 3) | announced;
-            if ((owed & 0xFFFFu) != (high & ~lead)) return kNotUtf8;
-            announced = owed >> 16;
+        uint64_t high = top_bits64(v[0], v[1], v[2], v[3]);
+        uint64_t lead = ~at_most64<0xBF>(v) & high;
+        uint64_t lead3 = ~at_most64<0xDF>(v) & high;
+        uint64_t lead4 = 0;
+        if (lead3 != 0) {  // three- and four-byte sequences, and the bytes that lead nothing
+            lead4 = ~at_most64<0xEF>(v) & high;
+            if ((~at_most64<0xF7>(v) & high) != 0) return kNotUtf8;
         }
+        uint64_t owed = (lead << 1) | (lead3 << 2) | (lead4 << 3) | announced;
+        if (owed != (high & ~lead)) return kNotUtf8;
+        announced = static_cast<uint32_t>((lead >> 63) | (lead3 >> 62) | (lead4 >> 61));
     }
     return p;
 }
@@ -208,7 +197,7 @@ uint32_t announced_at(const unsigned char *b, size_t p) {
 
 bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
     size_t p = 0;
-#ifdef VOKRA_SCAN_SSE2
+#ifdef VOKRA_SCAN_VECTOR
     uint32_t announced = 0;  // continuation bytes owed at the next byte on
 #ifdef VOKRA_UTF8_AVX2
     if (__builtin_cpu_supports("avx2")) {

@@ -8,8 +8,8 @@
 
 // Walks the working copy line by line. The cursor keeps a bit mask of the
 // bytes of one 64-byte block at a time that may end a line or its content
-// (LF, CR, NUL; under SSE2 and AVX2 every byte <= 0x0D, the few others
-// passed over) and steps from one to the next, so a line costs a bit scan;
+// (LF, CR, NUL; with vectors every byte <= 0x0D, the few others passed
+// over) and steps from one to the next, so a line costs a bit scan;
 // after a NUL (which ends the line's content) the terminator is sought
 // sixteen bytes at a time. Every block is classified once, however the lines
 // end, so a text with CR-only line ends, NULs or without any line end stays
@@ -65,11 +65,11 @@ private:
         auto n = static_cast<size_t>(end_ - block);
         uint64_t mask = 0;
         if (n >= kBlock) {
-            // Under AVX2 and SSE2 the bytes <= 0x0D: LF, CR and NUL among
-            // them, and the few other control bytes, which the walk passes
-            // over. Adding kLift with saturation sets the top bit of every
-            // other byte, so one add a vector and the inverted top bits give
-            // them.
+            // With vectors the bytes <= 0x0D: LF, CR and NUL among them,
+            // and the few other control bytes, which the walk passes over.
+            // Under AVX2 adding kLift with saturation sets the top bit of
+            // every other byte, so one add a vector and the inverted top
+            // bits give them; the 16-byte forms do the same (at_most64).
 #if defined(VOKRA_CURSOR_AVX2)
             const __m256i lift = _mm256_set1_epi8(kLift);
             const auto *in = reinterpret_cast<const __m256i *>(block);
@@ -77,14 +77,10 @@ private:
             __m256i b = _mm256_adds_epu8(_mm256_loadu_si256(in + 1), lift);
             mask = ~(uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(a))} |
                      uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(b))} << 32);
-#elif defined(VOKRA_SCAN_SSE2)
-            const __m128i lift = _mm_set1_epi8(kLift);
-            const auto *in = reinterpret_cast<const __m128i *>(block);
-            auto high = [&](int k) {
-                __m128i v = _mm_loadu_si128(in + k);
-                return static_cast<uint32_t>(_mm_movemask_epi8(_mm_adds_epu8(v, lift)));
-            };
-            mask = ~(uint64_t{high(0) | high(1) << 16} | uint64_t{high(2) | high(3) << 16} << 32);
+#elif defined(VOKRA_SCAN_VECTOR)
+            Bytes v[4];
+            load64(block, v);
+            mask = at_most64<0x0D>(v);
 #else
             for (int k = 0; k < 8; ++k) mask |= uint64_t{line_end_bits8(load_le64(block + 8 * k))} << (8 * k);
 #endif

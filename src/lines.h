@@ -51,22 +51,20 @@ inline bool ends_key(unsigned char c) noexcept { return (kByteClasses.of[c] & kC
 // too; nothing past end counts.
 template <bool kStopAtQuote = false>
 inline const char *find_key_end(const char *p, const char *end, const char *readable) noexcept {
-#ifdef VOKRA_SCAN_SSE2
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8(0x09);
-    const __m128i four = _mm_set1_epi8(4);
-    const __m128i quote = _mm_set1_epi8('"');
+#ifdef VOKRA_SCAN_VECTOR
+    const Bytes equals = splat('=');
+    const Bytes blank = splat(' ');
+    const Bytes tab = splat(0x09);
+    const Bytes four = splat(4);
+    const Bytes quote = splat('"');
     while (end - p > 0 && readable - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        Bytes v = load16(p);
         // 0x09..0x0D: the bytes whose distance above 0x09 is at most 4.
-        __m128i above_tab = _mm_sub_epi8(v, tab);
-        __m128i control = bytes_at_most(above_tab, four);
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, equals), _mm_cmpeq_epi8(v, blank)), control);
-        if constexpr (kStopAtQuote) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, quote));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask != 0) {
-            const char *at = p + __builtin_ctz(mask);
+        Bytes control = bytes_at_most(minus(v, tab), four);
+        Bytes hit = either(either(equal(v, equals), equal(v, blank)), control);
+        if constexpr (kStopAtQuote) hit = either(hit, equal(v, quote));
+        if (Marks mask = marks(hit); mask != 0) {
+            const char *at = p + first_marked(mask);
             return at < end ? at : end;
         }
         p += 16;

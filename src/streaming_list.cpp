@@ -98,17 +98,16 @@ char *first_stop(char *p, Mask marks, unsigned char stops) {
     return nullptr;
 }
 
-#ifdef VOKRA_SCAN_SSE2
+#ifdef VOKRA_SCAN_VECTOR
 // The bytes of the block at p up to 0x0D (the line ends and some blanks),
-// and with kClassComma the comma bytes; one bit per byte.
+// and with kClassComma the comma bytes, as marks (scan.h).
 template <unsigned char Wanted>
-unsigned block_marks(const char *p) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    __m128i hit = bytes_at_most(v, _mm_set1_epi8(0x0D));
+Marks block_marks(const char *p) {
+    Bytes v = load16(p);
+    Bytes hit = bytes_at_most(v, splat(0x0D));
     if constexpr ((Wanted & kClassComma) != 0)
-        hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kAsciiComma)),
-                                             _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xEF)))));
-    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        hit = either(hit, either(equal(v, splat(kAsciiComma)), equal(v, splat(static_cast<char>(0xEF)))));
+    return marks(hit);
 }
 #else
 // The same for the eight bytes at p read as a little-endian word, bit 7 of
@@ -130,16 +129,19 @@ uint64_t word_marks(const char *p) {
 
 // The first byte at or after p of a class in `Wanted` or of kClassEnd. The
 // NUL after the text, at `last`, ends every scan. Blocks are read while they
-// lie within [p, last]: with SSE2 32 and then 16 bytes at a time, elsewhere
-// (on little-endian machines) eight; the bytes left one at a time.
+// lie within [p, last]: with vectors 32 (on x86) and then 16 bytes at a
+// time, elsewhere (on little-endian machines) eight; the bytes left one at a
+// time.
 template <unsigned char Wanted>
 [[gnu::always_inline]] inline char *next_of(char *p, const char *last) {
     constexpr unsigned char kStops = Wanted | kClassEnd;
-#ifdef VOKRA_SCAN_SSE2
-    for (; last - p >= 31; p += 32)
-        if (char *q = first_stop<1>(p, block_marks<Wanted>(p) | block_marks<Wanted>(p + 16) << 16, kStops)) return q;
+#ifdef VOKRA_SCAN_VECTOR
+    if constexpr (kMarkStep == 1)  // two blocks' marks fit one word
+        for (; last - p >= 31; p += 32)
+            if (char *q = first_stop<1>(p, block_marks<Wanted>(p) | block_marks<Wanted>(p + 16) << 16, kStops))
+                return q;
     for (; last - p >= 15; p += 16)
-        if (char *q = first_stop<1>(p, block_marks<Wanted>(p), kStops)) return q;
+        if (char *q = first_stop<kMarkStep>(p, block_marks<Wanted>(p), kStops)) return q;
 #else
     if constexpr (std::endian::native == std::endian::little)
         for (; last - p >= 7; p += 8)

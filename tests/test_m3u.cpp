@@ -470,6 +470,24 @@ TEST(M3uExtinf, AnEntryReadsTheSameAfterAnyOther) {
     }
 }
 
+// Bytes from 0x80 up beside every byte the attribute scans stop at (the
+// '=' ending a key, the quotes, the commas inside and outside them), with
+// each of those at every place across the first 16- and 64-byte blocks:
+// plain char is unsigned on ARM and signed on x86, and the scans must read
+// such bytes as neither a key end nor a comma there.
+TEST(M3uExtinf, HighBytesBesideTheStopsAtEveryPlace) {
+    const std::string e = "\xC3\xA9";  // U+00E9
+    for (size_t pad = 0; pad <= 80; ++pad) {
+        const std::string key = std::string(pad, 'a') + e;
+        const std::string value = "\xE2\x80\x9C," + e + "\x7F" + e;
+        const std::string title = e + " T" + e;
+        const std::string line = "#EXTINF:-1 " + key + "=\"" + value + "\" " + e + "k=v" + e + "," + title;
+        SCOPED_TRACE(pad);
+        ASSERT_EQ(parse("#EXTM3U\n" + line + "\n/a", VOKRA_FORMAT_M3U), VOKRA_OK);
+        EXPECT_EQ(items(), std::vector<Item>{item("/a", title, -1, {{key, value}, {e + "k", "v" + e}})});
+    }
+}
+
 // "k0=v0 k1=v1 ..." with `n` attributes.
 std::string numbered_attrs(int n, const char *prefix = "k") {
     std::string s;

@@ -71,7 +71,10 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
     std::string out_path = out == Out::kFull ? "/dev/full" : dir.file("stdout"), err_path = dir.file("stderr");
     int pipe_fds[2] = {-1, -1};
     if ((out == Out::kClosedPipe || out == Out::kClosedPipeIgnored) && pipe(pipe_fds) == 0) close(pipe_fds[0]);
-    std::vector<std::string> words = {VOKRA_TOOL};
+#ifndef VOKRA_TOOL_RUNNER
+#define VOKRA_TOOL_RUNNER  // the emulator's words before the tool in a cross build
+#endif
+    std::vector<std::string> words = {VOKRA_TOOL_RUNNER VOKRA_TOOL};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &w : words) argv.push_back(w.data());

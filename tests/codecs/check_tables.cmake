@@ -1,6 +1,7 @@
 # Runs the table generator and fails when its output differs from the
-# committed src/codec_tables.h.
-execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE rc)
+# committed src/codec_tables.h. EMULATOR: the words that run a program of
+# the target (a cross build), or none.
+execute_process(COMMAND ${EMULATOR} "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the generator failed (${rc})")
 endif()

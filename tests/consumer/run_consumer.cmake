@@ -11,6 +11,7 @@
 #      to the prefix, build host_cpp, run it and check what it prints; build
 #      host_threads, run it on the sample and the fixtures of tests/data and
 #      compare its output with host_threads.expected.
+#   The programs run under EMULATOR (its words, if any) in a cross build.
 cmake_minimum_required(VERSION 3.21)
 
 set(prefix "${WORK_DIR}/prefix")
@@ -83,7 +84,7 @@ if(TOOL)
   if(NOT EXISTS "${prefix}/${BINDIR}/vokra")
     fail("not installed: ${BINDIR}/vokra")
   endif()
-  step("installed vokra" "${prefix}/${BINDIR}/vokra" "${sample}")
+  step("installed vokra" ${EMULATOR} "${prefix}/${BINDIR}/vokra" "${sample}")
   expect_contains("vokra output" "${step_output}" "\"item_count\":3")
 endif()
 
@@ -116,7 +117,7 @@ endif()
 step("linking host_c" "${linker}" ${link_flags} "${WORK_DIR}/host_c.o" ${pc_libs}
      -o "${WORK_DIR}/host_c")
 step("running host_c" "${CMAKE_COMMAND}" -E env "LD_LIBRARY_PATH=${libdir}"
-     "${WORK_DIR}/host_c" "${sample}")
+     ${EMULATOR} "${WORK_DIR}/host_c" "${sample}")
 file(READ "${EXPECTED_C}" expected)
 string(REPLACE "@VERSION@" "${VERSION}" expected "${expected}")
 if(NOT step_output STREQUAL expected)
@@ -152,7 +153,7 @@ if(NOT EXISTS "${host_cpp}")
   set(host_cpp "${cpp_dir}/${build_type}/host_cpp")
 endif()
 # The build tree's run path leads to the installed library.
-step("running host_cpp" "${host_cpp}" "${sample}")
+step("running host_cpp" ${EMULATOR} "${host_cpp}" "${sample}")
 expect_contains("host_cpp output" "${step_output}" "vokra_engine ${VERSION} (header version ")
 expect_contains("host_cpp output" "${step_output}" "format: m3u\n")
 expect_contains("host_cpp output" "${step_output}" "{\"format\":\"m3u\",\"item_count\":3,")
@@ -163,7 +164,7 @@ set(host_threads "${cpp_dir}/host_threads")
 if(NOT EXISTS "${host_threads}")
   set(host_threads "${cpp_dir}/${build_type}/host_threads")
 endif()
-step("running host_threads" "${host_threads}" "${sample}" "${DATA_DIR}/album.cue"
+step("running host_threads" ${EMULATOR} "${host_threads}" "${sample}" "${DATA_DIR}/album.cue"
      "${DATA_DIR}/streaming.txt" "${DATA_DIR}/media.m3u8" "${DATA_DIR}/gbk.m3u" "${sample}")
 file(READ "${EXPECTED_THREADS}" expected)
 if(NOT step_output STREQUAL expected)
