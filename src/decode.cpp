@@ -242,23 +242,21 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
     return true;
 }
 
-// `size` is the buffer's allocated size (at least length + 1).
-void set_decoded(ParseResult &r, char *text, size_t length, size_t size) { r.decoded = Decoded{text, length, size}; }
-
 // The pass-through copy. When it cannot be allocated the decode reports
-// kDecodeNoMemory without a message (decoded_text stays absent, length 0), and
-// a parse returns VOKRA_ERR_NOMEM as for any other allocation failure.
+// kDecodeNoMemory without a message (*out stays empty), and a parse returns
+// VOKRA_ERR_NOMEM as for any other allocation failure.
 //
-// A caller that owns the input buffer may offer it (`adoptable`: a malloc
-// buffer holding the bytes, with room for one more); the text is then moved
-// to its start and the buffer taken over instead of copied.
-int copy_through(ParseResult &r, const char *bytes, size_t length, char **adoptable = nullptr) {
-    if (adoptable != nullptr && *adoptable != nullptr) {
-        char *buffer = *adoptable;
-        *adoptable = nullptr;
+// A caller that owns the input buffer may offer it (`input`: the text buffer
+// holding the bytes, with room for one more); the text is then moved to its
+// start and the buffer taken over instead of copied (its size recorded as
+// the text's, length + 1).
+int copy_through(ParseResult &r, const char *bytes, size_t length, Decoded *out, Decoded *input = nullptr) {
+    if (input != nullptr && input->text != nullptr) {
+        char *buffer = input->text;
+        *input = Decoded{};
         if (bytes != buffer) std::memmove(buffer, bytes, length);
         buffer[length] = '\0';
-        set_decoded(r, buffer, length, length + 1);
+        *out = Decoded{buffer, length, length + 1};
         return 0;
     }
     if (length == SIZE_MAX) return kDecodeNoMemory;
@@ -267,7 +265,7 @@ int copy_through(ParseResult &r, const char *bytes, size_t length, char **adopta
     if (copy == nullptr) return kDecodeNoMemory;
     if (length != 0) std::memcpy(copy, bytes, length);
     copy[length] = '\0';
-    set_decoded(r, copy, length, size);
+    *out = Decoded{copy, length, size};
     return 0;
 }
 
@@ -288,35 +286,31 @@ constexpr MarkRoute kMarkRoutes[] = {
 
 // UTF-16 or UTF-32 by mark. The mark, U+FEFF, is not decoded, so the text
 // reads like its UTF-8 twin.
-int mark_route(ParseResult &r, const MarkRoute &route, const char *bytes, size_t length) {
-    Decoded out{};
-    if (convert_to_utf8(r, route.converter, bytes + route.mark_length, length - route.mark_length, &out) != 0) {
+int mark_route(ParseResult &r, const MarkRoute &route, const char *bytes, size_t length, Decoded *out) {
+    if (convert_to_utf8(r, route.converter, bytes + route.mark_length, length - route.mark_length, out) != 0) {
         set_error(r, "%s", route.failure);
         return 1;
     }
-    r.decoded = out;
     return 0;
 }
 
-int named_route(ParseResult &r, const char *converter, const char *bytes, size_t length) {
-    Decoded out{};
-    if (convert_to_utf8(r, converter, bytes, length, &out) != 0) {
+int named_route(ParseResult &r, const char *converter, const char *bytes, size_t length, Decoded *out) {
+    if (convert_to_utf8(r, converter, bytes, length, out) != 0) {
         set_error(r, "iconv %s fail", converter);
         return 1;
     }
-    r.decoded = out;
     return 0;
 }
 
-int fallback_chain(ParseResult &r, const char *bytes, size_t length);
+int fallback_chain(ParseResult &r, const char *bytes, size_t length, Decoded *out);
 
 // "auto" for text that is not UTF-8: the detected encoding when one
 // converts cleanly, else the chain.
-int detected_route(ParseResult &r, const char *bytes, size_t length) {
+int detected_route(ParseResult &r, const char *bytes, size_t length, Decoded *out) {
     DetectedText found{};
     switch (detect_and_convert(bytes, length, &found, &r.pins)) {
         case Detection::kConverted:
-            set_decoded(r, found.text, found.length, found.length + 1);
+            *out = Decoded{found.text, found.length, found.length + 1};
             warnf(r, "encoding: detected %s", found.encoding);
             return 0;
         case Detection::kNoMemory:
@@ -327,72 +321,69 @@ int detected_route(ParseResult &r, const char *bytes, size_t length) {
         case Detection::kNoAnswer:
             break;
     }
-    return fallback_chain(r, bytes, length);
+    return fallback_chain(r, bytes, length, out);
 }
 
-int not_utf8(ParseResult &r, const char *bytes, size_t length, bool detect) {
-    return detect ? detected_route(r, bytes, length) : fallback_chain(r, bytes, length);
+int not_utf8(ParseResult &r, const char *bytes, size_t length, bool detect, Decoded *out) {
+    return detect ? detected_route(r, bytes, length, out) : fallback_chain(r, bytes, length, out);
 }
 
 // No name, a UTF-8 name or "auto": valid text is taken as it is (copied
 // while it is tested, or in the caller's own buffer), anything else goes to
 // the chain, or with `detect` to detection first.
-int utf8_route(ParseResult &r, const char *bytes, size_t length, char **adoptable, bool detect) {
+int utf8_route(ParseResult &r, const char *bytes, size_t length, Decoded *input, bool detect, Decoded *out) {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
-    bool own = adoptable != nullptr && *adoptable != nullptr;
+    bool own = input != nullptr && input->text != nullptr;
     size_t size = 0;
     char *copy = own || length == SIZE_MAX ? nullptr : take_text_buffer(r, length + 1, &size);
     if (copy == nullptr) {
         // Test first, then take the caller's buffer or report the memory.
-        if (!check_utf8(b, length, nullptr)) return not_utf8(r, bytes, length, detect);
-        return own ? copy_through(r, bytes, length, adoptable) : kDecodeNoMemory;
+        if (!check_utf8(b, length, nullptr)) return not_utf8(r, bytes, length, detect, out);
+        return own ? copy_through(r, bytes, length, out, input) : kDecodeNoMemory;
     }
     if (!check_utf8(b, length, reinterpret_cast<unsigned char *>(copy))) {
         // Kept: the kept buffer of the last parse it may be is large enough
         // for the chain's steps.
         keep_text_buffer(r, copy, size);
-        return not_utf8(r, bytes, length, detect);
+        return not_utf8(r, bytes, length, detect, out);
     }
     copy[length] = '\0';
-    set_decoded(r, copy, length, size);
+    *out = Decoded{copy, length, size};
     return 0;
 }
 
-int fallback_chain(ParseResult &r, const char *bytes, size_t length) {
+int fallback_chain(ParseResult &r, const char *bytes, size_t length, Decoded *out) {
     for (const FallbackStep &step : kFallbackChain) {
-        Decoded out{};
-        if (convert_to_utf8(r, step.converter, bytes, length, &out) == 0) {
-            r.decoded = out;
+        if (convert_to_utf8(r, step.converter, bytes, length, out) == 0) {
             warnf(r, "%s", step.warning);
             return 0;
         }
     }
-    if (int rc = copy_through(r, bytes, length); rc != 0) return rc;
+    if (int rc = copy_through(r, bytes, length, out); rc != 0) return rc;
     warnf(r, "%s", kWarnCopied);
     return 0;
 }
 
 }  // namespace
 
-int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding,
-                   char **adoptable) noexcept {
-    std::free(r.decoded.text);
-    set_decoded(r, nullptr, 0, 0);
-    if (bytes == nullptr || length == 0) return copy_through(r, "", 0);
+int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding, Decoded *out,
+                   Decoded *input) noexcept {
+    *out = Decoded{};
+    if (bytes == nullptr || length == 0) return copy_through(r, "", 0, out);
 
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     const char *converter = converter_name(encoding);
     for (const MarkRoute &route : kMarkRoutes)
         if (length >= route.mark_length && std::memcmp(bytes, route.mark, route.mark_length) == 0)
-            return mark_route(r, route, bytes, length);
+            return mark_route(r, route, bytes, length, out);
     if (length >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         bytes += 3;
         length -= 3;
     }
     bool detect = converter == kAuto;
     if (converter != nullptr && !detect && std::strcmp(converter, "UTF-8") != 0)
-        return named_route(r, converter, bytes, length);
-    return utf8_route(r, bytes, length, adoptable, detect);
+        return named_route(r, converter, bytes, length, out);
+    return utf8_route(r, bytes, length, input, detect, out);
 }
 
 }  // namespace vokra::detail

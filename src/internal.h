@@ -221,8 +221,10 @@ struct Warning {
     int32_t line;  // the input line that caused it, 0 for none
 };
 
-// The outcome of decoding: a NUL-terminated malloc buffer of `size` bytes
-// holding `length` bytes of UTF-8, or all null.
+// A text buffer: a NUL-terminated malloc block of `size` bytes holding
+// `length` bytes of text, or all null. Whoever holds the value owns the
+// block: it hands it on (the decoder's output becomes the driver's working
+// copy, then the record's `source`) or gives it back with keep_text_buffer.
 struct Decoded {
     char *text;
     size_t length;
@@ -283,7 +285,6 @@ struct ParseResult : ResultFields {
     Array<ItemOption> options;  // option lines of all items, in item order
     Array<ItemAttr> header_attrs;  // the attributes of the #EXTM3U line
     Array<CueRem> rems;      // REM lines: the sheet's, then each track's
-    Decoded decoded;         // the decoder's output, until the parse takes it
     Decoded source;          // the working copy of the last parse: its texts live in it
     char *work;              // a kept buffer for the next decoded text, or null
     size_t work_size;
@@ -345,6 +346,10 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated, size_t po
 // Keeps a finished buffer for the next parse (the larger of it and the one
 // already kept).
 void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept;
+
+// Frees a text buffer of `size` bytes that take_text_buffer may have given
+// (the kept one, whose room past what was asked is still poisoned).
+void release_text_buffer(char *p, size_t size) noexcept;
 
 inline char *store_bytes(ParseResult &r, const char *s, size_t n) noexcept { return store_bytes(r.texts, s, n); }
 
@@ -451,10 +456,10 @@ void warnf(ParseResult &r, const char *format, ...) noexcept __attribute__((form
 // The parse driver and the file entry (parse_driver.cpp)
 // ---------------------------------------------------------------------------
 
-// The parse driver in which every parse entry point ends. `adoptable` as
-// for decode_to_utf8.
+// The parse driver in which every parse entry point ends. `input` as for
+// decode_to_utf8.
 int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
-                 const char *encoding, char **adoptable = nullptr) noexcept;
+                 const char *encoding, Decoded *input = nullptr) noexcept;
 
 // Reads the file whole and parses it with detection.
 int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept;
@@ -463,17 +468,17 @@ int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path
 // Decoding (decode.cpp) and sniffing (sniff.cpp)
 // ---------------------------------------------------------------------------
 
-// Converts the input to UTF-8 into r.decoded. Returns 0 on success,
-// kDecodeFailed when a conversion failed (last_error set), or
-// kDecodeNoMemory when a plain copy could not be allocated (no message).
-// After a failure r.decoded is empty.
+// Converts the input to UTF-8 into *out, a text buffer the caller then
+// owns. Returns 0 on success, kDecodeFailed when a conversion failed
+// (last_error set), or kDecodeNoMemory when a plain copy could not be
+// allocated (no message). After a failure *out is empty.
 inline constexpr int kDecodeFailed = 1;
 inline constexpr int kDecodeNoMemory = 2;
-// `adoptable` (may be null) offers the malloc buffer holding the bytes: the
-// pass-through route then takes it over (setting *adoptable to null) instead
-// of copying.
-int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding,
-                   char **adoptable = nullptr) noexcept;
+// `input` (may be null) is the caller's text buffer holding the bytes: the
+// pass-through route then takes it over as *out (leaving *input empty)
+// instead of copying; otherwise it stays the caller's.
+int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding, Decoded *out,
+                   Decoded *input = nullptr) noexcept;
 
 // Closes the descriptors the pins hold and empties them (convert.cpp).
 void release_converter_pins(ConverterPins &pins) noexcept;

@@ -35,9 +35,9 @@ int32_t dispatch(ParseResult &r, const ParseOptions &o, int32_t format, char *wo
     }
 }
 
-// Reads the whole file into a NUL-terminated malloc buffer. Returns a status:
-// VOKRA_OK with the buffer, or a failure with last_error set as it says.
-int32_t read_whole_file(ParseResult &r, const char *path, char **out, size_t *out_length, size_t *out_size) {
+// Reads the whole file into a text buffer (*out). Returns a status: VOKRA_OK
+// with the buffer, or a failure with last_error set as it says.
+int32_t read_whole_file(ParseResult &r, const char *path, Decoded *out) {
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr) {
         set_io_error(r, errno);
@@ -81,9 +81,7 @@ int32_t read_whole_file(ParseResult &r, const char *path, char **out, size_t *ou
         return VOKRA_ERR_IO;
     }
     buffer[got] = '\0';
-    *out = buffer;
-    *out_length = got;
-    *out_size = allocated;
+    *out = Decoded{buffer, got, allocated};
     return VOKRA_OK;
 }
 
@@ -103,21 +101,20 @@ void reserve_for_text(ParseResult &r, int32_t format, size_t length) {
 
 // The parse proper; do_parse records its status.
 int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
-                  const char *encoding, char **adoptable) {
+                  const char *encoding, Decoded *input) {
     reset_result(r);
     if (text == nullptr && length != 0) {
         set_error(r, "%s", kMsgNullText);
         return VOKRA_ERR_ARG;
     }
     if (text == nullptr) text = "";
-    if (int rc = decode_to_utf8(r, text, length, encoding, adoptable); rc != 0)
-        return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
     // The decoded text itself becomes the working copy: nothing reads it once
     // the parse has begun, so it is cut in place, and the result's texts are
     // kept where they lie in it until the next clear. That saves a copy of
     // the whole input and of every text.
-    Decoded work = r.decoded;
-    r.decoded = Decoded{};
+    Decoded work{};
+    if (int rc = decode_to_utf8(r, text, length, encoding, &work, input); rc != 0)
+        return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
     if (format == VOKRA_FORMAT_AUTO) format = sniff(work.text, work.length);
     r.detected_format = format;
     reserve_for_text(r, format, work.length);
@@ -130,8 +127,8 @@ int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text,
 }  // namespace
 
 int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
-                 const char *encoding, char **adoptable) noexcept {
-    r.status = run_parse(r, options, text, length, format, encoding, adoptable);
+                 const char *encoding, Decoded *input) noexcept {
+    r.status = run_parse(r, options, text, length, format, encoding, input);
     return r.status;
 }
 
@@ -140,16 +137,14 @@ int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path
         set_error(r, "%s", kMsgNullPath);
         return r.status = VOKRA_ERR_ARG;
     }
-    char *buffer = nullptr;
-    size_t length = 0;
-    size_t size = 0;
-    int32_t status = read_whole_file(r, path, &buffer, &length, &size);
+    Decoded file{};
+    int32_t status = read_whole_file(r, path, &file);
     if (status != VOKRA_OK) return r.status = status;
     // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
-    // over); otherwise the buffer is kept for the next parse.
-    char *owned = buffer;
-    int32_t result = do_parse(r, options, buffer, length, VOKRA_FORMAT_AUTO, encoding, &owned);
-    keep_text_buffer(r, owned, size);
+    // over, leaving `file` empty); otherwise the buffer is kept for the next
+    // parse.
+    int32_t result = do_parse(r, options, file.text, file.length, VOKRA_FORMAT_AUTO, encoding, &file);
+    keep_text_buffer(r, file.text, file.size);
     return result;
 }
 

@@ -15,11 +15,6 @@ namespace {
 
 constexpr const char *kFormatNames[] = {"auto", "m3u", "m3u8-hls", "streaming-list", "cue"};
 
-void release_decoded(ParseResult &r) {
-    std::free(r.decoded.text);
-    r.decoded = Decoded{};
-}
-
 // Zeroes the fields as `f = ResultFields{}` would, but of the warning slots
 // only those in use: warnf fills the next slot only, so the ones past the
 // count are still zero from the last time, and the 8 KB of slots a parse
@@ -39,11 +34,9 @@ void clear_result(ParseResult &r) noexcept {
     release_pool(r.texts);
     for_each_array(r, [](auto &a) { a.release(); });
     release_json_memory(r);
-    release_decoded(r);
     release_converter_pins(r.pins);
-    std::free(r.source.text);
-    unpoison_memory(r.work, r.work_size);
-    std::free(r.work);
+    release_text_buffer(r.source.text, r.source.size);
+    release_text_buffer(r.work, r.work_size);
     r.source = Decoded{};
     r.work = nullptr;
     r.work_size = 0;
@@ -54,7 +47,6 @@ void reset_result(ParseResult &r) noexcept {
     empty_pool(r.texts);
     for_each_array(r, [](auto &a) { a.empty(); });
     release_json_text(r);
-    release_decoded(r);
     // The last working copy held the result's texts; now it is kept for
     // the next decoded text.
     keep_text_buffer(r, r.source.text, r.source.size);
@@ -75,8 +67,7 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated, size_t po
     }
     // A kept buffer too small for this one would only stay resident beside
     // it (as the buffer of a failed step of the chain would): it goes first.
-    unpoison_memory(r.work, r.work_size);
-    std::free(r.work);
+    release_text_buffer(r.work, r.work_size);
     r.work = nullptr;
     r.work_size = 0;
     char *p = static_cast<char *>(std::malloc(size));
@@ -89,14 +80,18 @@ char *take_text_buffer(ParseResult &r, size_t size, size_t *allocated, size_t po
 void keep_text_buffer(ParseResult &r, char *p, size_t size) noexcept {
     if (p == nullptr) return;
     if (r.work != nullptr && r.work_size >= size) {
-        std::free(p);
+        release_text_buffer(p, size);
         return;
     }
-    unpoison_memory(r.work, r.work_size);
-    std::free(r.work);
+    release_text_buffer(r.work, r.work_size);
     r.work = p;
     r.work_size = size;
     poison_memory(p, size);
+}
+
+void release_text_buffer(char *p, size_t size) noexcept {
+    unpoison_memory(p, size);
+    std::free(p);
 }
 
 bool append_item_option(ParseResult &r, const char *tag, const char *value) noexcept {

@@ -72,8 +72,11 @@ int32_t sniff(const char *text, size_t length) noexcept {
 
 int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept {
     if (bytes == nullptr) return VOKRA_FORMAT_UNKNOWN;
-    if (decode_to_utf8(r, bytes, length, nullptr) != 0) return VOKRA_FORMAT_UNKNOWN;
-    return sniff(r.decoded.text, r.decoded.length);
+    Decoded text{};
+    if (decode_to_utf8(r, bytes, length, nullptr, &text) != 0) return VOKRA_FORMAT_UNKNOWN;
+    int32_t format = sniff(text.text, text.length);
+    release_text_buffer(text.text, text.size);
+    return format;
 }
 
 }  // namespace vokra::detail
