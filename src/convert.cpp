@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "codecs.h"
-#include "internal.h"
+#include "decode.h"
+#include "record.h"
 
 #if VOKRA_HAVE_ICONV
 #include <iconv.h>

@@ -17,9 +17,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "cue_queries.h"
 #include "huge_pages.h"
-#include "internal.h"
 #include "lines.h"
+#include "options.h"
+#include "parsers.h"
+#include "record.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 

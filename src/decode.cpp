@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "codecs.h"
+#include "decode.h"
 #include "encoding_detect.h"
-#include "internal.h"
+#include "record.h"
 #include "scan.h"
 
 #if defined(__SSE2__) && defined(__x86_64__)

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal.h"
+#include "record.h"
 
 namespace vokra::detail {
 

@@ -5,8 +5,8 @@
 #include "encoding_detect.h"
 
 #include "codecs.h"
-#include "internal.h"
 #include "scan.h"
+#include "text.h"
 
 #if VOKRA_DETECT_ENCODING
 

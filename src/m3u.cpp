@@ -7,9 +7,12 @@
 #include <cassert>
 #include <cstring>
 
-#include "internal.h"
 #include "lines.h"
+#include "options.h"
+#include "parsers.h"
+#include "record.h"
 #include "scan.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 

@@ -1,7 +1,9 @@
 // Parser options: the table of names and values, and the scheme list.
 #include <cstring>
 
-#include "internal.h"
+#include "options.h"
+#include "record.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 

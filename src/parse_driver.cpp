@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "decode.h"
 #include "huge_pages.h"
-#include "internal.h"
+#include "parse_driver.h"
+#include "parsers.h"
+#include "record.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 

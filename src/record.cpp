@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "decode.h"
 #include "huge_pages.h"
-#include "internal.h"
+#include "record.h"
+#include "result_json.h"
 
 namespace vokra::detail {
 

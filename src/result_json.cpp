@@ -26,9 +26,12 @@
 
 #include <yyjson.h>
 
+#include "cue_queries.h"
 #include "huge_pages.h"
-#include "internal.h"
 #include "poison.h"
+#include "record.h"
+#include "result_json.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 

@@ -6,7 +6,11 @@
 // copies: the answer is the same, and no allocation can fail.
 #include <cstring>
 
-#include "internal.h"
+#include "decode.h"
+#include "parse_driver.h"
+#include "parsers.h"
+#include "record.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 

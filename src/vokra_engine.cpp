@@ -3,7 +3,18 @@
 // internals, which never throw (the library is built without exceptions).
 #include <cstdlib>
 
-#include "internal.h"
+#include "cue_queries.h"
+#include "options.h"
+#include "parse_driver.h"
+#include "record.h"
+#include "result_json.h"
+#include "vokra_engine.h"
+
+// A parser object: one record of its own and the options of its parses.
+struct vokra_parser {
+    vokra::detail::ParseResult result;
+    vokra::detail::ParseOptions options;
+};
 
 using namespace vokra::detail;
 

@@ -1,7 +1,7 @@
-// Private header: the result record, its sub-records and the interfaces of
-// the modules. Nothing here is exported.
-#ifndef VOKRA_INTERNAL_H
-#define VOKRA_INTERNAL_H
+// Private header: the result record, its sub-records, the record's store
+// (record.cpp) and diagnostics (diagnostics.cpp). Nothing here is exported.
+#ifndef VOKRA_RECORD_H
+#define VOKRA_RECORD_H
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "array.h"
 #include "text.h"
 #include "text_pool.h"
-#include "vokra_engine.h"
 
 namespace vokra::detail {
 
@@ -308,22 +307,6 @@ void for_each_array(ParseResult &r, F f) {
     f(r.rems);
 }
 
-// How a parser object reads what the default rules would read otherwise.
-// All zero is the default of every option.
-struct ParseOptions {
-    bool title_first_comma;  // "title-comma" = "first"
-    bool accept_headerless;  // "headerless-m3u" = "accept"
-    bool cue_file_at_index;  // "cue-file" = "index"
-    bool any_scheme;         // "streaming-schemes" = "*"
-    // The kept schemes, NUL-separated, ending with an empty name; all zero
-    // means the default list (http, https, rtsp).
-    char schemes[256];
-};
-
-// The option rules: sets one option; VOKRA_OK or VOKRA_ERR_ARG (message in
-// the record's last error).
-int32_t set_option(ParseResult &r, ParseOptions &options, const char *name, const char *value) noexcept;
-
 // ---------------------------------------------------------------------------
 // The record's store (record.cpp)
 // ---------------------------------------------------------------------------
@@ -439,81 +422,6 @@ const char *format_name(int32_t format) noexcept;
 // int32 range.
 int64_t frames_to_ms(int64_t total_frames) noexcept;
 
-// ---------------------------------------------------------------------------
-// Diagnostics (diagnostics.cpp)
-// ---------------------------------------------------------------------------
-
-// Formats into last_error (cut at 511 bytes, on a character boundary).
-void set_error(ParseResult &r, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
-
-// "io: " and the C library's text for an error number (EIO for none).
-void set_io_error(ParseResult &r, int err) noexcept;
-
-// Stores the formatted message as the next warning, unless 512 are stored.
-void warnf(ParseResult &r, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
-
-// ---------------------------------------------------------------------------
-// The parse driver and the file entry (parse_driver.cpp)
-// ---------------------------------------------------------------------------
-
-// The parse driver in which every parse entry point ends. `input` as for
-// decode_to_utf8.
-int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
-                 const char *encoding, Decoded *input = nullptr) noexcept;
-
-// Reads the file whole and parses it with detection.
-int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept;
-
-// ---------------------------------------------------------------------------
-// Decoding (decode.cpp) and sniffing (sniff.cpp)
-// ---------------------------------------------------------------------------
-
-// Converts the input to UTF-8 into *out, a text buffer the caller then
-// owns. Returns 0 on success, kDecodeFailed when a conversion failed
-// (last_error set), or kDecodeNoMemory when a plain copy could not be
-// allocated (no message). After a failure *out is empty.
-inline constexpr int kDecodeFailed = 1;
-inline constexpr int kDecodeNoMemory = 2;
-// `input` (may be null) is the caller's text buffer holding the bytes: the
-// pass-through route then takes it over as *out (leaving *input empty)
-// instead of copying; otherwise it stays the caller's.
-int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding, Decoded *out,
-                   Decoded *input = nullptr) noexcept;
-
-// Closes the descriptors the pins hold and empties them (convert.cpp).
-void release_converter_pins(ConverterPins &pins) noexcept;
-
-// The HLS marker test over the first 65536 bytes.
-bool looks_hls(const char *text, size_t length) noexcept;
-
-// The format sniffer; never returns -1.
-int32_t sniff(const char *text, size_t length) noexcept;
-
-// vokra_detect: decodes (without clearing the record) and sniffs.
-int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept;
-
-// ---------------------------------------------------------------------------
-// Parsers: each takes the writable working copy (length bytes + NUL)
-// ---------------------------------------------------------------------------
-
-int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;
-int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;
-int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;
-
-// Reads key=value attributes (at most `limit`) from [p, end) into spans;
-// returns how many. The one attribute rule of #EXTINF and #EXTM3U lines.
-// Bytes up to `readable` (at least end) may be loaded by the scans.
-int read_attributes(const char *p, const char *end, const char *readable, Span *keys, Span *values,
-                    int limit) noexcept;
-
-// The CUE queries, with the out-of-range answers of the public header.
-const char *cue_meta(const ParseResult &r, const char *key) noexcept;
-const char *cue_track_field(const ParseResult &r, int32_t track, const char *key) noexcept;
-int32_t cue_track_index_count(const ParseResult &r, int32_t track) noexcept;
-int32_t cue_track_index_number(const ParseResult &r, int32_t track, int32_t index) noexcept;
-int64_t cue_track_index_frames(const ParseResult &r, int32_t track, int32_t index) noexcept;
-int32_t cue_track_index_ms(const ParseResult &r, int32_t track, int32_t index) noexcept;
-const CueTrack *cue_track_at(const ParseResult &r, int32_t track) noexcept;
 // The FILE of track t, or a text of it; null when it has none. Inline: the
 // JSON writer reads them for every track.
 inline const char *cue_track_file(const ParseResult &r, const CueTrack &t) noexcept {
@@ -539,39 +447,20 @@ inline PlaylistItem item_value(const ParseResult &r, size_t item) noexcept {
     const char *title = cue_track_text(r, t, CueField::Title);
     return PlaylistItem{file != nullptr ? file : "", title != nullptr ? title : "", nullptr, -1, -1, 0};
 }
-// The INDEX entries and the REM lines of track t.
-Slots<CueIndex> cue_track_indices(const ParseResult &r, size_t t) noexcept;
-Slots<CueRem> cue_track_rems(const ParseResult &r, size_t t) noexcept;
-// A gap of a track in frames, -1 when it has none.
-int64_t cue_track_gap(const ParseResult &r, int32_t track, GapKind kind) noexcept;
-int64_t cue_track_length_frames(const ParseResult &r, int32_t track) noexcept;
-// REM slots: of the sheet for track -1, else of that track; null when out of range.
-const CueRem *cue_rem_at(const ParseResult &r, int32_t track, int32_t rem) noexcept;
-int32_t cue_rem_count(const ParseResult &r, int32_t track) noexcept;
-const char *cue_rem_find(const ParseResult &r, int32_t track, const char *key) noexcept;
 
 // ---------------------------------------------------------------------------
-// JSON (result_json.cpp)
+// Diagnostics (diagnostics.cpp)
 // ---------------------------------------------------------------------------
 
-const char *build_result_json(ParseResult &r) noexcept;
+// Formats into last_error (cut at 511 bytes, on a character boundary).
+void set_error(ParseResult &r, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
 
-// The extended document: every field some query answers, no repeated names.
-const char *build_result_json_ext(ParseResult &r) noexcept;
+// "io: " and the C library's text for an error number (EIO for none).
+void set_io_error(ParseResult &r, int err) noexcept;
 
-// Releases json_text (its memory stays in the arena for the next build) and
-// sets it null.
-void release_json_text(ParseResult &r) noexcept;
-
-// Releases json_text and the JSON builder's arena with its memory.
-void release_json_memory(ParseResult &r) noexcept;
+// Stores the formatted message as the next warning, unless 512 are stored.
+void warnf(ParseResult &r, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));
 
 }  // namespace vokra::detail
 
-// A parser object: one record of its own and the options of its parses.
-struct vokra_parser {
-    vokra::detail::ParseResult result;
-    vokra::detail::ParseOptions options;
-};
-
-#endif  // VOKRA_INTERNAL_H
+#endif  // VOKRA_RECORD_H

@@ -1,0 +1,30 @@
+// Private header: a parser object's options and the option rules
+// (options.cpp).
+#ifndef VOKRA_OPTIONS_H
+#define VOKRA_OPTIONS_H
+
+#include <cstdint>
+
+namespace vokra::detail {
+
+struct ParseResult;
+
+// How a parser object reads what the default rules would read otherwise.
+// All zero is the default of every option.
+struct ParseOptions {
+    bool title_first_comma;  // "title-comma" = "first"
+    bool accept_headerless;  // "headerless-m3u" = "accept"
+    bool cue_file_at_index;  // "cue-file" = "index"
+    bool any_scheme;         // "streaming-schemes" = "*"
+    // The kept schemes, NUL-separated, ending with an empty name; all zero
+    // means the default list (http, https, rtsp).
+    char schemes[256];
+};
+
+// The option rules: sets one option; VOKRA_OK or VOKRA_ERR_ARG (message in
+// the record's last error).
+int32_t set_option(ParseResult &r, ParseOptions &options, const char *name, const char *value) noexcept;
+
+}  // namespace vokra::detail
+
+#endif  // VOKRA_OPTIONS_H

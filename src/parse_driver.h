@@ -1,0 +1,29 @@
+// Private header: the parse entry points behind the C interface: the parse
+// driver and the file entry (parse_driver.cpp), and format detection
+// (sniff.cpp).
+#ifndef VOKRA_PARSE_DRIVER_H
+#define VOKRA_PARSE_DRIVER_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vokra::detail {
+
+struct ParseResult;
+struct ParseOptions;
+struct Decoded;
+
+// The parse driver in which every parse entry point ends. `input` as for
+// decode_to_utf8.
+int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
+                 const char *encoding, Decoded *input = nullptr) noexcept;
+
+// Reads the file whole and parses it with detection.
+int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept;
+
+// vokra_detect: decodes (without clearing the record) and sniffs.
+int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept;
+
+}  // namespace vokra::detail
+
+#endif  // VOKRA_PARSE_DRIVER_H
