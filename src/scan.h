@@ -2,7 +2,7 @@
 // vectors (SSE2 on every x86-64, NEON on aarch64 and on ARMv7 builds with
 // NEON), with a plain loop elsewhere and for the tails. Each scan reads only
 // the bytes of its range. A build with VOKRA_NO_SIMD (the CMake option
-// VOKRA_SIMD=OFF) takes the plain loops on any machine.
+// VOKRA_SIMD=OFF) takes the plain loops on any machine (cpu.h).
 #ifndef VOKRA_SCAN_H
 #define VOKRA_SCAN_H
 
@@ -10,15 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__) && !defined(VOKRA_NO_SIMD)
-#include <emmintrin.h>
-#define VOKRA_SCAN_SSE2 1
-#define VOKRA_SCAN_VECTOR 1
-#elif defined(__ARM_NEON) && !defined(VOKRA_NO_SIMD)
-#include <arm_neon.h>
-#define VOKRA_SCAN_NEON 1
-#define VOKRA_SCAN_VECTOR 1
-#endif
+#include "cpu.h"
 
 namespace vokra::detail {
 
