@@ -198,23 +198,6 @@ DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
     return {Stop::Done, n, static_cast<size_t>(o - out)};
 }
 
-// Copies the ASCII bytes at the start of [in, in + n) to out and returns
-// their count. Whole blocks are stored before they are tested, so up to a
-// block past the run may be written; out has room for n bytes.
-inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept {
-    size_t i = 0;
-    for (; n - i >= 16; i += 16) {
-        copy16(out + i, in + i);
-        if (auto bits = high_bits16(in + i); bits != 0)
-            return i + static_cast<size_t>(std::countr_zero(bits)) / kHighStep;
-    }
-    while (i < n && in[i] < 0x80) {
-        out[i] = static_cast<char>(in[i]);
-        ++i;
-    }
-    return i;
-}
-
 // GBK from a byte of 0x80 or above: a single character (0x80), or a lead
 // byte and a trail byte. Returns the bytes read, 0 for an illegal sequence,
 // -1 for a lead byte at the end.
@@ -239,7 +222,7 @@ DecodeEnd decode_gbk(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     while (i < n) {
-        size_t run = copy_ascii(in + i, n - i, o);
+        size_t run = copy_ascii_prefix(in + i, n - i, reinterpret_cast<unsigned char *>(o));
         i += run;
         o += run;
         while (i < n && in[i] >= 0x80) {

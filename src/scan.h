@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cpu.h"
 
@@ -301,6 +302,13 @@ inline size_t copy_ascii_prefix(const unsigned char *p, size_t n, unsigned char 
         if (copy != nullptr) store16(copy + i, v);
         if (high != 0) return i + first_marked(high);
         i += 16;
+    }
+#else
+    for (; n - i >= 8; i += 8) {  // eight bytes a word
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & UINT64_C(0x8080808080808080)) != 0) break;
+        if (copy != nullptr) std::memcpy(copy + i, &w, 8);
     }
 #endif
     for (; i < n && p[i] < 0x80; ++i)
