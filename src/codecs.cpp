@@ -24,15 +24,9 @@ namespace {
 // last eight bytes that a block expands (up to eight more).
 constexpr size_t kSlack = 8;
 
-#ifdef VOKRA_SCAN_VECTOR
-constexpr unsigned kHighStep = kMarkStep;
-#else
-constexpr unsigned kHighStep = 1;
-#endif
-
-// The bytes of the 16 at p that are 0x80 or above: byte k sets bit
-// kHighStep * k + kHighStep - 1 (the marks of scan.h with vectors; bit k
-// on x86 and without them).
+// The bytes of the 16 at p that are 0x80 or above: with vectors the marks
+// of scan.h (bit kMarkStep * k + kMarkStep - 1 for byte k: bit k on x86),
+// without them bit k.
 inline auto high_bits16(const unsigned char *p) noexcept {
 #ifdef VOKRA_SCAN_VECTOR
     return marks(high_bytes(load16(p)));
