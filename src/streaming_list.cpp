@@ -201,9 +201,9 @@ struct StreamingLine {
 // callgrind counts 15% more instructions in parse_streaming_list (104.5M
 // against 90.6M), and it ran about 35% slower (5.2 ms against 3.8 ms).
 //
-// The first comma byte after the leading
-// blanks is the separator when no lead byte before it takes it in, which is
-// always so in UTF-8; otherwise the plain loop decides, over the trimmed line.
+// The first comma byte after the leading blanks is the separator when no
+// lead byte before it takes it in, which is always so in UTF-8; otherwise
+// the plain loop decides, over the trimmed line.
 StreamingLine cut_line(char *s, char *last) {
     char *start = s;
     while (line_class(start) == kClassBlank) ++start;
