@@ -10,18 +10,10 @@
 
 #include "codec_tables.h"
 
-// VOKRA_CODECS_PORTABLE leaves out the vector paths, as VOKRA_NO_SIMD
-// does; the agreement tests build the decoders so too, to check that path
-// on any machine. VOKRA_NO_CPU_DISPATCH leaves out the SSSE3 one, which is
-// chosen at run time.
-#if defined(VOKRA_CODECS_PORTABLE) && !defined(VOKRA_NO_SIMD)
-#define VOKRA_NO_SIMD 1
-#endif
+// The agreement tests also build the decoders with VOKRA_NO_SIMD, to check
+// the plain paths on any machine. The SSSE3 form is chosen at run time
+// (cpu.h).
 #include "scan.h"
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(VOKRA_NO_SIMD) && !defined(VOKRA_NO_CPU_DISPATCH)
-#include <tmmintrin.h>
-#define VOKRA_CODECS_SSSE3 1
-#endif
 
 namespace vokra::detail {
 
@@ -32,15 +24,9 @@ namespace {
 // last eight bytes that a block expands (up to eight more).
 constexpr size_t kSlack = 8;
 
-#ifdef VOKRA_SCAN_VECTOR
-constexpr unsigned kHighStep = kMarkStep;
-#else
-constexpr unsigned kHighStep = 1;
-#endif
-
-// The bytes of the 16 at p that are 0x80 or above: byte k sets bit
-// kHighStep * k + kHighStep - 1 (the marks of scan.h with vectors; bit k
-// on x86 and without them).
+// The bytes of the 16 at p that are 0x80 or above: with vectors the marks
+// of scan.h (bit kMarkStep * k + kMarkStep - 1 for byte k: bit k on x86),
+// without them bit k.
 inline auto high_bits16(const unsigned char *p) noexcept {
 #ifdef VOKRA_SCAN_VECTOR
     return marks(high_bytes(load16(p)));
@@ -116,7 +102,7 @@ inline bool table_byte(unsigned char b, char *&o) noexcept {
     return true;
 }
 
-#ifdef VOKRA_CODECS_SSSE3
+#ifdef VOKRA_DISPATCH
 // The first byte from which on a table says what ISO-8859-1 says.
 constexpr uint32_t latin1_from(const ByteTable &t) {
     uint32_t from = 256;
@@ -148,8 +134,9 @@ constexpr Expand make_expand() {
 
 constexpr Expand kExpand = make_expand();
 
+VOKRA_TARGET_BEGIN("ssse3")
 // Eight bytes as 16-bit lanes, each ASCII or from 0x80 to 0xFF, to UTF-8 at o.
-__attribute__((target("ssse3"))) inline char *latin1_eight(__m128i lanes, unsigned high, char *o) noexcept {
+inline char *latin1_eight(__m128i lanes, unsigned high, char *o) noexcept {
     __m128i is_high = _mm_cmpgt_epi16(lanes, _mm_set1_epi16(0x7F));
     __m128i lead = _mm_or_si128(_mm_andnot_si128(is_high, lanes),
                                 _mm_and_si128(is_high, _mm_or_si128(_mm_srli_epi16(lanes, 6), _mm_set1_epi16(0xC0))));
@@ -164,7 +151,7 @@ __attribute__((target("ssse3"))) inline char *latin1_eight(__m128i lanes, unsign
 // expanded eight bytes at a time; false for any other block. The stores
 // stay within the room: sixteen bytes at most for eight.
 template <const ByteTable &kTable>
-__attribute__((target("ssse3"))) bool expand_block(const unsigned char *in, unsigned high, char *&o) noexcept {
+bool expand_block(const unsigned char *in, unsigned high, char *&o) noexcept {
     constexpr uint32_t kFrom = latin1_from(kTable);
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
     // Signed bytes: those from 0x80 up to kFrom are less than it.
@@ -175,14 +162,15 @@ __attribute__((target("ssse3"))) bool expand_block(const unsigned char *in, unsi
     o = latin1_eight(_mm_unpackhi_epi8(v, zero), high >> 8, o);
     return true;
 }
+VOKRA_TARGET_END
 #endif
 
 // The single-byte encodings: a byte, a table entry; blocks of ASCII
 // copied whole, blocks like ISO-8859-1 expanded whole where the CPU can.
 template <const ByteTable &kTable>
 DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
-#ifdef VOKRA_CODECS_SSSE3
-    const bool expand = __builtin_cpu_supports("ssse3");
+#ifdef VOKRA_DISPATCH
+    const bool expand = cpu_has_ssse3();
 #endif
     size_t i = 0;
     char *o = out;
@@ -193,7 +181,7 @@ DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
             o += 16;
             continue;
         }
-#ifdef VOKRA_CODECS_SSSE3
+#ifdef VOKRA_DISPATCH
         if (expand && expand_block<kTable>(in + i, high, o)) continue;
 #endif
         for (size_t k = 0; k < 16; ++k)
@@ -202,23 +190,6 @@ DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
     for (; i < n; ++i)
         if (!table_byte<kTable>(in[i], o)) return {Stop::Illegal, i, static_cast<size_t>(o - out)};
     return {Stop::Done, n, static_cast<size_t>(o - out)};
-}
-
-// Copies the ASCII bytes at the start of [in, in + n) to out and returns
-// their count. Whole blocks are stored before they are tested, so up to a
-// block past the run may be written; out has room for n bytes.
-inline size_t copy_ascii(const unsigned char *in, size_t n, char *out) noexcept {
-    size_t i = 0;
-    for (; n - i >= 16; i += 16) {
-        copy16(out + i, in + i);
-        if (auto bits = high_bits16(in + i); bits != 0)
-            return i + static_cast<size_t>(std::countr_zero(bits)) / kHighStep;
-    }
-    while (i < n && in[i] < 0x80) {
-        out[i] = static_cast<char>(in[i]);
-        ++i;
-    }
-    return i;
 }
 
 // GBK from a byte of 0x80 or above: a single character (0x80), or a lead
@@ -245,7 +216,7 @@ DecodeEnd decode_gbk(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     while (i < n) {
-        size_t run = copy_ascii(in + i, n - i, o);
+        size_t run = copy_ascii_prefix(in + i, n - i, reinterpret_cast<unsigned char *>(o));
         i += run;
         o += run;
         while (i < n && in[i] >= 0x80) {

@@ -570,12 +570,18 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
     st.options = &options;
     st.limit = text + length + 1;
     reserve_for_sheet(r, length);
-    LineCursor lines(text, length);
-    Line raw;
-    while (lines.next(raw)) {
-        r.current_line = lines.number();
-        if (int32_t status = handle_line(st, read_command(raw, st.limit)); status != VOKRA_OK) return status;
-    }
+    // The dispatched loop of lines.h, as for M3U. Measured on the 10 MB
+    // sheet of the benchmark: callgrind counts 0.8% more instructions in
+    // parse_cue_sheet than with the plain LineCursor loop (200.19M against
+    // 198.64M, flattened handlers), but the AVX2 form ran 2% to 9% faster
+    // in each of three interleaved rounds, so the sheet takes it too.
+    int32_t status = VOKRA_OK;
+    for_each_line(text, length, [&](Line raw, int32_t number) {
+        r.current_line = number;
+        status = handle_line(st, read_command(raw, st.limit));
+        return status == VOKRA_OK;
+    });
+    if (status != VOKRA_OK) return status;
     r.current_line = 0;
     r.detected_format = VOKRA_FORMAT_CUE;
     r.track_items = true;

@@ -9,10 +9,6 @@
 #include "record.h"
 #include "scan.h"
 
-#if defined(__SSE2__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace vokra::detail {
 
 namespace {
@@ -102,29 +98,28 @@ size_t check_blocks(const unsigned char *b, size_t length, unsigned char *copy, 
 }
 #endif
 
-#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__) && !defined(VOKRA_NO_CPU_DISPATCH)
-#define VOKRA_UTF8_AVX2 1
-// The same test where the machine has AVX2 (asked at run time; a build with
-// VOKRA_NO_CPU_DISPATCH leaves it out and runs the 16-byte form), without
+#if defined(VOKRA_DISPATCH) && defined(VOKRA_SCAN_SSE2)
+// The same test where the machine has AVX2 (asked at run time, cpu.h; a
+// build without the dispatched forms runs the 16-byte one), without
 // masks: every byte of a vector at once. A byte must be a continuation byte
 // (80..BF) exactly when a byte before it announces one there: C0..FF just
 // before, E0..FF two before, F0..FF three before; F8..FF lead nothing.
 
-#define VOKRA_AVX2 __attribute__((target("avx2")))
+VOKRA_TARGET_BEGIN("avx2")
 
 // The bytes of x, each moved k places up, the first k from the end of prev.
 template <int K>
-[[gnu::always_inline]] VOKRA_AVX2 inline __m256i bytes_before(__m256i prev, __m256i x) {
+[[gnu::always_inline]] inline __m256i bytes_before(__m256i prev, __m256i x) {
     return _mm256_alignr_epi8(x, _mm256_permute2x128_si256(prev, x, 0x21), 16 - K);
 }
 
 // Nonzero in each byte of x above `limit` (unsigned).
-[[gnu::always_inline]] VOKRA_AVX2 inline __m256i above(__m256i x, int limit) {
+[[gnu::always_inline]] inline __m256i above(__m256i x, int limit) {
     return _mm256_subs_epu8(x, _mm256_set1_epi8(static_cast<char>(limit)));
 }
 
 // Nonzero in each byte of x that breaks the rule, given the vector before.
-[[gnu::always_inline]] VOKRA_AVX2 inline __m256i rule_breaks(__m256i prev, __m256i x) {
+[[gnu::always_inline]] inline __m256i rule_breaks(__m256i prev, __m256i x) {
     __m256i owed = _mm256_or_si256(above(bytes_before<1>(prev, x), 0xBF),
                                    _mm256_or_si256(above(bytes_before<2>(prev, x), 0xDF),
                                                    above(bytes_before<3>(prev, x), 0xEF)));
@@ -151,13 +146,13 @@ constexpr ReachPastEnd make_reach_past_end() {
 constexpr ReachPastEnd kReachPastEnd = make_reach_past_end();
 
 // Whether the last bytes of x announce continuation bytes after it.
-[[gnu::always_inline]] VOKRA_AVX2 inline bool leaves_open(__m256i x) {
+[[gnu::always_inline]] inline bool leaves_open(__m256i x) {
     __m256i limits = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(kReachPastEnd.above));
     __m256i open = _mm256_subs_epu8(x, limits);
     return _mm256_testz_si256(open, open) == 0;
 }
 
-VOKRA_AVX2 size_t check_blocks_avx2(const unsigned char *b, size_t length, unsigned char *copy) {
+size_t check_blocks_avx2(const unsigned char *b, size_t length, unsigned char *copy) {
     __m256i prev = _mm256_setzero_si256();
     bool open = false;  // whether prev announces bytes of the next vector
     size_t p = 0;
@@ -182,7 +177,7 @@ VOKRA_AVX2 size_t check_blocks_avx2(const unsigned char *b, size_t length, unsig
     return p;
 }
 
-#undef VOKRA_AVX2
+VOKRA_TARGET_END
 
 // The continuation bytes that the three bytes before p still announce at p
 // on, as a bit each (bit 0 for p itself): what the blocks leave to the tail.
@@ -200,8 +195,8 @@ bool check_utf8(const unsigned char *b, size_t length, unsigned char *copy) {
     size_t p = 0;
 #ifdef VOKRA_SCAN_VECTOR
     uint32_t announced = 0;  // continuation bytes owed at the next byte on
-#ifdef VOKRA_UTF8_AVX2
-    if (__builtin_cpu_supports("avx2")) {
+#if defined(VOKRA_DISPATCH) && defined(VOKRA_SCAN_SSE2)
+    if (cpu_has_avx2()) {
         p = check_blocks_avx2(b, length, copy);
         if (p != kNotUtf8) announced = announced_at(b, p);
     } else {

@@ -14,10 +14,6 @@
 #include "scan.h"
 #include "text.h"
 
-#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__) && !defined(VOKRA_NO_CPU_DISPATCH)
-#include <immintrin.h>  // for the AVX2 form of the line cursor below
-#endif
-
 namespace vokra::detail {
 
 // Byte classes of the line rules, as one table: white space, and what ends
@@ -129,37 +125,27 @@ inline unsigned line_end_bits8(uint64_t w) noexcept {
 
 #include "line_cursor.h"
 
-#if defined(VOKRA_SCAN_SSE2) && defined(__x86_64__) && !defined(VOKRA_NO_CPU_DISPATCH)
+#if defined(VOKRA_DISPATCH) && defined(VOKRA_SCAN_SSE2)
 // The cursor and the loop over it once more, for machines with AVX2 (asked
-// at run time; a build with VOKRA_NO_CPU_DISPATCH leaves this out). What
-// the loop calls is compiled once, for every machine: a function takes the
-// target of the place where it is defined, so only the code written between
-// the pragmas, and what is inlined into it, uses AVX2.
-#define VOKRA_WIDE_LINES 1
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+// at run time, cpu.h). What the loop calls is compiled once, for every
+// machine: a function takes the target of the place where it is defined, so
+// only the code written in the region, and what is inlined into it, uses
+// AVX2.
+VOKRA_TARGET_BEGIN("avx2")
 namespace avx2 {
 #define VOKRA_CURSOR_AVX2 1
 #include "line_cursor.h"
 #undef VOKRA_CURSOR_AVX2
 }  // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+VOKRA_TARGET_END
 #endif
 
 // The lines of the working copy, each cut, to on_line(line, number) until it
 // returns false (see each_line), with the widest cursor the machine runs.
 template <class OnLine>
 inline void for_each_line(char *text, size_t length, OnLine &&on_line) noexcept {
-#ifdef VOKRA_WIDE_LINES
-    if (__builtin_cpu_supports("avx2")) return avx2::each_line(text, length, on_line);
+#if defined(VOKRA_DISPATCH) && defined(VOKRA_SCAN_SSE2)
+    if (cpu_has_avx2()) return avx2::each_line(text, length, on_line);
 #endif
     each_line(text, length, on_line);
 }

@@ -2,23 +2,16 @@
 // vectors (SSE2 on every x86-64, NEON on aarch64 and on ARMv7 builds with
 // NEON), with a plain loop elsewhere and for the tails. Each scan reads only
 // the bytes of its range. A build with VOKRA_NO_SIMD (the CMake option
-// VOKRA_SIMD=OFF) takes the plain loops on any machine.
+// VOKRA_SIMD=OFF) takes the plain loops on any machine (cpu.h).
 #ifndef VOKRA_SCAN_H
 #define VOKRA_SCAN_H
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
-#if defined(__SSE2__) && !defined(VOKRA_NO_SIMD)
-#include <emmintrin.h>
-#define VOKRA_SCAN_SSE2 1
-#define VOKRA_SCAN_VECTOR 1
-#elif defined(__ARM_NEON) && !defined(VOKRA_NO_SIMD)
-#include <arm_neon.h>
-#define VOKRA_SCAN_NEON 1
-#define VOKRA_SCAN_VECTOR 1
-#endif
+#include "cpu.h"
 
 namespace vokra::detail {
 
@@ -309,6 +302,13 @@ inline size_t copy_ascii_prefix(const unsigned char *p, size_t n, unsigned char 
         if (copy != nullptr) store16(copy + i, v);
         if (high != 0) return i + first_marked(high);
         i += 16;
+    }
+#else
+    for (; n - i >= 8; i += 8) {  // eight bytes a word
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if ((w & UINT64_C(0x8080808080808080)) != 0) break;
+        if (copy != nullptr) std::memcpy(copy + i, &w, 8);
     }
 #endif
     for (; i < n && p[i] < 0x80; ++i)

@@ -195,9 +195,18 @@ struct StreamingLine {
     char *next;
 };
 
-// Cuts the line that starts at s. The first comma byte after the leading
-// blanks is the separator when no lead byte before it takes it in, which is
-// always so in UTF-8; otherwise the plain loop decides, over the trimmed line.
+// Cuts the line that starts at s, by the line rules of lines.h (CR LF ends
+// a line together, after a NUL the line goes on to its terminator), but not
+// with its line cursor: here one scan finds the separator and the line's
+// end together, where the cursor would classify every byte once and the
+// comma scan then read the line again. Measured on the 10 MB list of the
+// benchmark with the dispatched cursor (for_each_line) cutting the lines:
+// callgrind counts 15% more instructions in parse_streaming_list (104.5M
+// against 90.6M), and it ran about 35% slower (5.2 ms against 3.8 ms).
+//
+// The first comma byte after the leading blanks is the separator when no
+// lead byte before it takes it in, which is always so in UTF-8; otherwise
+// the plain loop decides, over the trimmed line.
 StreamingLine cut_line(char *s, char *last) {
     char *start = s;
     while (line_class(start) == kClassBlank) ++start;

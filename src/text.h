@@ -121,22 +121,33 @@ inline constexpr LeadTable kLeadLengths = make_lead_table();
 
 inline size_t utf8_lead_length(unsigned char c) noexcept { return kLeadLengths.length[c]; }
 
+// What a byte starts in well-formed UTF-8: the length of its sequence (1
+// for ASCII, 0 for a byte that cannot lead one: a continuation byte, C0, C1,
+// F5..FF) and the range of the byte after a lead, which keeps out overlong
+// forms, surrogates and values past U+10FFFF. The one statement of the
+// strict rule; the Java binding's converter reads it too.
+struct Utf8Lead {
+    unsigned char length;
+    unsigned char lo, hi;  // the range of the second byte
+};
+
+constexpr Utf8Lead utf8_lead(unsigned char c) noexcept {
+    if (c < 0x80) return Utf8Lead{1, 0, 0};
+    if (c < 0xC2 || c > 0xF4) return Utf8Lead{0, 0, 0};
+    return Utf8Lead{kLeadLengths.length[c], static_cast<unsigned char>(c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80),
+                    static_cast<unsigned char>(c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF)};
+}
+
 // Length of the well-formed UTF-8 sequence that starts at b[at], or 0 when
 // the bytes there (up to `length`) do not form one: a stray continuation
 // byte, an overlong form, a surrogate, a value past U+10FFFF, or a sequence
 // cut off by the end.
 inline size_t utf8_sequence_at(const unsigned char *b, size_t at, size_t length) noexcept {
-    unsigned char c = b[at];
-    if (c < 0x80) return 1;
-    if (c < 0xC2 || c > 0xF4) return 0;
-    size_t n = utf8_lead_length(c);
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
+    Utf8Lead lead = utf8_lead(b[at]);
+    size_t n = lead.length;
+    if (n <= 1) return n;
     if (n > length - at) return 0;
-    if (b[at + 1] < lo || b[at + 1] > hi) return 0;
+    if (b[at + 1] < lead.lo || b[at + 1] > lead.hi) return 0;
     for (size_t i = 2; i < n; ++i)
         if ((b[at + i] & 0xC0) != 0x80) return 0;
     return n;

@@ -3,14 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scan.h"
+#include "text.h"
+
 namespace vokra::java {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
 // What a lead byte starts: the number of continuation bytes it needs, the
-// range the first of them must lie in (which excludes overlong forms,
-// surrogates and values above U+10FFFF), and the payload bits of the lead.
+// range the first of them must lie in, by the library's strict rule
+// (text.h), and the payload bits of the lead.
 struct Lead {
     unsigned char first_lo, first_hi;
     uint8_t continuations;  // 0: the byte is invalid as a lead
@@ -18,45 +21,21 @@ struct Lead {
 };
 
 Lead lead_of(unsigned char b) {
-    if (b >= 0xC2 && b <= 0xDF) return {0x80, 0xBF, 1, 0x1F};
-    if (b == 0xE0) return {0xA0, 0xBF, 2, 0x0F};
-    if (b == 0xED) return {0x80, 0x9F, 2, 0x0F};
-    if (b >= 0xE1 && b <= 0xEF) return {0x80, 0xBF, 2, 0x0F};
-    if (b == 0xF0) return {0x90, 0xBF, 3, 0x07};
-    if (b == 0xF4) return {0x80, 0x8F, 3, 0x07};
-    if (b >= 0xF1 && b <= 0xF3) return {0x80, 0xBF, 3, 0x07};
-    return {0, 0, 0, 0};
-}
-
-// True when the eight bytes at `p` are all ASCII.
-bool ascii8(const unsigned char *p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return (word & 0x8080808080808080u) == 0;
+    vokra::detail::Utf8Lead lead = vokra::detail::utf8_lead(b);
+    if (lead.length < 2) return {0, 0, 0, 0};
+    return {lead.lo, lead.hi, static_cast<uint8_t>(lead.length - 1), static_cast<uint8_t>(0x7F >> lead.length)};
 }
 
 }  // namespace
 
-size_t ascii_prefix(const unsigned char *text, size_t length) {
-    size_t i = 0;
-    while (length - i >= 8 && ascii8(text + i)) i += 8;
-    while (i < length && text[i] < 0x80) ++i;
-    return i;
-}
+// The library's scan (scan.h), vector forms included.
+size_t ascii_prefix(const unsigned char *text, size_t length) { return vokra::detail::ascii_prefix(text, length); }
 
 bool copy_ascii(const unsigned char *text, size_t length, unsigned char *out) {
-    // One pass that copies and collects the high bits, with no early exit:
-    // the loop stays branch-free, and almost every text is ASCII.
-    uint64_t seen = 0;
-    size_t i = 0;
-    for (; length - i >= 8; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text + i, sizeof word);
-        std::memcpy(out + i, &word, sizeof word);
-        seen |= word;
-    }
-    for (; i < length; ++i) seen |= out[i] = text[i];
-    return (seen & 0x8080808080808080u) == 0;
+    size_t run = vokra::detail::copy_ascii_prefix(text, length, out);
+    if (run == length) return true;
+    std::memcpy(out + run, text + run, length - run);
+    return false;
 }
 
 size_t utf8_to_utf16(const unsigned char *text, size_t length, char16_t *out) {
