@@ -1,7 +1,9 @@
 // The texts of a CUE sheet that are named by key: one table, read by the
-// parser's keyword table (src/cue_sheet.cpp), the key queries and the
-// extended JSON text (src/result_json.cpp). A new text is one row here and
-// its place in the record (a CueSheet member or a CueField).
+// parser's keyword table (src/cue_sheet.cpp), the key queries, the extended
+// JSON text (src/result_json.cpp) and the name queries of the public header
+// (vokra_cue_meta_name, vokra_cue_track_field_name), which the bindings and
+// the tool read. A new text is one row here and its place in the record (a
+// CueSheet member or a CueField).
 #ifndef VOKRA_CUE_FIELDS_H
 #define VOKRA_CUE_FIELDS_H
 
