@@ -29,12 +29,12 @@
 /* ------------------------------------------------------------------------ */
 
 #define VOKRA_VERSION_MAJOR 1
-#define VOKRA_VERSION_MINOR 1
+#define VOKRA_VERSION_MINOR 2
 #define VOKRA_VERSION_PATCH 0
 /** The version as one number: major * 10000 + minor * 100 + patch. */
 #define VOKRA_VERSION \
     (VOKRA_VERSION_MAJOR * 10000 + VOKRA_VERSION_MINOR * 100 + VOKRA_VERSION_PATCH)
-#define VOKRA_VERSION_STRING "1.1.0"
+#define VOKRA_VERSION_STRING "1.2.0"
 
 /* ------------------------------------------------------------------------ */
 /* Export macro                                                             */
@@ -315,8 +315,8 @@ VOKRA_API int32_t vokra_detect(const char *bytes, size_t length);
 
 /**
  * Sheet-level text for the key "TITLE", "PERFORMER", "SONGWRITER",
- * "CATALOG" or "CDTEXTFILE". Null when the sheet has no such line, when
- * `key` is null or names nothing of these.
+ * "CATALOG" or "CDTEXTFILE" (the keys vokra_cue_meta_name lists). Null when
+ * the sheet has no such line, when `key` is null or names nothing of these.
  */
 VOKRA_API const char *vokra_cue_meta(const char *key);
 
@@ -326,9 +326,10 @@ VOKRA_API int32_t vokra_cue_track_count(void);
 /**
  * Track text for the key "TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE"
  * (the name of the FILE line the track belongs to, without its type word),
- * "FLAGS" or "DATATYPE" (the rest of the TRACK line, "" when none). Null
- * when the track has no such text, when `track` is out of range, or when
- * `key` is null or names nothing of these.
+ * "FLAGS" or "DATATYPE" (the rest of the TRACK line, "" when none); the
+ * keys vokra_cue_track_field_name lists. Null when the track has no such
+ * text, when `track` is out of range, or when `key` is null or names nothing
+ * of these.
  */
 VOKRA_API const char *vokra_cue_track_field(int32_t track, const char *key);
 
@@ -469,14 +470,45 @@ VOKRA_API const char *vokra_cue_track_rem(int32_t track, const char *key);
 VOKRA_API const char *vokra_result_json_ext(void);
 
 /* ======================================================================== */
+/* Names of the CUE texts                                                   */
+/*                                                                          */
+/* The keys that vokra_cue_meta and vokra_cue_track_field take, each level  */
+/* in a fixed order (that of its members in vokra_result_json_ext), so that */
+/* a host can read every text of a sheet or track without a list of its     */
+/* own. The names are upper case, constant, and live as long as the         */
+/* library. They depend on no result: these four functions are process-wide */
+/* only (they have no vokra_parser_ twin), change nothing, and may be       */
+/* called from any thread at any time, also during a parse.                 */
+/* ======================================================================== */
+
+/**
+ * Number of sheet-level keys: 5 in this version, for "TITLE", "PERFORMER",
+ * "SONGWRITER", "CATALOG" and "CDTEXTFILE".
+ */
+VOKRA_API int32_t vokra_cue_meta_name_count(void);
+
+/** Sheet-level key `index` (0-based, in the order above); null when out of range. */
+VOKRA_API const char *vokra_cue_meta_name(int32_t index);
+
+/**
+ * Number of track keys: 7 in this version, for "TITLE", "PERFORMER",
+ * "SONGWRITER", "ISRC", "FILE", "FLAGS" and "DATATYPE".
+ */
+VOKRA_API int32_t vokra_cue_track_field_name_count(void);
+
+/** Track key `index` (0-based, in the order above); null when out of range. */
+VOKRA_API const char *vokra_cue_track_field_name(int32_t index);
+
+/* ======================================================================== */
 /* Parser objects                                                           */
 /*                                                                          */
 /* A parser object holds one result of its own, exactly like the           */
 /* process-wide one that the functions above read and write. Each function  */
-/* vokra_X above has a twin vokra_parser_X (vokra_format_name excepted)     */
-/* that takes the object first and the same arguments after it, and does on */
-/* that object what vokra_X does on the process-wide result: the same       */
-/* statuses, texts, warnings, messages, JSON text and out-of-range answers. */
+/* vokra_X above has a twin vokra_parser_X (vokra_format_name and the       */
+/* names of the CUE texts excepted) that takes the object first and the     */
+/* same arguments after it, and does on that object what vokra_X does on    */
+/* the process-wide result: the same statuses, texts, warnings, messages,   */
+/* JSON text and out-of-range answers.                                      */
 /* Texts a twin returns stay valid until the next clear of that object      */
 /* (vokra_parser_clear, a parse on it, or vokra_parser_free).               */
 /*                                                                          */

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cue_fields.h"
 #include "cue_queries.h"
 #include "record.h"
 #include "text.h"
@@ -12,28 +13,6 @@
 namespace vokra::detail {
 
 namespace {
-
-struct SheetKey {
-    const char *key;
-    const char *CueSheet::*field;
-};
-
-struct TrackKey {
-    const char *key;
-    CueField field;
-};
-
-constexpr SheetKey kSheetKeys[] = {
-    {"TITLE", &CueSheet::title},     {"PERFORMER", &CueSheet::performer},
-    {"SONGWRITER", &CueSheet::songwriter}, {"CATALOG", &CueSheet::catalog},
-    {"CDTEXTFILE", &CueSheet::cdtextfile},
-};
-
-constexpr TrackKey kTrackKeys[] = {
-    {"TITLE", CueField::Title}, {"PERFORMER", CueField::Performer}, {"SONGWRITER", CueField::Songwriter},
-    {"ISRC", CueField::Isrc},   {"FILE", CueField::File},           {"FLAGS", CueField::Flags},
-    {"DATATYPE", CueField::Datatype},
-};
 
 // The slots of track t in one of the arrays it has a run in.
 template <class T>
@@ -117,16 +96,16 @@ const char *cue_rem_find(const ParseResult &r, int32_t track, const char *key) n
 
 const char *cue_meta(const ParseResult &r, const char *key) noexcept {
     if (key == nullptr) return nullptr;
-    for (const SheetKey &k : kSheetKeys)
-        if (str_ieq(key, k.key)) return r.cue.*(k.field);
+    for (const CueFieldRow &k : kCueSheetFields)
+        if (str_ieq(key, k.key)) return r.cue.*(k.sheet);
     return nullptr;
 }
 
 const char *cue_track_field(const ParseResult &r, int32_t track, const char *key) noexcept {
     const CueTrack *t = cue_track_at(r, track);
     if (t == nullptr || key == nullptr) return nullptr;
-    for (const TrackKey &k : kTrackKeys)
-        if (str_ieq(key, k.key)) return cue_track_text(r, *t, k.field);
+    for (const CueFieldRow &k : kCueTrackFields)
+        if (str_ieq(key, k.key)) return cue_track_text(r, *t, k.track);
     return nullptr;
 }
 

@@ -12,10 +12,13 @@
 // parse. A track keeps only what it has: a slot for each text it has (most
 // have two or three of the six), its gaps beside it, its FILE as the number
 // of its line, and its items are read from it.
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <iterator>
 
+#include "cue_fields.h"
 #include "huge_pages.h"
 #include "lines.h"
 #include "options.h"
@@ -66,22 +69,58 @@ struct KeywordRow {
     CueField track_field;
 };
 
-// Tried in this order; a keyword must stand alone before the first space.
-constexpr KeywordRow kKeywords[] = {
+// The keywords of the other lines; a keyword must stand alone before the
+// first space.
+constexpr KeywordRow kLineKeywords[] = {
     {"FILE", 4, Command::File, nullptr, false, {}},
     {"TRACK", 5, Command::Track, nullptr, false, {}},
     {"INDEX", 5, Command::Index, nullptr, false, {}},
     {"PREGAP", 6, Command::Pregap, nullptr, false, {}},
     {"POSTGAP", 7, Command::Postgap, nullptr, false, {}},
-    {"TITLE", 5, Command::Title, &CueSheet::title, true, CueField::Title},
-    {"PERFORMER", 9, Command::Text, &CueSheet::performer, true, CueField::Performer},
-    {"SONGWRITER", 10, Command::Text, &CueSheet::songwriter, true, CueField::Songwriter},
-    {"CATALOG", 7, Command::Text, &CueSheet::catalog, false, {}},
-    {"CDTEXTFILE", 10, Command::Text, &CueSheet::cdtextfile, false, {}},
-    {"ISRC", 4, Command::Text, nullptr, true, CueField::Isrc},
     {"FLAGS", 5, Command::Flags, nullptr, false, {}},
     {"REM", 3, Command::Rem, nullptr, false, {}},
 };
+
+// A value line of kCueFields (TITLE, PERFORMER, ...) as a keyword: the texts
+// it sets at sheet and at track level.
+constexpr KeywordRow value_keyword(const char *key) {
+    size_t sheet = cue_field_row(CueLevel::Sheet, key), track = cue_field_row(CueLevel::Track, key);
+    bool sets_sheet = sheet != kNoCueField && kCueFields[sheet].value_line;
+    bool sets_track = track != kNoCueField && kCueFields[track].value_line;
+    return {key,
+            text_length(key),
+            same_text(key, "TITLE") ? Command::Title : Command::Text,
+            sets_sheet ? kCueFields[sheet].sheet : nullptr,
+            sets_track,
+            sets_track ? kCueFields[track].track : CueField{}};
+}
+
+// Each key of a value line once, at its first row.
+constexpr bool first_value_row(size_t i) {
+    if (!kCueFields[i].value_line) return false;
+    for (size_t j = 0; j < i; ++j)
+        if (kCueFields[j].value_line && same_text(kCueFields[j].key, kCueFields[i].key)) return false;
+    return true;
+}
+
+constexpr size_t value_keyword_count() {
+    size_t n = 0;
+    for (size_t i = 0; i < std::size(kCueFields); ++i) n += first_value_row(i) ? 1u : 0u;
+    return n;
+}
+
+using KeywordTable = std::array<KeywordRow, std::size(kLineKeywords) + value_keyword_count()>;
+
+constexpr KeywordTable make_keywords() {
+    KeywordTable t{};
+    size_t n = 0;
+    for (const KeywordRow &row : kLineKeywords) t[n++] = row;
+    for (size_t i = 0; i < std::size(kCueFields); ++i)
+        if (first_value_row(i)) t[n++] = value_keyword(kCueFields[i].key);
+    return t;
+}
+
+constexpr KeywordTable kKeywords = make_keywords();
 
 // A keyword is looked up by its first two letters (five bits of each, so that
 // either case lands on the same slot), then compared whole together with the

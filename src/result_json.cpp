@@ -26,6 +26,7 @@
 
 #include <yyjson.h>
 
+#include "cue_fields.h"
 #include "cue_queries.h"
 #include "huge_pages.h"
 #include "poison.h"
@@ -372,23 +373,11 @@ void build_item_ext(const Doc &d, yyjson_mut_val *items, const ParseResult &r, s
     build_pairs(d, o, "options", options.data, options.size, "tag", &ItemOption::tag, "value", &ItemOption::value);
 }
 
-// A track's texts in the extended document, in their order there.
-struct TrackText {
-    const char *name;
-    CueField field;
-};
-
-constexpr TrackText kTrackTexts[] = {
-    {"title", CueField::Title}, {"performer", CueField::Performer}, {"songwriter", CueField::Songwriter},
-    {"isrc", CueField::Isrc},   {"file", CueField::File},           {"flags", CueField::Flags},
-    {"datatype", CueField::Datatype},
-};
-
 void build_track_ext(const Doc &d, yyjson_mut_val *tracks, const ParseResult &r, size_t t) {
     const CueTrack &track = r.tracks[t];
     yyjson_mut_val *o = d.append_obj(tracks);
     d.number(o, "number", track.number);
-    for (const TrackText &m : kTrackTexts) d.text_or_null(o, m.name, cue_track_text(r, track, m.field));
+    for (const CueFieldRow &m : kCueTrackFields) d.text_or_null(o, m.member, cue_track_text(r, track, m.track));
     d.number(o, "pregap_frames", cue_track_gap(r, static_cast<int32_t>(t), GapKind::Pregap));
     d.number(o, "postgap_frames", cue_track_gap(r, static_cast<int32_t>(t), GapKind::Postgap));
     int64_t length = cue_track_length_frames(r, static_cast<int32_t>(t));
@@ -400,11 +389,7 @@ void build_track_ext(const Doc &d, yyjson_mut_val *tracks, const ParseResult &r,
 
 void build_cue_ext(const Doc &d, yyjson_mut_val *root, const ParseResult &r) {
     yyjson_mut_val *cue = d.add_obj(root, "cue");
-    d.text_or_null(cue, "title", r.cue.title);
-    d.text_or_null(cue, "performer", r.cue.performer);
-    d.text_or_null(cue, "songwriter", r.cue.songwriter);
-    d.text_or_null(cue, "catalog", r.cue.catalog);
-    d.text_or_null(cue, "cdtextfile", r.cue.cdtextfile);
+    for (const CueFieldRow &m : kCueSheetFields) d.text_or_null(cue, m.member, r.cue.*(m.sheet));
     build_rems(d, cue, Slots<CueRem>{r.rems.data, static_cast<size_t>(r.cue.rem_count)});
     yyjson_mut_val *tracks = d.add_arr(cue, "tracks");
     for (size_t t = 0; t < r.tracks.size; ++t) build_track_ext(d, tracks, r, t);

@@ -3,6 +3,7 @@
 // internals, which never throw (the library is built without exceptions).
 #include <cstdlib>
 
+#include "cue_fields.h"
 #include "cue_queries.h"
 #include "options.h"
 #include "parse_driver.h"
@@ -374,6 +375,14 @@ VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index) {
 VOKRA_API const char *vokra_result_json(void) { return vokra_parser_result_json(&g_builtin); }
 
 VOKRA_API const char *vokra_version(void) { return VOKRA_VERSION_STRING; }
+
+VOKRA_API int32_t vokra_cue_meta_name_count(void) { return count(kCueSheetFields.size()); }
+
+VOKRA_API const char *vokra_cue_meta_name(int32_t index) { return cue_field_key(kCueSheetFields, index); }
+
+VOKRA_API int32_t vokra_cue_track_field_name_count(void) { return count(kCueTrackFields.size()); }
+
+VOKRA_API const char *vokra_cue_track_field_name(int32_t index) { return cue_field_key(kCueTrackFields, index); }
 
 VOKRA_API int32_t vokra_item_extinf_number(int32_t item) { return vokra_parser_item_extinf_number(&g_builtin, item); }
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -918,3 +919,64 @@ TEST(CueCorpus, BrokenSheetWarnsAboutItsGarbage) {
 }
 
 }  // namespace
+
+// --- the names of the CUE texts ------------------------------------------------
+
+namespace {
+
+const char *const kSheetNames[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
+const char *const kTrackNames[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS", "DATATYPE"};
+
+std::string lower(std::string s) {
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The names of one level: each at its index, null on both sides of the
+// range, the same constant text on every call, a parse and a clear between.
+void expect_names(int32_t count, const char *(*name)(int32_t), const char *const *want, int32_t want_count) {
+    ASSERT_EQ(count, want_count);
+    std::vector<const char *> first;
+    for (int32_t i = 0; i < count; ++i) {
+        EXPECT_STREQ(name(i), want[i]) << i;
+        first.push_back(name(i));
+    }
+    for (int32_t out : {-1, INT32_MIN, count, count + 1, INT32_MAX}) EXPECT_EQ(name(out), nullptr) << out;
+    ASSERT_EQ(parse_cue(in_track("TITLE x\n")), VOKRA_OK);
+    vokra_clear();
+    for (int32_t i = 0; i < count; ++i) EXPECT_EQ(name(i), first[static_cast<size_t>(i)]) << i;
+}
+
+}  // namespace
+
+TEST(CueNames, ListTheKeysInTheirOrder) {
+    expect_names(vokra_cue_meta_name_count(), vokra_cue_meta_name, kSheetNames,
+                 static_cast<int32_t>(std::size(kSheetNames)));
+    expect_names(vokra_cue_track_field_name_count(), vokra_cue_track_field_name, kTrackNames,
+                 static_cast<int32_t>(std::size(kTrackNames)));
+}
+
+// Every name is a key its query answers, and the extended JSON text writes
+// the texts under the names in lower case, in the names' order.
+TEST(CueNames, EachNamesItsTextAndJsonMember) {
+    ASSERT_EQ(parse_cue("TITLE a\nPERFORMER b\nSONGWRITER c\nCATALOG d\nCDTEXTFILE e\n"
+                        "FILE \"f.wav\" WAVE\nTRACK 01 MODE9\nTITLE t\nPERFORMER p\nSONGWRITER s\nISRC i\n"
+                        "FLAGS g\nINDEX 01 00:00:00\n"),
+              VOKRA_OK);
+    const std::string sheet_values[] = {"a", "b", "c", "d", "e"};
+    const std::string track_values[] = {"t", "p", "s", "i", "f.wav", "g", "MODE9"};
+    std::string sheet = "\"cue\":{", track = "\"tracks\":[{\"number\":1,";
+    for (int32_t k = 0; k < vokra_cue_meta_name_count(); ++k) {
+        const char *key = vokra_cue_meta_name(k);
+        EXPECT_EQ(str_or_null(vokra_cue_meta(key)), sheet_values[k]) << key;
+        sheet += "\"" + lower(key) + "\":\"" + sheet_values[k] + "\",";
+    }
+    for (int32_t k = 0; k < vokra_cue_track_field_name_count(); ++k) {
+        const char *key = vokra_cue_track_field_name(k);
+        EXPECT_EQ(str_or_null(vokra_cue_track_field(0, key)), track_values[k]) << key;
+        track += "\"" + lower(key) + "\":\"" + track_values[k] + "\",";
+    }
+    std::string json = vokra_result_json_ext();
+    EXPECT_NE(json.find(sheet + "\"rems\":[]," + track + "\"pregap_frames\""), std::string::npos) << json;
+}

@@ -391,17 +391,19 @@ void list_position(std::string *out, int64_t frames, int32_t ms) {
 }
 
 void list_cue(const vokra_parser *p, std::string *out) {
-    static const char *const kMeta[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
-    static const char *const kFields[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS", "DATATYPE"};
     out->append("cue sheet:\n");
-    for (const char *key : kMeta)
+    for (int32_t k = 0, keys = vokra_cue_meta_name_count(); k < keys; ++k) {
+        const char *key = vokra_cue_meta_name(k);
         if (const char *v = vokra_parser_cue_meta(p, key)) appendf(out, "  %s: %s\n", key, v);
+    }
     int32_t tracks = vokra_parser_cue_track_count(p);
     appendf(out, "  tracks: %d\n", tracks);
     for (int32_t t = 0; t < tracks; ++t) {
         appendf(out, "  track %d: number %d\n", t, vokra_parser_cue_track_number(p, t));
-        for (const char *key : kFields)
+        for (int32_t k = 0, keys = vokra_cue_track_field_name_count(); k < keys; ++k) {
+            const char *key = vokra_cue_track_field_name(k);
             if (const char *v = vokra_parser_cue_track_field(p, t, key)) appendf(out, "    %s: %s\n", key, v);
+        }
         for (int32_t x = 0; x < vokra_parser_cue_track_index_count(p, t); ++x) {
             appendf(out, "    INDEX %02d ", vokra_parser_cue_track_index_number(p, t, x));
             list_position(out, vokra_parser_cue_track_index_frames(p, t, x),

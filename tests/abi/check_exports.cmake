@@ -120,7 +120,12 @@ set(node_VOKRA_1.1
   vokra_result_json_ext
   vokra_version
   vokra_warning_line)
-set(version_nodes VOKRA_1 VOKRA_1.1)
+set(node_VOKRA_1.2
+  vokra_cue_meta_name
+  vokra_cue_meta_name_count
+  vokra_cue_track_field_name
+  vokra_cue_track_field_name_count)
+set(version_nodes VOKRA_1 VOKRA_1.1 VOKRA_1.2)
 set(expected "")
 foreach(node IN LISTS version_nodes)
   list(APPEND expected ${node_${node}})

@@ -126,9 +126,13 @@ struct Native {
 
 // --- the result, in the order Result.java reads it --------------------------
 
-const char *const kSheetKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE"};
-const char *const kTrackKeys[] = {"TITLE", "PERFORMER", "SONGWRITER", "ISRC",
-                                  "FILE",  "FLAGS",     "DATATYPE"};
+// The texts of a sheet or track by the library's list of keys: the count,
+// then the text of each key in the list's order (CueSheet.java, CueTrack.java).
+template <typename Text>
+void write_keyed(Writer &w, int32_t count, const char *(*name)(int32_t), Text text) {
+    w.num(count);
+    for (int32_t k = 0; k < count; ++k) w.text(text(name(k)));
+}
 
 // A counted list of key/value texts: the count, then each pair.
 template <typename Key, typename Value>
@@ -176,7 +180,8 @@ void write_item(Writer &w, const vokra_parser *p, int32_t i) {
 
 void write_track(Writer &w, const vokra_parser *p, int32_t t) {
     w.num(vokra_parser_cue_track_number(p, t));
-    for (const char *key : kTrackKeys) w.text(vokra_parser_cue_track_field(p, t, key));
+    write_keyed(w, vokra_cue_track_field_name_count(), vokra_cue_track_field_name,
+                [=](const char *key) { return vokra_parser_cue_track_field(p, t, key); });
     w.wide(vokra_parser_cue_track_pregap_frames(p, t));
     w.wide(vokra_parser_cue_track_postgap_frames(p, t));
     w.wide(vokra_parser_cue_track_length_frames(p, t));
@@ -194,7 +199,8 @@ void write_track(Writer &w, const vokra_parser *p, int32_t t) {
 }
 
 void write_sheet(Writer &w, const vokra_parser *p) {
-    for (const char *key : kSheetKeys) w.text(vokra_parser_cue_meta(p, key));
+    write_keyed(w, vokra_cue_meta_name_count(), vokra_cue_meta_name,
+                [=](const char *key) { return vokra_parser_cue_meta(p, key); });
     write_pairs(w, vokra_parser_cue_rem_count(p), [=](int32_t r) { return vokra_parser_cue_rem_key(p, r); },
                 [=](int32_t r) { return vokra_parser_cue_rem_value(p, r); });
     int32_t tracks = vokra_parser_cue_track_count(p);

@@ -575,26 +575,23 @@ struct Parser {
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 };
 
-// The texts a CUE sheet or track answers by key, each also a property.
-struct KeyedText {
-    const char *property;
-    const char *key;
-};
+// The library's CUE keys of one level (vokra_cue_meta_name, ...) as a tuple.
+nb::tuple key_names(int32_t count, const char *(*name)(int32_t)) {
+    nb::list out;
+    for (int32_t k = 0; k < count; ++k) out.append(text(name(k)));
+    return nb::tuple(out);
+}
 
-constexpr KeyedText kSheetMeta[] = {
-    {"title", "TITLE"},     {"performer", "PERFORMER"},   {"songwriter", "SONGWRITER"},
-    {"catalog", "CATALOG"}, {"cdtextfile", "CDTEXTFILE"},
-};
-constexpr KeyedText kTrackFields[] = {
-    {"title", "TITLE"}, {"performer", "PERFORMER"}, {"songwriter", "SONGWRITER"}, {"isrc", "ISRC"},
-    {"file", "FILE"},   {"flags", "FLAGS"},         {"datatype", "DATATYPE"},
-};
-
-template <class Cls, size_t N, class Query>
-void text_properties(Cls &cls, const KeyedText (&table)[N], Query query) {
-    for (const KeyedText &entry : table) {
-        const char *key = entry.key;
-        cls.def_prop_ro(entry.property, [key, query](const typename Cls::Type &self) { return text(query(self, key)); });
+// The texts a CUE sheet or track answers by key, each also a property named
+// by its key in lower case ("TITLE" gives title).
+template <class Cls, class Query>
+void text_properties(Cls &cls, int32_t count, const char *(*name)(int32_t), Query query) {
+    for (int32_t k = 0; k < count; ++k) {
+        const char *key = name(k);
+        std::string property(key);
+        for (char &c : property)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        cls.def_prop_ro(property.c_str(), [key, query](const typename Cls::Type &self) { return text(query(self, key)); });
     }
 }
 
@@ -609,6 +606,8 @@ NB_MODULE(_native, m) {
 
     m.def("format_name", [](int32_t format) { return text(vokra_format_name(format)); });
     m.def("version", [] { return text(vokra_version()); });
+    m.def("cue_meta_names", [] { return key_names(vokra_cue_meta_name_count(), vokra_cue_meta_name); });
+    m.def("cue_track_field_names", [] { return key_names(vokra_cue_track_field_name_count(), vokra_cue_track_field_name); });
 
     nb::class_<Result>(m, "Result")
         .def_prop_ro("status", [](const Result &r) { return py_types().status(r.status); })
@@ -672,7 +671,7 @@ NB_MODULE(_native, m) {
         });
 
     auto track = nb::class_<Track>(m, "Track");
-    text_properties(track, kTrackFields, [](const Track &t, const char *key) {
+    text_properties(track, vokra_cue_track_field_name_count(), vokra_cue_track_field_name, [](const Track &t, const char *key) {
         return vokra_parser_cue_track_field(t.p(), t.index, key);
     });
     track.def_prop_ro("index", [](const Track &t) { return t.index; })
@@ -705,7 +704,8 @@ NB_MODULE(_native, m) {
         });
 
     auto sheet = nb::class_<CueSheet>(m, "CueSheet");
-    text_properties(sheet, kSheetMeta, [](const CueSheet &s, const char *key) { return vokra_parser_cue_meta(s.p(), key); });
+    text_properties(sheet, vokra_cue_meta_name_count(), vokra_cue_meta_name,
+                    [](const CueSheet &s, const char *key) { return vokra_parser_cue_meta(s.p(), key); });
     sheet.def("meta",
               [](const CueSheet &s, const nb::str &key) {
                   return lookup(key, [&](const char *k) { return vokra_parser_cue_meta(s.p(), k); });

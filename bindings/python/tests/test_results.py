@@ -100,6 +100,17 @@ def test_cue_gaps_rems_and_fields():
     assert [(t.length_frames, t.length_ms) for t in sheet.tracks] == [(4500, 60000), (13500, 180000), (None, None)]
 
 
+def test_cue_key_names_are_the_text_properties():
+    assert _native.cue_meta_names() == ("TITLE", "PERFORMER", "SONGWRITER", "CATALOG", "CDTEXTFILE")
+    assert _native.cue_track_field_names() == ("TITLE", "PERFORMER", "SONGWRITER", "ISRC", "FILE", "FLAGS", "DATATYPE")
+    sheet = vokra.parse_file(DATA / "gaps.cue").cue
+    for key in _native.cue_meta_names():
+        assert getattr(sheet, key.lower()) == sheet.meta(key)
+    for track in sheet.tracks:
+        for key in _native.cue_track_field_names():
+            assert getattr(track, key.lower()) == track.field(key)
+
+
 def test_sequences():
     r = vokra.parse_file(SAMPLE)
     items = r.items

@@ -4,6 +4,7 @@ attribute mapping, and the dictionary form of a result."""
 from __future__ import annotations
 
 import enum
+import functools
 from collections.abc import Iterable, Iterator, Mapping
 from typing import Any
 
@@ -153,9 +154,18 @@ def _kv(pairs: Iterable[tuple[Any, Any]], name: str = "key") -> list[dict[str, A
 
 
 _ITEM_FIELDS = ("title", "location", "duration_ms")
-_TRACK_TEXTS = ("title", "performer", "songwriter", "isrc", "file", "flags", "datatype")
 _TRACK_NUMBERS = ("pregap_frames", "postgap_frames", "length_frames", "length_ms")
-_SHEET_TEXTS = ("title", "performer", "songwriter", "catalog", "cdtextfile")
+
+
+@functools.cache
+def _cue_texts() -> tuple[tuple[str, ...], tuple[str, ...]]:
+    """The properties of the sheet's and a track's texts: the library's keys
+    in lower case, in its order. Imported on first use: vokra._native imports
+    this module before it is itself ready."""
+    from . import _native
+
+    return (tuple(k.lower() for k in _native.cue_meta_names()),
+            tuple(k.lower() for k in _native.cue_track_field_names()))
 
 
 def _item_ext(item: Any) -> dict[str, Any]:
@@ -168,7 +178,7 @@ def _item_ext(item: Any) -> dict[str, Any]:
 
 def _track_ext(track: Any) -> dict[str, Any]:
     d: dict[str, Any] = {"number": track.number}
-    d.update((name, getattr(track, name)) for name in _TRACK_TEXTS)
+    d.update((name, getattr(track, name)) for name in _cue_texts()[1])
     d.update((name, _number(getattr(track, name))) for name in _TRACK_NUMBERS)
     d["rems"] = _kv(track.rems)
     d["indices"] = [{"number": x.number, "frames": x.frames, "ms": x.ms} for x in track.indices]
@@ -188,7 +198,7 @@ def _extended(result: Any) -> dict[str, Any]:
     }
     sheet = result.cue
     if sheet is not None:
-        cue = {name: getattr(sheet, name) for name in _SHEET_TEXTS}
+        cue = {name: getattr(sheet, name) for name in _cue_texts()[0]}
         cue["rems"] = _kv(sheet.rems)
         cue["tracks"] = [_track_ext(t) for t in sheet.tracks]
         d["cue"] = cue

@@ -8,6 +8,7 @@ public final class CueSheet {
     private final Pairs rems;
     private final List<CueTrack> tracks;
 
+    /** {@code texts}: by the library's sheet keys, in vokra_cue_meta_name's order. */
     CueSheet(String[] texts, Pairs rems, List<CueTrack> tracks) {
         this.title = texts[0];
         this.performer = texts[1];

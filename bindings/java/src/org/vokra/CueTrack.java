@@ -11,6 +11,7 @@ public final class CueTrack {
     private final List<CueIndex> indexes;
     private final Pairs rems;
 
+    /** {@code texts}: by the library's track keys, in vokra_cue_track_field_name's order. */
     CueTrack(int number, String[] texts, long pregapFrames, long postgapFrames, long lengthFrames,
              int lengthMs, List<CueIndex> indexes, Pairs rems) {
         this.number = number;

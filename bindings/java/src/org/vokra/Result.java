@@ -193,7 +193,7 @@ public final class Result {
 
         CueTrack track() {
             int number = num();
-            String[] texts = texts(7);
+            String[] texts = texts(num());
             long pregap = wide(), postgap = wide(), length = wide();
             int lengthMs = num();
             List<CueIndex> indexes = indexes();
@@ -201,7 +201,7 @@ public final class Result {
         }
 
         CueSheet sheet() {
-            String[] texts = texts(5);
+            String[] texts = texts(num());
             Pairs rems = pairs();
             int n = num();
             List<CueTrack> tracks = new ArrayList<CueTrack>(n);
