@@ -1,7 +1,17 @@
 // One face of the library to test through: the process-wide functions, or
-// the twins on a parser object. Every helper that reads or drives a result
-// (the record snapshot, the fuzz rules, the allocation sweep, the thread
-// tests) takes a Face, so the choice between the two is made here once.
+// the twins on a parser object. This class is the one table of twins: each
+// process-wide function with a twin `vokra_parser_X` has exactly one method
+// X here, which calls the one or the other.
+//
+// How a test picks its face:
+// - a helper that reads or drives a result (the record snapshot, the fuzz
+//   rules, the allocation sweep, the thread tests) takes a Face as an
+//   argument: Face::process_wide(), or Parser::face() / Face::object(p);
+// - the main suite (tests/test_*.cpp) calls `vokra_X` as written; in its
+//   vokra_tests_object build, object_face.h turns each such call into
+//   `vokra_test::face().X(...)`, the Face of the test's own object.
+// A twin added to the library is added here once, and spelled once more in
+// object_face.h as `vokra_X` -> `face().X` (no parser names there).
 #ifndef VOKRA_TEST_FACE_H
 #define VOKRA_TEST_FACE_H
 
@@ -61,6 +71,33 @@ public:
         return VOKRA_FACE_CALL(cue_track_index_frames, t, x);
     }
     int32_t cue_track_index_ms(int32_t t, int32_t x) const { return VOKRA_FACE_CALL(cue_track_index_ms, t, x); }
+
+    // More of the result.
+    int32_t item_extinf_number(int32_t i) const { return VOKRA_FACE_CALL(item_extinf_number, i); }
+    int64_t item_duration_exact_ms(int32_t i) const { return VOKRA_FACE_CALL(item_duration_exact_ms, i); }
+    const char *item_attr_value(int32_t i, int32_t a) const { return VOKRA_FACE_CALL(item_attr_value, i, a); }
+    int32_t item_option_count(int32_t i) const { return VOKRA_FACE_CALL(item_option_count, i); }
+    const char *item_option_tag(int32_t i, int32_t o) const { return VOKRA_FACE_CALL(item_option_tag, i, o); }
+    const char *item_option_value(int32_t i, int32_t o) const { return VOKRA_FACE_CALL(item_option_value, i, o); }
+    const char *item_group(int32_t i) const { return VOKRA_FACE_CALL(item_group, i); }
+    int32_t m3u_header_attr_count() const { return VOKRA_FACE_CALL(m3u_header_attr_count); }
+    const char *m3u_header_attr_key(int32_t a) const { return VOKRA_FACE_CALL(m3u_header_attr_key, a); }
+    const char *m3u_header_attr_value(int32_t a) const { return VOKRA_FACE_CALL(m3u_header_attr_value, a); }
+    const char *m3u_header_attr(const char *k) const { return VOKRA_FACE_CALL(m3u_header_attr, k); }
+    int32_t warning_line(int32_t i) const { return VOKRA_FACE_CALL(warning_line, i); }
+    int32_t cue_track_number(int32_t t) const { return VOKRA_FACE_CALL(cue_track_number, t); }
+    int64_t cue_track_pregap_frames(int32_t t) const { return VOKRA_FACE_CALL(cue_track_pregap_frames, t); }
+    int64_t cue_track_postgap_frames(int32_t t) const { return VOKRA_FACE_CALL(cue_track_postgap_frames, t); }
+    int64_t cue_track_length_frames(int32_t t) const { return VOKRA_FACE_CALL(cue_track_length_frames, t); }
+    int32_t cue_track_length_ms(int32_t t) const { return VOKRA_FACE_CALL(cue_track_length_ms, t); }
+    int32_t cue_rem_count() const { return VOKRA_FACE_CALL(cue_rem_count); }
+    const char *cue_rem_key(int32_t r) const { return VOKRA_FACE_CALL(cue_rem_key, r); }
+    const char *cue_rem_value(int32_t r) const { return VOKRA_FACE_CALL(cue_rem_value, r); }
+    const char *cue_rem(const char *k) const { return VOKRA_FACE_CALL(cue_rem, k); }
+    int32_t cue_track_rem_count(int32_t t) const { return VOKRA_FACE_CALL(cue_track_rem_count, t); }
+    const char *cue_track_rem_key(int32_t t, int32_t r) const { return VOKRA_FACE_CALL(cue_track_rem_key, t, r); }
+    const char *cue_track_rem_value(int32_t t, int32_t r) const { return VOKRA_FACE_CALL(cue_track_rem_value, t, r); }
+    const char *cue_track_rem(int32_t t, const char *k) const { return VOKRA_FACE_CALL(cue_track_rem, t, k); }
 
 #undef VOKRA_FACE_CALL
 

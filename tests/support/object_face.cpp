@@ -1,6 +1,7 @@
-// The per-test parser object behind tests/support/object_face.h: made on
-// first use inside a test and freed when the test ends, so that every test
-// starts from an empty object as it would from a cleared process-wide result.
+// The per-test parser object behind tests/support/object_face.h, handed out
+// as its Face: made on first use inside a test and freed when the test ends,
+// so that every test starts from an empty object as it would from a cleared
+// process-wide result.
 #include "object_face.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,10 @@ class FreshObject : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-vokra_parser *face() {
+Face face() {
     if (g_object == nullptr) g_object = vokra_parser_new();
     if (g_object == nullptr) std::abort();  // no memory for a test object: nothing to test
-    return g_object;
+    return Face::object(g_object);
 }
 
 }  // namespace vokra_test
