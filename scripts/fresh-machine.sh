@@ -127,20 +127,24 @@ fi
 flock -u 9
 
 # --- one command in a root of its own ---------------------------------------
+# Inside each root the clone lies as CI lays it: a folder with the shared
+# folder beside it.
+clone_in_root=/work/vokra_engine
+shared_in_root=${clone_in_root%/*}/shared
+
 # prepare NAME: WORK/NAME/root, a copy of the base with a clone of the commit
-# at /work/vokra_engine and the shared folder beside it, and the mounts a
-# machine has.
+# and the shared folder beside it, and the mounts a machine has.
 prepare() {
     local dir=$work/$1 r
     r=$dir/root
     mkdir -p "$dir"
     cp -a "$base" "$r"
     cp /etc/resolv.conf "$r/etc/resolv.conf"
-    mkdir -p "$r/work"
-    git clone -q --no-local "$root_dir" "$r/work/vokra_engine"
-    git -C "$r/work/vokra_engine" checkout -q --detach "$commit"
-    cp -r "$shared" "$r/work/shared"
-    chmod -R a-w "$r/work/shared"
+    mkdir -p "$r${clone_in_root%/*}"
+    git clone -q --no-local "$root_dir" "$r$clone_in_root"
+    git -C "$r$clone_in_root" checkout -q --detach "$commit"
+    cp -r "$shared" "$r$shared_in_root"
+    chmod -R a-w "$r$shared_in_root"
     mount -t proc proc "$r/proc"
     mount -t sysfs sysfs "$r/sys"
     mount --rbind /dev "$r/dev"
@@ -158,7 +162,7 @@ run() {
     "${pin[@]}" timeout --kill-after=60 "$timeout" \
         chroot "$r" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI=true TERM=dumb \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        bash -c "cd /work/vokra_engine && ${commands[$name]}" </dev/null >"$work/$name/log" 2>&1
+        bash -c "cd $clone_in_root && ${commands[$name]}" </dev/null >"$work/$name/log" 2>&1
     echo $? >"$work/$name/status"
     echo $((SECONDS - start)) >"$work/$name/seconds"
 }
@@ -166,10 +170,10 @@ run() {
 # The tool that example.sh built has the encoding detector ("auto"), as the
 # README says it does; prints what is wrong, if anything.
 check_example() {
-    local r=$work/example/root tool=/work/vokra_engine/build/example/tools/vokra
+    local r=$work/example/root tool=$clone_in_root/build/example/tools/vokra
     chroot "$r" "$tool" --version 2>&1 | grep -q '^detector: uchardet' ||
         { echo "the tool was built without the encoding detector"; return; }
-    chroot "$r" "$tool" --encoding auto /work/vokra_engine/examples/sample.m3u >/dev/null 2>&1 ||
+    chroot "$r" "$tool" --encoding auto "$clone_in_root/examples/sample.m3u" >/dev/null 2>&1 ||
         echo "vokra --encoding auto failed"
 }
 

@@ -267,6 +267,13 @@ setup_python() {
 
 setup_python
 
+# add_architecture ARCH: Debian's ARCH packages become installable here.
+add_architecture() {
+    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+    as_root dpkg --add-architecture "$1"
+    updated=0
+}
+
 # The multilib compilers and the i386 packages of the libraries. Every 32-bit
 # package that must match an installed one (the C library above all) is asked
 # for at the installed version. When apt cannot do that without moving an
@@ -287,10 +294,7 @@ i386_wanted() {
 setup_i386() {
     [ "$arch" = amd64 ] || return 0
     [ -n "$(missing "${i386_check[@]}")" ] || return 0
-    if ! dpkg --print-foreign-architectures | grep -qx i386; then
-        as_root dpkg --add-architecture i386
-        updated=0
-    fi
+    add_architecture i386
     apt_update
     local wanted
     mapfile -t wanted < <(i386_wanted)
@@ -319,12 +323,7 @@ setup_cross() {
     [ "$arch" = amd64 ] || return 0
     [ -n "$(missing "${cross_check[@]}")" ] || return 0
     local a wanted
-    for a in "${cross_arches[@]}"; do
-        if ! dpkg --print-foreign-architectures | grep -qx "$a"; then
-            as_root dpkg --add-architecture "$a"
-            updated=0
-        fi
-    done
+    for a in "${cross_arches[@]}"; do add_architecture "$a"; done
     apt_update
     mapfile -t wanted < <(cross_wanted)
     install_guarded "the ARM cross packages" "${wanted[@]}" ||

@@ -17,6 +17,8 @@
 # says how many did.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/apt-lib.sh
+. scripts/apt-lib.sh
 
 stages=(plain python-package android-converter no-iconv asan tsan clang unsigned-char
         no-detector i386 aarch64 armhf aarch64-portable valgrind older-processors fuzz)
@@ -159,10 +161,7 @@ stage_no_detector() {
 # multilib compilers and i386 libraries that setup.sh installs on x86-64.
 have_i386() {
     [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] || return 1
-    local p
-    for p in g++-multilib libgtest-dev:i386 libyyjson-dev:i386 libc6-dbg:i386; do
-        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || return 1
-    done
+    [ -z "$(missing g++-multilib libgtest-dev:i386 libyyjson-dev:i386 libc6-dbg:i386)" ]
 }
 
 stage_i386() {
@@ -184,11 +183,8 @@ stage_i386() {
 have_cross() {
     [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ] || return 1
     command -v "qemu-${1%%-*}" >/dev/null || return 1
-    local p
-    for p in clang-14 "binutils-$1" "libstdc++-12-dev-$2-cross" "libc6:$2" "libstdc++6:$2" \
-             "libgtest-dev:$2" "libyyjson-dev:$2"; do
-        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || return 1
-    done
+    [ -z "$(missing clang-14 "binutils-$1" "libstdc++-12-dev-$2-cross" "libc6:$2" "libstdc++6:$2" \
+                    "libgtest-dev:$2" "libyyjson-dev:$2")" ]
 }
 
 # cross_stage NAME TRIPLET ARCH [CMAKE ARGS...]
