@@ -1138,6 +1138,17 @@ void target_file(const uint8_t *data, size_t size) {
     int32_t again = vokra_parse_enc(reinterpret_cast<const char *>(text), length, VOKRA_FORMAT_AUTO, choice.encoding);
     CHECK(again == status, "file parse %d, memory parse %d", status, again);
     CHECK(snapshot() == from_file, "file parse and memory parse differ");
+    // On an object, the file entry that takes a format is the memory entry
+    // with that format.
+    vokra_test::Parser o;
+    CHECK(o.get() != nullptr, "vokra_parser_new failed");
+    const int32_t format = kFormats[b0 % kFormatCount];
+    int32_t as_file = vokra_parser_parse_file_as(o.get(), temp_path(), format, choice.encoding);
+    Record object_file = snapshot(o.face());
+    int32_t as_memory =
+        vokra_parser_parse_enc(o.get(), reinterpret_cast<const char *>(text), length, format, choice.encoding);
+    CHECK(as_file == as_memory, "object file parse %d, memory parse %d", as_file, as_memory);
+    CHECK(snapshot(o.face()) == object_file, "object file parse and memory parse differ");
     check_failing_paths(choice);
     vokra_clear();
 }

@@ -29,12 +29,12 @@
 /* ------------------------------------------------------------------------ */
 
 #define VOKRA_VERSION_MAJOR 1
-#define VOKRA_VERSION_MINOR 2
+#define VOKRA_VERSION_MINOR 3
 #define VOKRA_VERSION_PATCH 0
 /** The version as one number: major * 10000 + minor * 100 + patch. */
 #define VOKRA_VERSION \
     (VOKRA_VERSION_MAJOR * 10000 + VOKRA_VERSION_MINOR * 100 + VOKRA_VERSION_PATCH)
-#define VOKRA_VERSION_STRING "1.2.0"
+#define VOKRA_VERSION_STRING "1.3.0"
 
 /* ------------------------------------------------------------------------ */
 /* Export macro                                                             */
@@ -500,6 +500,21 @@ VOKRA_API int32_t vokra_cue_track_field_name_count(void);
 VOKRA_API const char *vokra_cue_track_field_name(int32_t index);
 
 /* ======================================================================== */
+/* The cause of an I/O failure                                              */
+/* ======================================================================== */
+
+/**
+ * The C library's errno behind vokra_last_error when that text tells an I/O
+ * failure of the file entries ("io: ...", "seek", "tell"; ENOENT, EACCES,
+ * EISDIR and so on), so that a host or a binding can map it to its own
+ * exceptions without reading the text. 0 when the last error is not an I/O
+ * failure, when none was recorded since the last clear, and for "seek" or
+ * "tell" failures for which the C library set no errno. It changes exactly
+ * when vokra_last_error changes. Has the twin vokra_parser_last_errno.
+ */
+VOKRA_API int32_t vokra_last_errno(void);
+
+/* ======================================================================== */
 /* Parser objects                                                           */
 /*                                                                          */
 /* A parser object holds one result of its own, exactly like the           */
@@ -556,6 +571,17 @@ VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *parser, const char *path
 /** vokra_parse_file_enc on the object. */
 VOKRA_API int32_t vokra_parser_parse_file_enc(vokra_parser *parser, const char *path,
                                               const char *encoding);
+/**
+ * The file entry with a format and an encoding (objects only): reads the
+ * file at `path` as vokra_parse_file does and parses it as
+ * vokra_parser_parse_enc parses bytes with `format` (a format code, or
+ * VOKRA_FORMAT_AUTO to detect it) and `encoding` (null or "" for none).
+ * vokra_parser_parse_file_enc is this call with VOKRA_FORMAT_AUTO. Returns
+ * the statuses of vokra_parse_file; a format code outside -1..3 is refused
+ * as vokra_parse refuses it, after the file was read.
+ */
+VOKRA_API int32_t vokra_parser_parse_file_as(vokra_parser *parser, const char *path, int32_t format,
+                                             const char *encoding);
 /** vokra_clear on the object: its result and its kept buffers are released. */
 VOKRA_API void vokra_parser_clear(vokra_parser *parser);
 
@@ -586,6 +612,8 @@ VOKRA_API int32_t vokra_parser_warning_count(const vokra_parser *parser);
 VOKRA_API const char *vokra_parser_warning(const vokra_parser *parser, int32_t index);
 /** vokra_last_error of the object; "" for a null object, never null. */
 VOKRA_API const char *vokra_parser_last_error(const vokra_parser *parser);
+/** vokra_last_errno on the object; 0 for a null object. */
+VOKRA_API int32_t vokra_parser_last_errno(const vokra_parser *parser);
 /** vokra_detected_format of the object; 0 for a null object. */
 VOKRA_API int32_t vokra_parser_detected_format(const vokra_parser *parser);
 

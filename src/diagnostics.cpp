@@ -58,6 +58,7 @@ void set_error(ParseResult &r, const char *format, ...) noexcept {
     va_start(args, format);
     format_message(r.last_error, format, args);
     va_end(args);
+    r.last_errno = 0;
 }
 
 void set_io_error(ParseResult &r, int err) noexcept {
@@ -65,6 +66,12 @@ void set_io_error(ParseResult &r, int err) noexcept {
     buffer[0] = '\0';
     const char *text = error_text(strerror_r(err != 0 ? err : EIO, buffer, sizeof buffer), buffer);
     set_error(r, "io: %s", text);
+    r.last_errno = err != 0 ? err : EIO;
+}
+
+void set_io_failure(ParseResult &r, const char *message, int err) noexcept {
+    set_error(r, "%s", message);
+    r.last_errno = err;
 }
 
 void warnf(ParseResult &r, const char *format, ...) noexcept {

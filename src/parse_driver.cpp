@@ -59,13 +59,14 @@ int32_t read_whole_file(ParseResult &r, const char *path, Decoded *out) {
         set_io_error(r, errno);
         return VOKRA_ERR_IO;
     }
+    errno = 0;
     if (std::fseek(f, 0, SEEK_END) != 0) {
-        set_error(r, "seek");
+        set_io_failure(r, "seek", errno);
         return VOKRA_ERR_IO;
     }
     long position = std::ftell(f);
     if (position < 0) {
-        set_error(r, "tell");
+        set_io_failure(r, "tell", errno);
         return VOKRA_ERR_IO;
     }
     std::rewind(f);
@@ -136,7 +137,8 @@ int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, 
     return r.status;
 }
 
-int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept {
+int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, int32_t format,
+                   const char *encoding) noexcept {
     if (path == nullptr) {
         set_error(r, "%s", kMsgNullPath);
         return r.status = VOKRA_ERR_ARG;
@@ -147,7 +149,7 @@ int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path
     // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
     // over, leaving `file` empty); otherwise the buffer is kept for the next
     // parse.
-    int32_t result = do_parse(r, options, file.text, file.length, VOKRA_FORMAT_AUTO, encoding, &file);
+    int32_t result = do_parse(r, options, file.text, file.length, format, encoding, &file);
     keep_text_buffer(r, file.text, file.size);
     return result;
 }

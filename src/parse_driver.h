@@ -18,8 +18,9 @@ struct Decoded;
 int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
                  const char *encoding, Decoded *input = nullptr) noexcept;
 
-// Reads the file whole and parses it with detection.
-int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept;
+// Reads the file whole and parses it as `format` (VOKRA_FORMAT_AUTO: detection).
+int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, int32_t format,
+                   const char *encoding) noexcept;
 
 // vokra_detect: decodes (without clearing the record) and sniffs.
 int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept;

@@ -263,6 +263,7 @@ struct ResultFields {
     Warning warnings[kMaxWarnings];
     int32_t warning_count;
     char last_error[kMessageSize];
+    int32_t last_errno;  // the errno behind last_error when it tells an I/O failure, else 0
     int32_t detected_format;
     int32_t status;        // of the last parse call
     int32_t current_line;  // the line a parser is reading (1-based), 0 outside
@@ -457,6 +458,8 @@ void set_error(ParseResult &r, const char *format, ...) noexcept __attribute__((
 
 // "io: " and the C library's text for an error number (EIO for none).
 void set_io_error(ParseResult &r, int err) noexcept;
+// Sets last_error to `message` for an I/O failure whose errno is `err`.
+void set_io_failure(ParseResult &r, const char *message, int err) noexcept;
 
 // Stores the formatted message as the next warning, unless 512 are stored.
 void warnf(ParseResult &r, const char *format, ...) noexcept __attribute__((format(printf, 2, 3)));

@@ -75,11 +75,16 @@ VOKRA_API int32_t vokra_parser_parse_enc(vokra_parser *p, const char *text, size
 }
 
 VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *p, const char *path) {
-    return p != nullptr ? parse_file(p->result, p->options, path, nullptr) : VOKRA_ERR_ARG;
+    return p != nullptr ? parse_file(p->result, p->options, path, VOKRA_FORMAT_AUTO, nullptr) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API int32_t vokra_parser_parse_file_enc(vokra_parser *p, const char *path, const char *encoding) {
-    return p != nullptr ? parse_file(p->result, p->options, path, encoding) : VOKRA_ERR_ARG;
+    return p != nullptr ? parse_file(p->result, p->options, path, VOKRA_FORMAT_AUTO, encoding) : VOKRA_ERR_ARG;
+}
+
+VOKRA_API int32_t vokra_parser_parse_file_as(vokra_parser *p, const char *path, int32_t format,
+                                            const char *encoding) {
+    return p != nullptr ? parse_file(p->result, p->options, path, format, encoding) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API void vokra_parser_clear(vokra_parser *p) {
@@ -132,6 +137,8 @@ VOKRA_API const char *vokra_parser_warning(const vokra_parser *p, int32_t index)
 }
 
 VOKRA_API const char *vokra_parser_last_error(const vokra_parser *p) { return record(p).last_error; }
+
+VOKRA_API int32_t vokra_parser_last_errno(const vokra_parser *p) { return record(p).last_errno; }
 
 VOKRA_API int32_t vokra_parser_detected_format(const vokra_parser *p) { return record(p).detected_format; }
 
@@ -339,6 +346,8 @@ VOKRA_API int32_t vokra_warning_count(void) { return vokra_parser_warning_count(
 VOKRA_API const char *vokra_warning(int32_t index) { return vokra_parser_warning(&g_builtin, index); }
 
 VOKRA_API const char *vokra_last_error(void) { return vokra_parser_last_error(&g_builtin); }
+
+VOKRA_API int32_t vokra_last_errno(void) { return vokra_parser_last_errno(&g_builtin); }
 
 VOKRA_API int32_t vokra_detected_format(void) { return vokra_parser_detected_format(&g_builtin); }
 

@@ -77,32 +77,34 @@ TEST_F(FileEntry, FailuresBeforeTheParseKeepThePreviousResult) {
         const char *path;
         const char *encoding;
         int32_t status;
-        std::string error;
+        int err;  // what vokra_last_errno gives
     };
     std::vector<Case> cases = {
-        {"null path", nullptr, nullptr, VOKRA_ERR_ARG, "null path"},
-        {"null path with a name", nullptr, "gbk", VOKRA_ERR_ARG, "null path"},
-        {"missing file", missing.c_str(), nullptr, VOKRA_ERR_IO, "io: " + std::string(std::strerror(ENOENT))},
-        {"missing folder on the way", below_missing.c_str(), nullptr, VOKRA_ERR_IO,
-         "io: " + std::string(std::strerror(ENOENT))},
-        {"empty path", "", nullptr, VOKRA_ERR_IO, "io: " + std::string(std::strerror(ENOENT))},
-        {"a folder", sub.c_str(), nullptr, VOKRA_ERR_IO, "io: " + std::string(std::strerror(EISDIR))},
-        {"a folder, with a name", sub.c_str(), "utf-8", VOKRA_ERR_IO, "io: " + std::string(std::strerror(EISDIR))},
-        {"the root folder", "/", nullptr, VOKRA_ERR_IO, "io: " + std::string(std::strerror(EISDIR))},
+        {"null path", nullptr, nullptr, VOKRA_ERR_ARG, 0},
+        {"null path with a name", nullptr, "gbk", VOKRA_ERR_ARG, 0},
+        {"missing file", missing.c_str(), nullptr, VOKRA_ERR_IO, ENOENT},
+        {"missing folder on the way", below_missing.c_str(), nullptr, VOKRA_ERR_IO, ENOENT},
+        {"empty path", "", nullptr, VOKRA_ERR_IO, ENOENT},
+        {"a folder", sub.c_str(), nullptr, VOKRA_ERR_IO, EISDIR},
+        {"a folder, with a name", sub.c_str(), "utf-8", VOKRA_ERR_IO, EISDIR},
+        {"the root folder", "/", nullptr, VOKRA_ERR_IO, EISDIR},
     };
     // Folders on file systems that refuse to seek them (tmpfs) fail the same way.
     std::string shm = "/dev/shm";
-    if (fs::is_directory(shm))
-        cases.push_back({"a folder in memory", shm.c_str(), nullptr, VOKRA_ERR_IO,
-                         "io: " + std::string(std::strerror(EISDIR))});
+    if (fs::is_directory(shm)) cases.push_back({"a folder in memory", shm.c_str(), nullptr, VOKRA_ERR_IO, EISDIR});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         parse_previous();
+        EXPECT_EQ(vokra_last_errno(), 0) << "a parse clears the errno of an earlier failure";
         int32_t status = c.encoding != nullptr ? vokra_parse_file_enc(c.path, c.encoding) : vokra_parse_file(c.path);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(std::string(vokra_last_error()), c.error);
+        std::string error = c.err != 0 ? "io: " + std::string(std::strerror(c.err)) : "null path";
+        EXPECT_EQ(std::string(vokra_last_error()), error);
+        EXPECT_EQ(vokra_last_errno(), c.err);
         expect_previous_kept();
     }
+    vokra_clear();
+    EXPECT_EQ(vokra_last_errno(), 0);
 }
 
 TEST_F(FileEntry, UnreadableFile) {
@@ -112,6 +114,7 @@ TEST_F(FileEntry, UnreadableFile) {
     parse_previous();
     EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_IO);
     EXPECT_EQ(std::string(vokra_last_error()), "io: " + std::string(std::strerror(EACCES)));
+    EXPECT_EQ(vokra_last_errno(), EACCES);
     expect_previous_kept();
 }
 
@@ -128,6 +131,7 @@ TEST(FileSeek, FileThatCannotBeSought) {
     ASSERT_EQ(parse("#EXTM3U\n/a\n"), VOKRA_OK);
     EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_IO);
     EXPECT_STREQ(vokra_last_error(), "seek");
+    EXPECT_EQ(vokra_last_errno(), ESPIPE);
     ASSERT_EQ(vokra_item_count(), 1);
     EXPECT_EQ(str_or_null(vokra_item_location(0)), "/a");
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_M3U);

@@ -315,6 +315,9 @@ int32_t run(const Scenario &s, const char **json) {
             return s.encoding != nullptr ? face().parse_enc(s.bytes.data(), s.bytes.size(), s.format, s.encoding)
                                          : face().parse(s.bytes.data(), s.bytes.size(), s.format);
         case Op::File:
+            // A format other than detection: the objects' file entry that takes one.
+            if (s.format != VOKRA_FORMAT_AUTO)
+                return vokra_parser_parse_file_as(face().parser(), s.path.c_str(), s.format, s.encoding);
             return s.encoding != nullptr ? face().parse_file_enc(s.path.c_str(), s.encoding)
                                          : face().parse_file(s.path.c_str());
         case Op::Detect: return face().detect(s.bytes.data(), s.bytes.size());
@@ -686,6 +689,11 @@ std::vector<Scenario> scenarios() {
     Scenario file_auto = file("file_auto_cp932", Kind::Cue, auto_fixture("cp932.cue"), "auto", kFromFile, nullptr);
     file_auto.fallback = true;
     v.push_back(file_auto);
+    Scenario file_as = file("file_as_cue_named_gbk", Kind::Cue, cue_sheet(), "gbk", kConvertedFromFile,
+                            "iconv GBK fail");
+    file_as.format = VOKRA_FORMAT_CUE;
+    file_as.object = true;
+    v.push_back(file_as);
     auto detect = [](std::string name, std::string bytes, const char *decode_error, bool fallback) {
         return Scenario{std::move(name), Kind::Other, Op::Detect, std::move(bytes), kAuto, nullptr, {},
                         decode_error, fallback};

@@ -3,7 +3,11 @@
 // kept past the next parse of its object is reported when read.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +41,7 @@ const std::vector<NullRow> kNullRows = {
     {"parse_file", [] { return num(vokra_parser_parse_file(nullptr, kPath.c_str())); }, "4"},
     {"parse_file(null path)", [] { return num(vokra_parser_parse_file(nullptr, nullptr)); }, "4"},
     {"parse_file_enc", [] { return num(vokra_parser_parse_file_enc(nullptr, kPath.c_str(), "utf-8")); }, "4"},
+    {"parse_file_as", [] { return num(vokra_parser_parse_file_as(nullptr, kPath.c_str(), 0, "utf-8")); }, "4"},
     {"clear", [] { vokra_parser_clear(nullptr); return std::string("done"); }, "done"},
     {"free", [] { vokra_parser_free(nullptr); return std::string("done"); }, "done"},
     {"detect", [] { return num(vokra_parser_detect(nullptr, kM3u, sizeof kM3u - 1)); }, "4"},
@@ -54,6 +59,7 @@ const std::vector<NullRow> kNullRows = {
     {"warning_count", [] { return num(vokra_parser_warning_count(nullptr)); }, "0"},
     {"warning", [] { return text(vokra_parser_warning(nullptr, 0)); }, "null"},
     {"last_error", [] { return text(vokra_parser_last_error(nullptr)); }, "\"\""},
+    {"last_errno", [] { return num(vokra_parser_last_errno(nullptr)); }, "0"},
     {"detected_format", [] { return num(vokra_parser_detected_format(nullptr)); }, "0"},
     {"cue_meta", [] { return text(vokra_parser_cue_meta(nullptr, "TITLE")); }, "null"},
     {"cue_track_count", [] { return num(vokra_parser_cue_track_count(nullptr)); }, "0"},
@@ -124,6 +130,60 @@ TEST(NullObject, AnswersAsAnEmptyObject) {
     none.json = fresh.json;  // the only differences the header names
     none.json_ext = fresh.json_ext;
     EXPECT_EQ(none, fresh);
+}
+
+// The file entry with a format and an encoding reads what the bytes entry
+// reads from the same bytes with the same format, encoding and options.
+TEST(FileAs, ParsesTheFileAsTheBytesEntryParsesItsBytes) {
+    const std::string headerless = testing::TempDir() + "vokra-headerless.m3u";
+    {
+        std::ofstream out(headerless, std::ios::binary);
+        out << "/music/a.mp3\nhttp://radio.example/b\n";
+    }
+    struct Case {
+        const char *what;
+        std::string path;
+        int32_t format;
+        const char *encoding;
+        const char *option;  // a "name=value" set first, or null
+        int32_t status;
+    };
+    const std::vector<Case> cases = {
+        {"detection", vokra_test::data_path("extended.m3u"), VOKRA_FORMAT_AUTO, nullptr, nullptr, VOKRA_OK},
+        {"named encoding", vokra_test::data_path("gbk.m3u"), VOKRA_FORMAT_M3U, "gbk", nullptr, VOKRA_OK},
+        {"streaming list", vokra_test::data_path("streaming.txt"), VOKRA_FORMAT_STREAMING_LIST, "", nullptr, VOKRA_OK},
+        {"cue sheet", vokra_test::data_path("album.cue"), VOKRA_FORMAT_CUE, nullptr, nullptr, VOKRA_OK},
+        {"headerless, accepted", headerless, VOKRA_FORMAT_M3U, nullptr, "headerless-m3u=accept", VOKRA_OK},
+        {"headerless, refused", headerless, VOKRA_FORMAT_M3U, nullptr, nullptr, VOKRA_ERR_FORMAT},
+        {"unknown code", vokra_test::data_path("extended.m3u"), 9, nullptr, nullptr, VOKRA_ERR_FORMAT},
+        {"HLS code", vokra_test::data_path("extended.m3u"), VOKRA_FORMAT_M3U8_HLS, nullptr, nullptr, VOKRA_ERR_FORMAT},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Parser file, bytes;
+        ASSERT_NE(file.get(), nullptr);
+        ASSERT_NE(bytes.get(), nullptr);
+        if (c.option != nullptr) {
+            std::string name(c.option, std::strchr(c.option, '=')), value(std::strchr(c.option, '=') + 1);
+            ASSERT_EQ(vokra_parser_set_option(file.get(), name.c_str(), value.c_str()), VOKRA_OK);
+            ASSERT_EQ(vokra_parser_set_option(bytes.get(), name.c_str(), value.c_str()), VOKRA_OK);
+        }
+        const std::string text = vokra_test::read_file(c.path);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(vokra_parser_parse_file_as(file.get(), c.path.c_str(), c.format, c.encoding), c.status);
+        EXPECT_EQ(vokra_parser_parse_enc(bytes.get(), text.data(), text.size(), c.format, c.encoding), c.status);
+        EXPECT_EQ(record_of(file.face()), record_of(bytes.face()));
+        EXPECT_EQ(vokra_parser_detected_format(file.get()), c.format == VOKRA_FORMAT_AUTO ? 0 : c.format);
+    }
+    Parser p;
+    ASSERT_NE(p.get(), nullptr);
+    ASSERT_EQ(vokra_parser_parse_file_as(p.get(), headerless.c_str(), VOKRA_FORMAT_M3U, nullptr), VOKRA_ERR_FORMAT);
+    EXPECT_EQ(vokra_parser_item_count(p.get()), 0);
+    EXPECT_EQ(vokra_parser_parse_file_as(p.get(), nullptr, VOKRA_FORMAT_M3U, nullptr), VOKRA_ERR_ARG);
+    EXPECT_STREQ(vokra_parser_last_error(p.get()), "null path");
+    EXPECT_EQ(vokra_parser_parse_file_as(p.get(), "/nonexistent/list.m3u", VOKRA_FORMAT_CUE, nullptr), VOKRA_ERR_IO);
+    EXPECT_EQ(vokra_parser_last_errno(p.get()), ENOENT);
+    std::remove(headerless.c_str());
 }
 
 #if defined(__SANITIZE_ADDRESS__)

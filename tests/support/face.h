@@ -59,6 +59,7 @@ public:
     int32_t warning_count() const { return VOKRA_FACE_CALL(warning_count); }
     const char *warning(int32_t i) const { return VOKRA_FACE_CALL(warning, i); }
     const char *last_error() const { return VOKRA_FACE_CALL(last_error); }
+    int32_t last_errno() const { return VOKRA_FACE_CALL(last_errno); }
     int32_t detected_format() const { return VOKRA_FACE_CALL(detected_format); }
     const char *cue_meta(const char *k) const { return VOKRA_FACE_CALL(cue_meta, k); }
     int32_t cue_track_count() const { return VOKRA_FACE_CALL(cue_track_count); }

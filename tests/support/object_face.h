@@ -40,6 +40,7 @@ Face face();
 #define vokra_warning_count(...) vokra_test::face().warning_count(__VA_ARGS__)
 #define vokra_warning(...) vokra_test::face().warning(__VA_ARGS__)
 #define vokra_last_error(...) vokra_test::face().last_error(__VA_ARGS__)
+#define vokra_last_errno(...) vokra_test::face().last_errno(__VA_ARGS__)
 #define vokra_detected_format(...) vokra_test::face().detected_format(__VA_ARGS__)
 #define vokra_detect(...) vokra_test::face().detect(__VA_ARGS__)
 #define vokra_cue_meta(...) vokra_test::face().cue_meta(__VA_ARGS__)

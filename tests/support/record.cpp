@@ -88,6 +88,7 @@ Record take_record(const Face &f, Problems &p, bool with_json) {
     Text error = read_text(f.last_error(), 511, "last error", p);
     if (!error) p.add("last_error gave null");
     r.last_error = error.value_or("");
+    r.last_errno = f.last_errno();
     r.format = f.detected_format();
     if (vokra_format_name(r.format) == nullptr) p.add("vokra_format_name gave null");
     for (size_t k = 0; k < kMetaKeys.size(); ++k)
@@ -115,6 +116,7 @@ bool same_core(const Record &a, const Record &b) {
 
 Record without_error(Record r) {
     r.last_error.clear();
+    r.last_errno = 0;
     r.json_ext.clear();
     return r;
 }
@@ -122,7 +124,7 @@ Record without_error(Record r) {
 std::vector<std::string> dump(const Record &r, bool with_json) {
     std::vector<std::string> out;
     out.push_back("format " + std::to_string(r.format) + " imdb " + std::to_string(r.imdb));
-    out.push_back("last_error \"" + r.last_error + "\"");
+    out.push_back("last_error \"" + r.last_error + "\" errno " + std::to_string(r.last_errno));
     for (size_t i = 0; i < r.items.size(); ++i) {
         const Item &it = r.items[i];
         std::string line = "item " + std::to_string(i) + " " + show(it.location) + " " + show(it.title) + " " +

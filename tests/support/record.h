@@ -75,6 +75,7 @@ struct Record {
     int32_t imdb = 0;
     std::vector<Text> warnings;
     std::string last_error;
+    int32_t last_errno = 0;
     int32_t format = 0;
     std::array<Text, kMetaKeys.size()> meta;
     std::vector<Track> tracks;
