@@ -644,8 +644,8 @@ void check_richer_items(yyjson_val *items) {
         int32_t attrs = vokra_item_attr_count(i), options = vokra_item_option_count(i);
         CHECK(options >= 0 && options <= 64, "option count %d", options);
         check_ext_pairs(
-            yyjson_obj_get(item, "attrs"), attrs, [i](int32_t k) { return vokra_item_attr_key(i, k); },
-            [i](int32_t k) { return vokra_item_attr_value(i, k); }, "attrs");
+            yyjson_obj_get(item, "attributes"), attrs, [i](int32_t k) { return vokra_item_attr_key(i, k); },
+            [i](int32_t k) { return vokra_item_attr_value(i, k); }, "attributes");
         check_ext_pairs(
             yyjson_obj_get(item, "options"), options, [i](int32_t k) { return vokra_item_option_tag(i, k); },
             [i](int32_t k) { return vokra_item_option_value(i, k); }, "options");
@@ -718,7 +718,7 @@ void check_richer(int32_t status) {
           "ext json: detected format");
     CHECK(json_str(yyjson_obj_get(root, "last_error"), "last_error") == vokra_last_error(), "ext json: last error");
     check_ext_pairs(
-        yyjson_obj_get(root, "header_attrs"), header, [](int32_t k) { return vokra_m3u_header_attr_key(k); },
+        yyjson_obj_get(root, "header_attributes"), header, [](int32_t k) { return vokra_m3u_header_attr_key(k); },
         [](int32_t k) { return vokra_m3u_header_attr_value(k); }, "header attrs");
     yyjson_val *items = yyjson_obj_get(root, "items");
     CHECK(yyjson_arr_size(items) == static_cast<size_t>(vokra_item_count()), "ext json: item count");

@@ -368,7 +368,7 @@ void build_item_ext(const Doc &d, yyjson_mut_val *items, const ParseResult &r, s
     d.number(o, "extinf_number", item.extinf_value);
     d.number(o, "release_date", item_release_date(r, item));
     d.text_or_null(o, "group", item.group);
-    build_attr_pairs(d, o, "attrs", item_attr_slots(r, index));
+    build_attr_pairs(d, o, "attributes", item_attr_slots(r, index));
     Slots<ItemOption> options = item_options(r, index);
     build_pairs(d, o, "options", options.data, options.size, "tag", &ItemOption::tag, "value", &ItemOption::value);
 }
@@ -402,7 +402,7 @@ void build_document_ext(const Doc &d, yyjson_mut_val *root, const ParseResult &r
     d.text(root, "last_error", r.last_error);
     d.number(root, "item_count", static_cast<int64_t>(item_total(r)));
     d.flag(root, "imdb_date_playlist", r.imdb_date_playlist != 0);
-    build_attr_pairs(d, root, "header_attrs", Slots<ItemAttr>{r.header_attrs.data, r.header_attrs.size});
+    build_attr_pairs(d, root, "header_attributes", Slots<ItemAttr>{r.header_attrs.data, r.header_attrs.size});
     yyjson_mut_val *items = d.add_arr(root, "items");
     for (size_t i = 0, n = item_total(r); i < n; ++i) build_item_ext(d, items, r, i);
     if (r.detected_format == VOKRA_FORMAT_CUE) build_cue_ext(d, root, r);

@@ -289,11 +289,11 @@ TEST(ResultJsonExt, ExtendedJsonCarriesEveryField) {
     EXPECT_EQ(int_at(r, "/status"), VOKRA_OK);
     EXPECT_EQ(text_at(r, "/format"), "m3u");
     EXPECT_EQ(text_at(r, "/last_error"), "");
-    EXPECT_EQ(text_at(r, "/header_attrs/0/value"), "e");
+    EXPECT_EQ(text_at(r, "/header_attributes/0/value"), "e");
     EXPECT_EQ(int_at(r, "/items/0/duration_exact_ms"), 2500);
     EXPECT_EQ(int_at(r, "/items/0/extinf_number"), 2);
-    EXPECT_EQ(text_at(r, "/items/0/attrs/1/key"), "K");  // repeated keys as array entries
-    EXPECT_EQ(text_at(r, "/items/0/attrs/1/value"), "2");
+    EXPECT_EQ(text_at(r, "/items/0/attributes/1/key"), "K");  // repeated keys as array entries
+    EXPECT_EQ(text_at(r, "/items/0/attributes/1/value"), "2");
     EXPECT_TRUE(yyjson_is_null(at(r, "/items/0/group")));
     EXPECT_EQ(text_at(r, "/items/0/options/0/tag"), "EXTVLCOPT");
     EXPECT_EQ(text_at(r, "/warnings/1/text"), "m3u: unknown tag");

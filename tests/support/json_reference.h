@@ -138,7 +138,7 @@ inline std::string extended(int32_t status) {
     d.text(root, "last_error", vokra_last_error());
     d.number(root, "item_count", vokra_item_count());
     d.flag(root, "imdb_date_playlist", vokra_m3u_is_imdb_date_playlist() != 0);
-    d.add(root, "header_attrs",
+    d.add(root, "header_attributes",
           pairs(d, vokra_m3u_header_attr_count(), "key", "value", [](int32_t k) { return vokra_m3u_header_attr_key(k); },
                 [](int32_t k) { return vokra_m3u_header_attr_value(k); }));
     yyjson_mut_val *items = d.arr();
@@ -151,7 +151,7 @@ inline std::string extended(int32_t status) {
         d.number(o, "extinf_number", vokra_item_extinf_number(i));
         d.number(o, "release_date", vokra_item_release_date(i));
         d.text_or_null(o, "group", vokra_item_group(i));
-        d.add(o, "attrs",
+        d.add(o, "attributes",
               pairs(d, vokra_item_attr_count(i), "key", "value", [i](int32_t k) { return vokra_item_attr_key(i, k); },
                     [i](int32_t k) { return vokra_item_attr_value(i, k); }));
         d.add(o, "options",

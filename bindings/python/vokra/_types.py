@@ -172,7 +172,7 @@ def _item_ext(item: Any) -> dict[str, Any]:
     d: dict[str, Any] = {name: getattr(item, name) for name in _ITEM_FIELDS}
     d["duration_exact_ms"] = _number(item.duration_exact_ms)
     d.update(extinf_number=item.extinf_number, release_date=item.release_date, group=item.group,
-             attrs=_kv(item.attributes), options=_kv(item.options, "tag"))
+             attributes=_kv(item.attributes), options=_kv(item.options, "tag"))
     return d
 
 
@@ -193,7 +193,7 @@ def _extended(result: Any) -> dict[str, Any]:
         "last_error": result.last_error,
         "item_count": len(result.items),
         "imdb_date_playlist": result.imdb_date_playlist,
-        "header_attrs": _kv(result.header_attributes),
+        "header_attributes": _kv(result.header_attributes),
         "items": [_item_ext(item) for item in result.items],
     }
     sheet = result.cue
