@@ -364,6 +364,8 @@ VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index);
  * text of the result that is not strictly valid UTF-8, such as an encoded
  * surrogate). Each call builds a new text and frees the previous one, which
  * stays valid only until the next vokra_result_json, vokra_clear or parse.
+ * The text of vokra_result_json_ext has a buffer of its own: a call of the
+ * one leaves the other's text valid, so that both can be held at once.
  */
 VOKRA_API const char *vokra_result_json(void);
 
@@ -464,8 +466,10 @@ VOKRA_API const char *vokra_cue_track_rem(int32_t track, const char *key);
  * The whole result as one compact JSON text carrying every field some query
  * answers, the status of the last parse, the detected format and the last
  * error, with no repeated member names (attributes and REM lines are arrays
- * of key/value pairs). Members are listed in the README. Lifetime and "{}"
- * as for vokra_result_json, whose text it replaces.
+ * of key/value pairs). Members are listed in the README. "{}" as for
+ * vokra_result_json. Each call frees the previous text of this function,
+ * which stays valid until the next vokra_result_json_ext, vokra_clear or
+ * parse; a vokra_result_json text stays valid beside it.
  */
 VOKRA_API const char *vokra_result_json_ext(void);
 
@@ -613,7 +617,9 @@ VOKRA_API int32_t vokra_parser_cue_track_index_ms(const vokra_parser *parser, in
 
 /**
  * vokra_result_json of the object. The text stays valid until the next
- * vokra_parser_result_json, clear or parse of that object.
+ * vokra_parser_result_json, clear or parse of that object (a
+ * vokra_parser_result_json_ext call leaves it, as its own text is left by
+ * this one).
  */
 VOKRA_API const char *vokra_parser_result_json(vokra_parser *parser);
 
@@ -673,11 +679,12 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 
 /**
  * Sets option `name` to `value` (names and values as in the table above,
- * exact bytes). Returns VOKRA_OK, or VOKRA_ERR_ARG for a null object, a
- * null name or value ("null option"), an unknown name ("unknown option
- * NAME") or a value the option does not take ("bad value for option NAME"),
- * with the message in vokra_parser_last_error; nothing else of the result
- * changes.
+ * exact bytes). Returns VOKRA_OK, with vokra_parser_last_error cleared to ""
+ * (an earlier failure's message no longer stands), or VOKRA_ERR_ARG for a
+ * null object, a null name or value ("null option"), an unknown name
+ * ("unknown option NAME") or a value the option does not take ("bad value
+ * for option NAME"), with the message in vokra_parser_last_error. Nothing
+ * else of the result changes.
  */
 VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name,
                                           const char *value);

@@ -72,7 +72,11 @@ int32_t set_option(ParseResult &r, ParseOptions &options, const char *name, cons
     }
     for (const OptionRow &row : kOptions) {
         if (std::strcmp(name, row.name) != 0) continue;
-        if (row.set(options, value)) return VOKRA_OK;
+        if (row.set(options, value)) {
+            // A failure of an earlier call no longer describes the object.
+            r.last_error[0] = '\0';
+            return VOKRA_OK;
+        }
         set_error(r, kMsgBadValue, name);
         return VOKRA_ERR_ARG;
     }

@@ -137,6 +137,37 @@ TEST(Options, ErrorsAndPersistence) {
     EXPECT_EQ(titles(p.get()), std::vector<std::string>{"c, d"});
 }
 
+// A successful set_option clears the message an earlier failure left, and
+// nothing else: the items, warnings, format and status of the result stay.
+TEST(Options, SuccessClearsTheLastErrorOnly) {
+    struct Row {
+        const char *label;
+        void (*fail)(vokra_parser *);
+        const char *message;
+    };
+    const Row rows[] = {
+        {"failed parse",
+         [](vokra_parser *p) { parse_with(p, "#EXTM3U\n#EXTINF:1,x\na.mp3\n#EXT-X-ENDLIST\n", VOKRA_FORMAT_M3U); },
+         "HLS manifest detected; not parsed as playlist items"},
+        {"failed set_option", [](vokra_parser *p) { vokra_parser_set_option(p, "cue-file", "nowhere"); },
+         "bad value for option cue-file"},
+    };
+    for (const Row &row : rows) {
+        ParserPtr p = new_parser();
+        ASSERT_EQ(parse_with(p.get(), "#EXTM3U\n#EXTINF:1,a\na.mp3\n#EXT-X-UNKNOWN\n"), VOKRA_OK);
+        row.fail(p.get());
+        ASSERT_STREQ(vokra_parser_last_error(p.get()), row.message) << row.label;
+        // The whole result as before, but for the message.
+        std::string want = vokra_parser_result_json_ext(p.get());
+        const std::string failed = std::string("\"last_error\":\"") + row.message + "\"";
+        ASSERT_NE(want.find(failed), std::string::npos) << want;
+        want.replace(want.find(failed), failed.size(), "\"last_error\":\"\"");
+        EXPECT_EQ(vokra_parser_set_option(p.get(), "title-comma", "last"), VOKRA_OK) << row.label;
+        EXPECT_STREQ(vokra_parser_last_error(p.get()), "") << row.label;
+        EXPECT_EQ(vokra_parser_result_json_ext(p.get()), want) << row.label;
+    }
+}
+
 TEST(Options, CueFileOfIndexOnTheCorpusSheetWithAppendedGaps) {
     VOKRA_SKIP_WITHOUT_CORPUS();
     std::string path = vokra_test::corpus_dir() + "/cue/flacon__Multiple_WAV_Files_With_Gaps_Noncompliant.cue";
