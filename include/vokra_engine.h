@@ -675,6 +675,28 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /*   "cue-file"           "track": a track takes the FILE pending at its    */
 /*                        TRACK line; "index": the FILE its INDEX 01        */
 /*                        follows                                           */
+/*   "detection"          "strict": detection (VOKRA_FORMAT_AUTO, the file  */
+/*                        parses, vokra_parser_detect) follows the fixed    */
+/*                        markers of vokra_detect, whatever the other       */
+/*                        options say; "lenient": as strict, and also       */
+/*                        - a blank or empty text is an empty M3U (OK, no   */
+/*                          items);                                         */
+/*                        - "#EXTM3U" may follow comment lines ("#...")     */
+/*                          (HLS markers still make it refused, as          */
+/*                          VOKRA_FORMAT_M3U8_HLS);                         */
+/*                        - TRACK and INDEX make a CUE sheet without FILE;  */
+/*                        - a headerless list (every whole non-blank line   */
+/*                          of the first 4096 bytes a comment or a          */
+/*                          location: a "scheme://" URL, a path opening     */
+/*                          with / \ ~ . or a drive letter, or a text       */
+/*                          without a comma holding / or \ or ending with   */
+/*                          an extension) is M3U;                           */
+/*                        - a URL of a scheme "streaming-schemes" keeps     */
+/*                          ("*": any) makes a streaming list.              */
+/*                        A text so detected as M3U is read as an M3U body  */
+/*                        when it has no header, as "headerless-m3u" =      */
+/*                        "accept" reads it. A named format is never        */
+/*                        detected, so the option does not change it.       */
 /* ------------------------------------------------------------------------ */
 
 /**

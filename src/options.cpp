@@ -61,6 +61,8 @@ constexpr OptionRow kOptions[] = {
      [](ParseOptions &o, const char *v) { return set_choice(o.accept_headerless, v, "refuse", "accept"); }},
     {"streaming-schemes", set_schemes},
     {"cue-file", [](ParseOptions &o, const char *v) { return set_choice(o.cue_file_at_index, v, "track", "index"); }},
+    {"detection",
+     [](ParseOptions &o, const char *v) { return set_choice(o.lenient_detection, v, "strict", "lenient"); }},
 };
 
 }  // namespace

@@ -758,6 +758,13 @@ std::vector<Scenario> scenarios() {
                                         "INDEX 01 00:00:00\n",
                                         VOKRA_FORMAT_CUE, nullptr, kParsed),
                              {{"cue-file", "index"}}));
+    // Lenient detection: a headerless list read as an M3U body, and detect.
+    v.push_back(with_options(parse_case("m3u_lenient_headerless", Kind::M3u,
+                                        "# mine\n/music/a.mp3\nC:\\b.flac\nhttp://radio.example/live\n", kAuto,
+                                        nullptr, kParsed),
+                             {{"detection", "lenient"}}));
+    v.push_back(with_options(detect("detect_lenient_rtp", "A,rtp://239.0.0.1:5004\n", nullptr, false),
+                             {{"detection", "lenient"}, {"streaming-schemes", "rtp"}}));
     return v;
 }
 
