@@ -665,7 +665,12 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /*                                                                          */
 /*   name                 values (default first)                            */
 /*   "title-comma"        "last": the #EXTINF title follows the last comma  */
-/*                        outside quotes; "first": the first such comma     */
+/*                        outside quotes; "first": the first such comma;    */
+/*                        "after-attributes": the first such comma, after   */
+/*                        attributes that follow a leading comma            */
+/*                        ("#EXTINF:-1,tvg-id=\"x\",Name") are read as such */
+/*                        (when a comma follows them). How the three read   */
+/*                        the corpus: docs/titles.md                        */
 /*   "headerless-m3u"     "refuse": M3U text without #EXTM3U is refused;    */
 /*                        "accept": read as an M3U body                     */
 /*   "streaming-schemes"  "http,https,rtsp": the URL schemes a streaming    */

@@ -50,13 +50,24 @@ bool set_schemes(ParseOptions &o, const char *value) {
     return true;
 }
 
+// "title-comma": one of its words, in the order of TitleComma.
+bool set_title_comma(ParseOptions &o, const char *value) {
+    constexpr const char *kWords[] = {"last", "first", "after-attributes"};
+    for (size_t i = 0; i < sizeof kWords / sizeof *kWords; ++i) {
+        if (std::strcmp(value, kWords[i]) != 0) continue;
+        o.title_comma = static_cast<TitleComma>(i);
+        return true;
+    }
+    return false;
+}
+
 struct OptionRow {
     const char *name;
     bool (*set)(ParseOptions &, const char *);
 };
 
 constexpr OptionRow kOptions[] = {
-    {"title-comma", [](ParseOptions &o, const char *v) { return set_choice(o.title_first_comma, v, "last", "first"); }},
+    {"title-comma", set_title_comma},
     {"headerless-m3u",
      [](ParseOptions &o, const char *v) { return set_choice(o.accept_headerless, v, "refuse", "accept"); }},
     {"streaming-schemes", set_schemes},

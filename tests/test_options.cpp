@@ -52,6 +52,59 @@ TEST(Options, TitleCommaFirst) {
     EXPECT_EQ(titles(p.get()), std::vector<std::string>{"World"});
 }
 
+// The three title rules on the lines that tell them apart: a title with a
+// comma of its own, attributes written after a leading comma, a quoted comma.
+TEST(Options, TitleCommaRules) {
+    struct Rule {
+        std::string title;
+        std::vector<std::string> attrs;  // "key=value", in order
+    };
+    struct Row {
+        const char *extinf;
+        Rule last, first, after;
+    };
+    const std::string on_air = "On-Air. \xD0\x91\xD0\xB5\xD0\xB4\xD0\xBD\xD1\x8B\xD0\xB5, "
+                               "\xD0\xB1\xD0\xBE\xD0\xB3\xD0\xB0\xD1\x82\xD1\x8B\xD0\xB5";
+    const Row rows[] = {
+        {"#EXTINF:-1 tvg-id=\"1\",On-Air. \xD0\x91\xD0\xB5\xD0\xB4\xD0\xBD\xD1\x8B\xD0\xB5, "
+         "\xD0\xB1\xD0\xBE\xD0\xB3\xD0\xB0\xD1\x82\xD1\x8B\xD0\xB5",
+         {"\xD0\xB1\xD0\xBE\xD0\xB3\xD0\xB0\xD1\x82\xD1\x8B\xD0\xB5", {"tvg-id=1"}},
+         {on_air, {"tvg-id=1"}},
+         {on_air, {"tvg-id=1"}}},
+        {"#EXTINF:-1,tvg-id=\"x\" tvg-name=\"Y\",Name",
+         {"Name", {",tvg-id=x", "tvg-name=Y"}},
+         {"tvg-id=\"x\" tvg-name=\"Y\",Name", {}},
+         {"Name", {"tvg-id=x", "tvg-name=Y"}}},
+        {"#EXTINF:-1, tvg-logo=\"a,b\" ,Spaced, out",
+         {"out", {"tvg-logo=a,b"}},
+         {"tvg-logo=\"a,b\" ,Spaced, out", {}},
+         {"Spaced, out", {"tvg-logo=a,b"}}},
+        {"#EXTINF:1 a=\"x,y\",The Good, the Bad",
+         {"the Bad", {"a=x,y"}},
+         {"The Good, the Bad", {"a=x,y"}},
+         {"The Good, the Bad", {"a=x,y"}}},
+        {"#EXTINF:5,Hello, World", {"World", {}}, {"Hello, World", {}}, {"Hello, World", {}}},
+        // A key=value after the leading comma but no comma after it: the
+        // leading comma is the title's.
+        {"#EXTINF:5,E=mc2 explained", {"E=mc2 explained", {}}, {"E=mc2 explained", {}}, {"E=mc2 explained", {}}},
+    };
+    for (const Row &row : rows) {
+        const std::pair<const char *, const Rule *> rules[] = {
+            {"last", &row.last}, {"first", &row.first}, {"after-attributes", &row.after}};
+        for (const auto &[value, want] : rules) {
+            ParserPtr p = new_parser();
+            ASSERT_EQ(vokra_parser_set_option(p.get(), "title-comma", value), VOKRA_OK);
+            ASSERT_EQ(parse_with(p.get(), std::string("#EXTM3U\n") + row.extinf + "\nhttp://a/\n"), VOKRA_OK);
+            EXPECT_EQ(titles(p.get()), std::vector<std::string>{want->title}) << row.extinf << ", " << value;
+            std::vector<std::string> attrs;
+            for (int32_t a = 0; a < vokra_parser_item_attr_count(p.get(), 0); ++a)
+                attrs.push_back(str_or_null(vokra_parser_item_attr_key(p.get(), 0, a)) + "=" +
+                                str_or_null(vokra_parser_item_attr_value(p.get(), 0, a)));
+            EXPECT_EQ(attrs, want->attrs) << row.extinf << ", " << value;
+        }
+    }
+}
+
 TEST(Options, HeaderlessM3u) {
     ParserPtr p = new_parser();
     const std::string plain = "# a comment\n/music/a.mp3\n\nb.flac\n";

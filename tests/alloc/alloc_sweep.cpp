@@ -758,6 +758,11 @@ std::vector<Scenario> scenarios() {
                                         "INDEX 01 00:00:00\n",
                                         VOKRA_FORMAT_CUE, nullptr, kParsed),
                              {{"cue-file", "index"}}));
+    v.push_back(with_options(parse_case("m3u_title_after_attributes", Kind::M3u,
+                                        "#EXTM3U\n#EXTINF:-1,tvg-id=\"a\" tvg-name=\"A, B\",A, B\nhttp://a/\n"
+                                        "#EXTINF:-1 tvg-id=\"b\",Rich, poor\nhttp://b/\n",
+                                        VOKRA_FORMAT_M3U, nullptr, kParsed),
+                             {{"title-comma", "after-attributes"}}));
     // Lenient detection: a headerless list read as an M3U body, and detect.
     v.push_back(with_options(parse_case("m3u_lenient_headerless", Kind::M3u,
                                         "# mine\n/music/a.mp3\nC:\\b.flac\nhttp://radio.example/live\n", kAuto,
