@@ -523,8 +523,9 @@ VOKRA_API const char *vokra_cue_track_field_name(int32_t index);
 /*   - the read-only queries (those taking a const vokra_parser *) may run  */
 /*     on one object from several threads at once while no call that       */
 /*     writes runs on it. The calls that write are the parse twins,         */
-/*     vokra_parser_clear, vokra_parser_detect, vokra_parser_result_json    */
-/*     and vokra_parser_free.                                               */
+/*     vokra_parser_clear, vokra_parser_detect, vokra_parser_result_json,   */
+/*     vokra_parser_result_json_ext, vokra_parser_set_option and            */
+/*     vokra_parser_free.                                                   */
 /* The process-wide functions share one built-in object: they follow the    */
 /* same rules as calls on that one object.                                  */
 /*                                                                          */
@@ -672,7 +673,8 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /*                        (when a comma follows them). How the three read   */
 /*                        the corpus: docs/titles.md                        */
 /*   "headerless-m3u"     "refuse": M3U text without #EXTM3U is refused;    */
-/*                        "accept": read as an M3U body                     */
+/*                        "accept": read as an M3U body (comment lines may  */
+/*                        still come before a header)                       */
 /*   "streaming-schemes"  "http,https,rtsp": the URL schemes a streaming    */
 /*                        list keeps, a comma-separated list of scheme      */
 /*                        names (letters, digits, + - .), or "*" for any    */

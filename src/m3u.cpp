@@ -521,7 +521,9 @@ int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_
             status = VOKRA_ERR_FORMAT;
             return false;
         }
-        st.header_seen = true;
+        // Read as a body, a text may still open with comment lines before
+        // its header; any other line ends the wait for it.
+        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st.header_seen = true;
         if (line.text[0] == '#')
             handle_tag(r, st, line);
         else

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -114,9 +115,15 @@ TEST(Options, HeaderlessM3u) {
     ASSERT_EQ(vokra_parser_item_count(p.get()), 2);
     EXPECT_STREQ(vokra_parser_item_location(p.get(), 1), "b.flac");
     EXPECT_EQ(parse_with(p.get(), "", VOKRA_FORMAT_M3U), VOKRA_OK);
-    // With a header the option changes nothing.
-    ASSERT_EQ(parse_with(p.get(), "#EXTM3U a=1\nx.mp3\n", VOKRA_FORMAT_M3U), VOKRA_OK);
-    EXPECT_EQ(vokra_parser_m3u_header_attr_count(p.get()), 1);
+    // With a header the option changes nothing; comment lines may come
+    // before it, other lines end the wait for it.
+    const std::pair<const char *, int32_t> headers[] = {
+        {"#EXTM3U a=1\nx.mp3\n", 1}, {"# made by hand\n#EXTM3U a=1\nx.mp3\n", 1},
+        {"#EXTINF:1,A\n#EXTM3U a=1\nx.mp3\n", 0}, {"x.mp3\n#EXTM3U a=1\n", 0}};
+    for (const auto &[text, count] : headers) {
+        ASSERT_EQ(parse_with(p.get(), text, VOKRA_FORMAT_M3U), VOKRA_OK) << text;
+        EXPECT_EQ(vokra_parser_m3u_header_attr_count(p.get()), count) << text;
+    }
 }
 
 TEST(Options, StreamingSchemes) {
