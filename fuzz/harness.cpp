@@ -1192,6 +1192,7 @@ void check_options(const Choice &choice, const uint8_t *text, size_t length, uin
         {"headerless-m3u", "accept", "refuse"},
         {"streaming-schemes", "*", "http,https,rtsp"},
         {"cue-file", "index", "track"},
+        {"detection", "lenient", "strict"},
     };
     vokra_test::Parser c;
     CHECK(c.get() != nullptr, "vokra_parser_new failed");
@@ -1206,6 +1207,11 @@ void check_options(const Choice &choice, const uint8_t *text, size_t length, uin
         CHECK(vokra_parser_set_option(c.get(), "streaming-schemes", "rtmp,udp,rtp,mitv") == VOKRA_OK,
               "a scheme list was refused");
     }
+    if (bits & 0x20u) CHECK(vokra_parser_set_option(c.get(), "detection", "lenient") == VOKRA_OK, "lenient refused");
+    if (bits & 0x40u) {  // the third title rule (after "first", when both bits are set)
+        CHECK(vokra_parser_set_option(c.get(), "title-comma", "after-attributes") == VOKRA_OK,
+              "after-attributes refused");
+    }
     int32_t status = call_parse(choice, text, length, c.face());
     CHECK(status == VOKRA_OK || status == VOKRA_ERR_DECODE || status == VOKRA_ERR_FORMAT ||
               status == VOKRA_ERR_ARG || status == VOKRA_ERR_NOMEM,
@@ -1214,7 +1220,7 @@ void check_options(const Choice &choice, const uint8_t *text, size_t length, uin
     const char *ext = vokra_parser_result_json_ext(c.get());
     CHECK(ext != nullptr && (std::strcmp(ext, "{}") == 0 || yyjson_is_obj(JsonRoot(ext).root)),
           "extended json with options does not read back");
-    if ((bits & 0x1Fu) == 0) {
+    if ((bits & 0x7Fu) == 0) {
         check_equals_serial(c.face(), status, want, "object with default options");
         return;
     }

@@ -364,6 +364,8 @@ VOKRA_API int32_t vokra_cue_track_index_ms(int32_t track, int32_t index);
  * text of the result that is not strictly valid UTF-8, such as an encoded
  * surrogate). Each call builds a new text and frees the previous one, which
  * stays valid only until the next vokra_result_json, vokra_clear or parse.
+ * The text of vokra_result_json_ext has a buffer of its own: a call of the
+ * one leaves the other's text valid, so that both can be held at once.
  */
 VOKRA_API const char *vokra_result_json(void);
 
@@ -464,8 +466,10 @@ VOKRA_API const char *vokra_cue_track_rem(int32_t track, const char *key);
  * The whole result as one compact JSON text carrying every field some query
  * answers, the status of the last parse, the detected format and the last
  * error, with no repeated member names (attributes and REM lines are arrays
- * of key/value pairs). Members are listed in the README. Lifetime and "{}"
- * as for vokra_result_json, whose text it replaces.
+ * of key/value pairs). Members are listed in the README. "{}" as for
+ * vokra_result_json. Each call frees the previous text of this function,
+ * which stays valid until the next vokra_result_json_ext, vokra_clear or
+ * parse; a vokra_result_json text stays valid beside it.
  */
 VOKRA_API const char *vokra_result_json_ext(void);
 
@@ -534,8 +538,9 @@ VOKRA_API int32_t vokra_last_errno(void);
 /*   - the read-only queries (those taking a const vokra_parser *) may run  */
 /*     on one object from several threads at once while no call that       */
 /*     writes runs on it. The calls that write are the parse twins,         */
-/*     vokra_parser_clear, vokra_parser_detect, vokra_parser_result_json    */
-/*     and vokra_parser_free.                                               */
+/*     vokra_parser_clear, vokra_parser_detect, vokra_parser_result_json,   */
+/*     vokra_parser_result_json_ext, vokra_parser_set_option and            */
+/*     vokra_parser_free.                                                   */
 /* The process-wide functions share one built-in object: they follow the    */
 /* same rules as calls on that one object.                                  */
 /*                                                                          */
@@ -641,7 +646,9 @@ VOKRA_API int32_t vokra_parser_cue_track_index_ms(const vokra_parser *parser, in
 
 /**
  * vokra_result_json of the object. The text stays valid until the next
- * vokra_parser_result_json, clear or parse of that object.
+ * vokra_parser_result_json, clear or parse of that object (a
+ * vokra_parser_result_json_ext call leaves it, as its own text is left by
+ * this one).
  */
 VOKRA_API const char *vokra_parser_result_json(vokra_parser *parser);
 
@@ -687,9 +694,15 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /*                                                                          */
 /*   name                 values (default first)                            */
 /*   "title-comma"        "last": the #EXTINF title follows the last comma  */
-/*                        outside quotes; "first": the first such comma     */
+/*                        outside quotes; "first": the first such comma;    */
+/*                        "after-attributes": the first such comma, after   */
+/*                        attributes that follow a leading comma            */
+/*                        ("#EXTINF:-1,tvg-id=\"x\",Name") are read as such */
+/*                        (when a comma follows them). How the three read   */
+/*                        the corpus: docs/titles.md                        */
 /*   "headerless-m3u"     "refuse": M3U text without #EXTM3U is refused;    */
-/*                        "accept": read as an M3U body                     */
+/*                        "accept": read as an M3U body (comment lines may  */
+/*                        still come before a header)                       */
 /*   "streaming-schemes"  "http,https,rtsp": the URL schemes a streaming    */
 /*                        list keeps, a comma-separated list of scheme      */
 /*                        names (letters, digits, + - .), or "*" for any    */
@@ -697,15 +710,38 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /*   "cue-file"           "track": a track takes the FILE pending at its    */
 /*                        TRACK line; "index": the FILE its INDEX 01        */
 /*                        follows                                           */
+/*   "detection"          "strict": detection (VOKRA_FORMAT_AUTO, the file  */
+/*                        parses, vokra_parser_detect) follows the fixed    */
+/*                        markers of vokra_detect, whatever the other       */
+/*                        options say; "lenient": as strict, and also       */
+/*                        - a blank or empty text is an empty M3U (OK, no   */
+/*                          items);                                         */
+/*                        - "#EXTM3U" may follow comment lines ("#...")     */
+/*                          (HLS markers still make it refused, as          */
+/*                          VOKRA_FORMAT_M3U8_HLS);                         */
+/*                        - TRACK and INDEX make a CUE sheet without FILE;  */
+/*                        - a headerless list (every whole non-blank line   */
+/*                          of the first 4096 bytes a comment or a          */
+/*                          location: a "scheme://" URL, a path opening     */
+/*                          with / \ ~ . or a drive letter, or a text       */
+/*                          without a comma holding / or \ or ending with   */
+/*                          an extension) is M3U;                           */
+/*                        - a URL of a scheme "streaming-schemes" keeps     */
+/*                          ("*": any) makes a streaming list.              */
+/*                        A text so detected as M3U is read as an M3U body  */
+/*                        when it has no header, as "headerless-m3u" =      */
+/*                        "accept" reads it. A named format is never        */
+/*                        detected, so the option does not change it.       */
 /* ------------------------------------------------------------------------ */
 
 /**
  * Sets option `name` to `value` (names and values as in the table above,
- * exact bytes). Returns VOKRA_OK, or VOKRA_ERR_ARG for a null object, a
- * null name or value ("null option"), an unknown name ("unknown option
- * NAME") or a value the option does not take ("bad value for option NAME"),
- * with the message in vokra_parser_last_error; nothing else of the result
- * changes.
+ * exact bytes). Returns VOKRA_OK, with vokra_parser_last_error cleared to ""
+ * (an earlier failure's message no longer stands), or VOKRA_ERR_ARG for a
+ * null object, a null name or value ("null option"), an unknown name
+ * ("unknown option NAME") or a value the option does not take ("bad value
+ * for option NAME"), with the message in vokra_parser_last_error. Nothing
+ * else of the result changes.
  */
 VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name,
                                           const char *value);

@@ -288,11 +288,24 @@ void apply_group(M3uState &st) {
     st.group_set = false;
 }
 
-// The title comma: the last one outside quotes, or the first with the
-// "title-comma" option.
+// The title comma: the last one outside quotes, or by the "title-comma"
+// option the first (for "after-attributes" the first after where
+// attributes_start lets them begin).
 const char *title_comma(const M3uState &st, const char *p, const char *end) {
-    return st.options->title_first_comma ? first_comma_outside_quotes(p, end)
-                                         : last_comma_outside_quotes(p, end, st.text_end);
+    return st.options->title_comma == TitleComma::Last ? last_comma_outside_quotes(p, end, st.text_end)
+                                                       : first_comma_outside_quotes(p, end);
+}
+
+// Where the attributes begin. Under "after-attributes", lists that write
+// their attributes after a comma ("#EXTINF:-1,tvg-id=... ,Name") have them
+// read past that comma, when a key=value follows it and a title comma
+// comes after; otherwise, and under the other rules, at p.
+const char *attributes_start(const M3uState &st, const char *p, const char *end) {
+    if (st.options->title_comma != TitleComma::AfterAttributes || p >= end || *p != ',') return p;
+    const char *key = skip_space(p + 1, end);
+    const char *key_end = find_key_end(key, end, st.text_end);
+    bool attribute = key_end < end && *key_end == '=' && key_end > key;
+    return attribute && first_comma_outside_quotes(key_end, end) != nullptr ? p + 1 : p;
 }
 
 // The common line in one walk: when the last ',' or '"' of [p, end) is a ','
@@ -302,7 +315,7 @@ const char *title_comma(const M3uState &st, const char *p, const char *end) {
 // general rule has to decide.
 int paired_title_attributes(M3uState &st, const char *p, const char *end, PendingEntry &entry,
                             const char **comma) {
-    if (st.options->title_first_comma) return -1;
+    if (st.options->title_comma != TitleComma::Last) return -1;
     const char *last = find_last_of2(p, end, st.text_begin, ',', '"');
     if (last == nullptr || *last != ',') return -1;
     int count = walk_attributes<true>(p, last, st.text_end, entry.keys, entry.values, kMaxAttrs, &st.key_patterns);
@@ -355,6 +368,7 @@ void handle_extinf(ParseResult &r, M3uState &st, Line line) {
         warnf(r, "%s", kWarnInvalidExtinf);
     } else {
         const char *comma = nullptr;
+        p = attributes_start(st, p, end);
         int count = paired_title_attributes(st, p, end, entry, &comma);
         if (count < 0) {
             comma = title_comma(st, p, end);
@@ -507,7 +521,9 @@ int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_
             status = VOKRA_ERR_FORMAT;
             return false;
         }
-        st.header_seen = true;
+        // Read as a body, a text may still open with comment lines before
+        // its header; any other line ends the wait for it.
+        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st.header_seen = true;
         if (line.text[0] == '#')
             handle_tag(r, st, line);
         else

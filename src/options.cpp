@@ -50,17 +50,30 @@ bool set_schemes(ParseOptions &o, const char *value) {
     return true;
 }
 
+// "title-comma": one of its words, in the order of TitleComma.
+bool set_title_comma(ParseOptions &o, const char *value) {
+    constexpr const char *kWords[] = {"last", "first", "after-attributes"};
+    for (size_t i = 0; i < sizeof kWords / sizeof *kWords; ++i) {
+        if (std::strcmp(value, kWords[i]) != 0) continue;
+        o.title_comma = static_cast<TitleComma>(i);
+        return true;
+    }
+    return false;
+}
+
 struct OptionRow {
     const char *name;
     bool (*set)(ParseOptions &, const char *);
 };
 
 constexpr OptionRow kOptions[] = {
-    {"title-comma", [](ParseOptions &o, const char *v) { return set_choice(o.title_first_comma, v, "last", "first"); }},
+    {"title-comma", set_title_comma},
     {"headerless-m3u",
      [](ParseOptions &o, const char *v) { return set_choice(o.accept_headerless, v, "refuse", "accept"); }},
     {"streaming-schemes", set_schemes},
     {"cue-file", [](ParseOptions &o, const char *v) { return set_choice(o.cue_file_at_index, v, "track", "index"); }},
+    {"detection",
+     [](ParseOptions &o, const char *v) { return set_choice(o.lenient_detection, v, "strict", "lenient"); }},
 };
 
 }  // namespace
@@ -72,7 +85,11 @@ int32_t set_option(ParseResult &r, ParseOptions &options, const char *name, cons
     }
     for (const OptionRow &row : kOptions) {
         if (std::strcmp(name, row.name) != 0) continue;
-        if (row.set(options, value)) return VOKRA_OK;
+        if (row.set(options, value)) {
+            // A failure of an earlier call no longer describes the object.
+            r.last_error[0] = '\0';
+            return VOKRA_OK;
+        }
         set_error(r, kMsgBadValue, name);
         return VOKRA_ERR_ARG;
     }

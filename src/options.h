@@ -11,11 +11,19 @@ struct ParseResult;
 
 // How a parser object reads what the default rules would read otherwise.
 // All zero is the default of every option.
+// The "title-comma" rules: where the #EXTINF title begins.
+enum class TitleComma : uint8_t {
+    Last,             // "last": after the last comma outside quotes
+    First,            // "first": after the first such comma
+    AfterAttributes,  // "after-attributes": after the first such comma past the attributes
+};
+
 struct ParseOptions {
-    bool title_first_comma;  // "title-comma" = "first"
+    TitleComma title_comma;  // "title-comma"
     bool accept_headerless;  // "headerless-m3u" = "accept"
     bool cue_file_at_index;  // "cue-file" = "index"
     bool any_scheme;         // "streaming-schemes" = "*"
+    bool lenient_detection;  // "detection" = "lenient"
     // The kept schemes, NUL-separated, ending with an empty name; all zero
     // means the default list (http, https, rtsp).
     char schemes[256];

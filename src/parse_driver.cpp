@@ -6,6 +6,7 @@
 
 #include "decode.h"
 #include "huge_pages.h"
+#include "options.h"
 #include "parse_driver.h"
 #include "parsers.h"
 #include "record.h"
@@ -120,10 +121,21 @@ int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text,
     Decoded work{};
     if (int rc = decode_to_utf8(r, text, length, encoding, &work, input); rc != 0)
         return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
-    if (format == VOKRA_FORMAT_AUTO) format = sniff(work.text, work.length);
+    const ParseOptions *read_as = &options;
+    ParseOptions body;
+    if (format == VOKRA_FORMAT_AUTO) {
+        format = sniff(work.text, work.length, options);
+        // What lenient detection calls M3U may lack the header (a list of
+        // locations, a blank text): it is read as an M3U body.
+        if (format == VOKRA_FORMAT_M3U && options.lenient_detection && !options.accept_headerless) {
+            body = options;
+            body.accept_headerless = true;
+            read_as = &body;
+        }
+    }
     r.detected_format = format;
     reserve_for_text(r, format, work.length);
-    int32_t status = dispatch(r, options, format, work.text, work.length);
+    int32_t status = dispatch(r, *read_as, format, work.text, work.length);
     r.current_line = 0;
     r.source = work;  // the result's texts lie in it
     return status;

@@ -23,7 +23,7 @@ int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path
                    const char *encoding) noexcept;
 
 // vokra_detect: decodes (without clearing the record) and sniffs.
-int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept;
+int32_t detect_format(ParseResult &r, const ParseOptions &options, const char *bytes, size_t length) noexcept;
 
 }  // namespace vokra::detail
 

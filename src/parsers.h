@@ -16,8 +16,9 @@ struct ParseOptions;
 // The HLS marker test over the first 65536 bytes.
 bool looks_hls(const char *text, size_t length) noexcept;
 
-// The format sniffer; never returns -1.
-int32_t sniff(const char *text, size_t length) noexcept;
+// The format sniffer, by the strict or the lenient rules of the "detection"
+// option; never returns -1.
+int32_t sniff(const char *text, size_t length, const ParseOptions &options) noexcept;
 
 // Each parser takes the writable working copy (length bytes + NUL).
 int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept;

@@ -288,8 +288,11 @@ struct ParseResult : ResultFields {
     Decoded source;          // the working copy of the last parse: its texts live in it
     char *work;              // a kept buffer for the next decoded text, or null
     size_t work_size;
-    char *json_text;
-    void *json_memory;       // the JSON builder's kept arena (result_json.cpp), or null
+    // The JSON texts, one of each kind (the plain one first, then the
+    // extended one), so that both can be held at once; each with the JSON
+    // builder's kept arena (result_json.cpp), or null.
+    char *json_text[2];
+    void *json_memory[2];
     ConverterPins pins;      // kept from parse to parse, released by a clear
 };
 

@@ -8,9 +8,10 @@
 // a string is not strict UTF-8 (an overlong form, a surrogate, a code point
 // above U+10FFFF, a cut sequence).
 //
-// Memory: the document and the text come from one arena that the record
+// Memory: the document and the text come from an arena that the record
 // keeps (json_memory) from one build to the next and that goes with
-// vokra_clear. A build starts it empty, so that a warm build reuses the pages
+// vokra_clear; each kind of text (plain, extended) has an arena of its own,
+// so that building one leaves the other's text in place. A build starts it empty, so that a warm build reuses the pages
 // of the last one; when the last build took more than one chunk, they are
 // replaced by one that holds it all. While no text lives the arena is
 // poisoned, and while one does, everything but the text is.
@@ -145,14 +146,19 @@ void *arena_realloc(void *ctx, void *ptr, size_t old_size, size_t size) {
 // Blocks go with the arena's next build.
 void arena_free(void *, void *) {}
 
-// The record's arena, made on the first build; null when it cannot be.
-JsonArena *arena_of(ParseResult &r) {
-    auto *a = static_cast<JsonArena *>(r.json_memory);
+// The kinds of text, each the index of its text and arena in the record.
+enum JsonKind : size_t { kPlainJson, kExtendedJson, kJsonKinds };
+static_assert(kJsonKinds == sizeof ParseResult::json_memory / sizeof(void *));
+
+// The record's arena of one kind, made on its first build; null when it
+// cannot be.
+JsonArena *arena_of(ParseResult &r, JsonKind kind) {
+    auto *a = static_cast<JsonArena *>(r.json_memory[kind]);
     if (a == nullptr) {
         a = static_cast<JsonArena *>(std::calloc(1, sizeof(JsonArena)));
         if (a == nullptr) return nullptr;
         a->alc = yyjson_alc{arena_malloc, arena_realloc, arena_free, a};
-        r.json_memory = a;
+        r.json_memory[kind] = a;
     }
     return a;
 }
@@ -416,27 +422,39 @@ void build_document_ext(const Doc &d, yyjson_mut_val *root, const ParseResult &r
 
 }  // namespace
 
+namespace {
+
+// Releases the text of one kind; its memory stays in the arena.
+void release_text_of(ParseResult &r, JsonKind kind) {
+    if (auto *a = static_cast<JsonArena *>(r.json_memory[kind])) poison_except(*a, nullptr, 0);
+    r.json_text[kind] = nullptr;
+}
+
+}  // namespace
+
 void release_json_text(ParseResult &r) noexcept {
-    if (auto *a = static_cast<JsonArena *>(r.json_memory)) poison_except(*a, nullptr, 0);
-    r.json_text = nullptr;
+    for (size_t kind = 0; kind < kJsonKinds; ++kind) release_text_of(r, static_cast<JsonKind>(kind));
 }
 
 void release_json_memory(ParseResult &r) noexcept {
     release_json_text(r);
-    if (auto *a = static_cast<JsonArena *>(r.json_memory)) {
-        free_chunks(*a);
-        std::free(a);
+    for (void *&memory : r.json_memory) {
+        if (auto *a = static_cast<JsonArena *>(memory)) {
+            free_chunks(*a);
+            std::free(a);
+        }
+        memory = nullptr;
     }
-    r.json_memory = nullptr;
 }
 
 namespace {
 
-// Builds a document with `build` in the record's arena and writes it there
-// as the record's JSON text.
-const char *write_json(ParseResult &r, void (*build)(const Doc &, yyjson_mut_val *, const ParseResult &)) {
-    release_json_text(r);
-    JsonArena *a = arena_of(r);
+// Builds a document with `build` in the record's arena of `kind` and writes
+// it there as the record's JSON text of that kind.
+const char *write_json(ParseResult &r, JsonKind kind,
+                       void (*build)(const Doc &, yyjson_mut_val *, const ParseResult &)) {
+    release_text_of(r, kind);
+    JsonArena *a = arena_of(r, kind);
     if (a == nullptr) return kEmptyDocument;
     begin_build(*a, r);
     char *text = nullptr;
@@ -456,14 +474,16 @@ const char *write_json(ParseResult &r, void (*build)(const Doc &, yyjson_mut_val
     }
     if (a->failed) text = nullptr;
     poison_except(*a, text, text != nullptr ? length + 1 : 0);
-    r.json_text = text;
+    r.json_text[kind] = text;
     return text != nullptr ? text : kEmptyDocument;
 }
 
 }  // namespace
 
-const char *build_result_json(ParseResult &r) noexcept { return write_json(r, build_document); }
+const char *build_result_json(ParseResult &r) noexcept { return write_json(r, kPlainJson, build_document); }
 
-const char *build_result_json_ext(ParseResult &r) noexcept { return write_json(r, build_document_ext); }
+const char *build_result_json_ext(ParseResult &r) noexcept {
+    return write_json(r, kExtendedJson, build_document_ext);
+}
 
 }  // namespace vokra::detail

@@ -11,11 +11,11 @@ const char *build_result_json(ParseResult &r) noexcept;
 // The extended document: every field some query answers, no repeated names.
 const char *build_result_json_ext(ParseResult &r) noexcept;
 
-// Releases json_text (its memory stays in the arena for the next build) and
-// sets it null.
+// Releases both JSON texts (their memory stays in the arenas for the next
+// builds) and sets them null.
 void release_json_text(ParseResult &r) noexcept;
 
-// Releases json_text and the JSON builder's arena with its memory.
+// Releases both JSON texts and the JSON builder's arenas with their memory.
 void release_json_memory(ParseResult &r) noexcept;
 
 }  // namespace vokra::detail

@@ -143,7 +143,7 @@ VOKRA_API int32_t vokra_parser_last_errno(const vokra_parser *p) { return record
 VOKRA_API int32_t vokra_parser_detected_format(const vokra_parser *p) { return record(p).detected_format; }
 
 VOKRA_API int32_t vokra_parser_detect(vokra_parser *p, const char *bytes, size_t length) {
-    return p != nullptr ? detect_format(p->result, bytes, length) : VOKRA_FORMAT_UNKNOWN;
+    return p != nullptr ? detect_format(p->result, p->options, bytes, length) : VOKRA_FORMAT_UNKNOWN;
 }
 
 VOKRA_API const char *vokra_parser_cue_meta(const vokra_parser *p, const char *key) {

@@ -262,6 +262,38 @@ TEST(ResultJson, ClearAndParseReplaceTheText) {
                       R"({"title":"","location":"","duration_ms":-1}],"cue":{"tracks":[{"number":1,"indices":[]}]}})");
 }
 
+// The plain and the extended text have a buffer each: both can be held at
+// once, in either order of the calls, each the text its call alone gives, and
+// a parse replaces both. AddressSanitizer checks the reads of the held texts.
+TEST(ResultJson, PlainAndExtendedTextsAreHeldAtOnce) {
+    const std::string inputs[] = {"#EXTM3U\n#EXTINF:1 a=\"1\",A\n/a\n",
+                                  "FILE \"a.wav\" WAVE\nTRACK 1 AUDIO\nTITLE \"T\"\nINDEX 01 00:00:00\n"};
+    for (const std::string &input : inputs) {
+        ASSERT_EQ(parse(input, VOKRA_FORMAT_AUTO), VOKRA_OK) << input;
+        const std::string plain = vokra_result_json(), extended = vokra_result_json_ext();
+        ASSERT_NE(plain, extended);
+        for (bool plain_first : {true, false}) {
+            const char *a = plain_first ? vokra_result_json() : vokra_result_json_ext();
+            const char *b = plain_first ? vokra_result_json_ext() : vokra_result_json();
+            EXPECT_EQ(a, plain_first ? plain : extended) << input;
+            EXPECT_EQ(b, plain_first ? extended : plain) << input;
+            // Building one kind again leaves the other's text as it was.
+            EXPECT_EQ(plain_first ? vokra_result_json() : vokra_result_json_ext(), plain_first ? plain : extended);
+            EXPECT_EQ(b, plain_first ? extended : plain) << input;
+        }
+    }
+    // After a parse both texts are built anew, from the new result.
+    (void)vokra_result_json();
+    (void)vokra_result_json_ext();
+    ASSERT_EQ(parse("A,http://a/\n", VOKRA_FORMAT_AUTO), VOKRA_OK);
+    const char *extended = vokra_result_json_ext();
+    const char *plain = vokra_result_json();
+    EXPECT_NE(std::string(plain).find("\"format\":\"streaming-list\""), std::string::npos) << plain;
+    EXPECT_NE(std::string(extended).find("\"format\":\"streaming-list\""), std::string::npos) << extended;
+    EXPECT_EQ(std::string(plain).find("\"status\""), std::string::npos) << plain;
+    EXPECT_NE(std::string(extended).find("\"status\""), std::string::npos) << extended;
+}
+
 // ---------------------------------------------------------------------------
 // The extended JSON
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_util.h"
@@ -52,6 +53,59 @@ TEST(Options, TitleCommaFirst) {
     EXPECT_EQ(titles(p.get()), std::vector<std::string>{"World"});
 }
 
+// The three title rules on the lines that tell them apart: a title with a
+// comma of its own, attributes written after a leading comma, a quoted comma.
+TEST(Options, TitleCommaRules) {
+    struct Rule {
+        std::string title;
+        std::vector<std::string> attrs;  // "key=value", in order
+    };
+    struct Row {
+        const char *extinf;
+        Rule last, first, after;
+    };
+    const std::string on_air = "On-Air. \xD0\x91\xD0\xB5\xD0\xB4\xD0\xBD\xD1\x8B\xD0\xB5, "
+                               "\xD0\xB1\xD0\xBE\xD0\xB3\xD0\xB0\xD1\x82\xD1\x8B\xD0\xB5";
+    const Row rows[] = {
+        {"#EXTINF:-1 tvg-id=\"1\",On-Air. \xD0\x91\xD0\xB5\xD0\xB4\xD0\xBD\xD1\x8B\xD0\xB5, "
+         "\xD0\xB1\xD0\xBE\xD0\xB3\xD0\xB0\xD1\x82\xD1\x8B\xD0\xB5",
+         {"\xD0\xB1\xD0\xBE\xD0\xB3\xD0\xB0\xD1\x82\xD1\x8B\xD0\xB5", {"tvg-id=1"}},
+         {on_air, {"tvg-id=1"}},
+         {on_air, {"tvg-id=1"}}},
+        {"#EXTINF:-1,tvg-id=\"x\" tvg-name=\"Y\",Name",
+         {"Name", {",tvg-id=x", "tvg-name=Y"}},
+         {"tvg-id=\"x\" tvg-name=\"Y\",Name", {}},
+         {"Name", {"tvg-id=x", "tvg-name=Y"}}},
+        {"#EXTINF:-1, tvg-logo=\"a,b\" ,Spaced, out",
+         {"out", {"tvg-logo=a,b"}},
+         {"tvg-logo=\"a,b\" ,Spaced, out", {}},
+         {"Spaced, out", {"tvg-logo=a,b"}}},
+        {"#EXTINF:1 a=\"x,y\",The Good, the Bad",
+         {"the Bad", {"a=x,y"}},
+         {"The Good, the Bad", {"a=x,y"}},
+         {"The Good, the Bad", {"a=x,y"}}},
+        {"#EXTINF:5,Hello, World", {"World", {}}, {"Hello, World", {}}, {"Hello, World", {}}},
+        // A key=value after the leading comma but no comma after it: the
+        // leading comma is the title's.
+        {"#EXTINF:5,E=mc2 explained", {"E=mc2 explained", {}}, {"E=mc2 explained", {}}, {"E=mc2 explained", {}}},
+    };
+    for (const Row &row : rows) {
+        const std::pair<const char *, const Rule *> rules[] = {
+            {"last", &row.last}, {"first", &row.first}, {"after-attributes", &row.after}};
+        for (const auto &[value, want] : rules) {
+            ParserPtr p = new_parser();
+            ASSERT_EQ(vokra_parser_set_option(p.get(), "title-comma", value), VOKRA_OK);
+            ASSERT_EQ(parse_with(p.get(), std::string("#EXTM3U\n") + row.extinf + "\nhttp://a/\n"), VOKRA_OK);
+            EXPECT_EQ(titles(p.get()), std::vector<std::string>{want->title}) << row.extinf << ", " << value;
+            std::vector<std::string> attrs;
+            for (int32_t a = 0; a < vokra_parser_item_attr_count(p.get(), 0); ++a)
+                attrs.push_back(str_or_null(vokra_parser_item_attr_key(p.get(), 0, a)) + "=" +
+                                str_or_null(vokra_parser_item_attr_value(p.get(), 0, a)));
+            EXPECT_EQ(attrs, want->attrs) << row.extinf << ", " << value;
+        }
+    }
+}
+
 TEST(Options, HeaderlessM3u) {
     ParserPtr p = new_parser();
     const std::string plain = "# a comment\n/music/a.mp3\n\nb.flac\n";
@@ -61,9 +115,15 @@ TEST(Options, HeaderlessM3u) {
     ASSERT_EQ(vokra_parser_item_count(p.get()), 2);
     EXPECT_STREQ(vokra_parser_item_location(p.get(), 1), "b.flac");
     EXPECT_EQ(parse_with(p.get(), "", VOKRA_FORMAT_M3U), VOKRA_OK);
-    // With a header the option changes nothing.
-    ASSERT_EQ(parse_with(p.get(), "#EXTM3U a=1\nx.mp3\n", VOKRA_FORMAT_M3U), VOKRA_OK);
-    EXPECT_EQ(vokra_parser_m3u_header_attr_count(p.get()), 1);
+    // With a header the option changes nothing; comment lines may come
+    // before it, other lines end the wait for it.
+    const std::pair<const char *, int32_t> headers[] = {
+        {"#EXTM3U a=1\nx.mp3\n", 1}, {"# made by hand\n#EXTM3U a=1\nx.mp3\n", 1},
+        {"#EXTINF:1,A\n#EXTM3U a=1\nx.mp3\n", 0}, {"x.mp3\n#EXTM3U a=1\n", 0}};
+    for (const auto &[text, count] : headers) {
+        ASSERT_EQ(parse_with(p.get(), text, VOKRA_FORMAT_M3U), VOKRA_OK) << text;
+        EXPECT_EQ(vokra_parser_m3u_header_attr_count(p.get()), count) << text;
+    }
 }
 
 TEST(Options, StreamingSchemes) {
@@ -135,6 +195,37 @@ TEST(Options, ErrorsAndPersistence) {
     ASSERT_EQ(parse_with(p.get(), "#EXTM3U\n#EXTINF:1,a, b\nx\n"), VOKRA_OK);
     ASSERT_EQ(parse_with(p.get(), "#EXTM3U\n#EXTINF:1,c, d\nx\n"), VOKRA_OK);
     EXPECT_EQ(titles(p.get()), std::vector<std::string>{"c, d"});
+}
+
+// A successful set_option clears the message an earlier failure left, and
+// nothing else: the items, warnings, format and status of the result stay.
+TEST(Options, SuccessClearsTheLastErrorOnly) {
+    struct Row {
+        const char *label;
+        void (*fail)(vokra_parser *);
+        const char *message;
+    };
+    const Row rows[] = {
+        {"failed parse",
+         [](vokra_parser *p) { parse_with(p, "#EXTM3U\n#EXTINF:1,x\na.mp3\n#EXT-X-ENDLIST\n", VOKRA_FORMAT_M3U); },
+         "HLS manifest detected; not parsed as playlist items"},
+        {"failed set_option", [](vokra_parser *p) { vokra_parser_set_option(p, "cue-file", "nowhere"); },
+         "bad value for option cue-file"},
+    };
+    for (const Row &row : rows) {
+        ParserPtr p = new_parser();
+        ASSERT_EQ(parse_with(p.get(), "#EXTM3U\n#EXTINF:1,a\na.mp3\n#EXT-X-UNKNOWN\n"), VOKRA_OK);
+        row.fail(p.get());
+        ASSERT_STREQ(vokra_parser_last_error(p.get()), row.message) << row.label;
+        // The whole result as before, but for the message.
+        std::string want = vokra_parser_result_json_ext(p.get());
+        const std::string failed = std::string("\"last_error\":\"") + row.message + "\"";
+        ASSERT_NE(want.find(failed), std::string::npos) << want;
+        want.replace(want.find(failed), failed.size(), "\"last_error\":\"\"");
+        EXPECT_EQ(vokra_parser_set_option(p.get(), "title-comma", "last"), VOKRA_OK) << row.label;
+        EXPECT_STREQ(vokra_parser_last_error(p.get()), "") << row.label;
+        EXPECT_EQ(vokra_parser_result_json_ext(p.get()), want) << row.label;
+    }
 }
 
 TEST(Options, CueFileOfIndexOnTheCorpusSheetWithAppendedGaps) {

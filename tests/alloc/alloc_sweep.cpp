@@ -308,8 +308,15 @@ void prepare(const Scenario &s) {
         face().parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
 }
 
-// Runs the scenario's call; for Json, `json` receives the returned pointer.
-int32_t run(const Scenario &s, const char **json) {
+// The texts a Json run returns: both kinds, built one after the other and
+// held at once.
+struct JsonTexts {
+    const char *plain = nullptr;
+    const char *extended = nullptr;
+};
+
+// Runs the scenario's call; for Json, `json` receives the returned pointers.
+int32_t run(const Scenario &s, JsonTexts *json) {
     switch (s.op) {
         case Op::Parse:
             return s.encoding != nullptr ? face().parse_enc(s.bytes.data(), s.bytes.size(), s.format, s.encoding)
@@ -321,7 +328,10 @@ int32_t run(const Scenario &s, const char **json) {
             return s.encoding != nullptr ? face().parse_file_enc(s.path.c_str(), s.encoding)
                                          : face().parse_file(s.path.c_str());
         case Op::Detect: return face().detect(s.bytes.data(), s.bytes.size());
-        case Op::Json: *json = face().result_json(); return 0;
+        case Op::Json:
+            json->plain = face().result_json();
+            json->extended = face().result_json_ext();
+            return 0;
     }
     return -1;
 }
@@ -333,7 +343,7 @@ Reference make_reference(const Scenario &s) {
     face().parse(kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
     ref.previous = take_record(face(), p);
     prepare(s);
-    const char *json = nullptr;
+    JsonTexts json;
     ref.status = run(s, &json);
     ref.record = take_record(face(), p);
     EXPECT_TRUE(p.empty()) << s.name << ": " << p.text();
@@ -458,40 +468,51 @@ void check_detect_outcome(const Scenario &s, const Reference &ref, int32_t answe
     if (!diff.empty()) p.add("vokra_detect changed the result:\n%s", diff.c_str());
 }
 
-void check_json_outcome(const Reference &ref, const Text &text, const Record &got, Problems &p) {
+// One returned text: "{}", or a document that holds no more than the
+// reference's text of its kind.
+void check_json_text(const char *label, const Text &text, const std::string &reference, Problems &p) {
     if (!text) {
-        p.add("vokra_result_json gave null");
+        p.add("%s gave null", label);
         return;
     }
     if (*text != "{}") {
-        JsonDoc doc(*text), want(ref.record.json);
+        JsonDoc doc(*text), want(reference);
         if (doc.doc == nullptr)
-            p.add("partial json does not parse: %.200s", text->c_str());
+            p.add("partial %s does not parse: %.200s", label, text->c_str());
         else if (!json_part_of(doc.root(), want.root()))
-            p.add("partial json holds more than the reference: %.300s", text->c_str());
+            p.add("partial %s holds more than the reference: %.300s", label, text->c_str());
     }
+}
+
+// Both texts were held at once: the plain one, built first, is still
+// readable after the extended one was built.
+void check_json_outcome(const Reference &ref, const Text &plain, const Text &extended, const Record &got,
+                        Problems &p) {
+    check_json_text("vokra_result_json", plain, ref.record.json, p);
+    check_json_text("vokra_result_json_ext", extended, ref.record.json_ext, p);
     // take_record called vokra_result_json again: the next call works, and
     // the record itself is untouched.
     std::string diff = difference(got, ref.record);
     if (!diff.empty()) p.add("after a failed vokra_result_json:\n%s", diff.c_str());
 }
 
-void check_outcome(const Scenario &s, const Reference &ref, int32_t status, const char *json, Problems &p) {
-    // Read the returned JSON text before the record queries replace it.
-    Text json_text = s.op == Op::Json ? read_text(json, kTextLimit, "json", p) : Text();
+void check_outcome(const Scenario &s, const Reference &ref, int32_t status, const JsonTexts &json, Problems &p) {
+    // Read the returned JSON texts before the record queries replace them.
+    Text plain = s.op == Op::Json ? read_text(json.plain, kTextLimit, "json", p) : Text();
+    Text extended = s.op == Op::Json ? read_text(json.extended, kTextLimit, "extended json", p) : Text();
     Record got = take_record(face(), p);
     switch (s.op) {
         case Op::Parse: check_parse_outcome(s, ref, status, got, p); break;
         case Op::File: check_file_outcome(s, ref, status, got, p); break;
         case Op::Detect: check_detect_outcome(s, ref, status, got, p); break;
-        case Op::Json: check_json_outcome(ref, json_text, got, p); break;
+        case Op::Json: check_json_outcome(ref, plain, extended, got, p); break;
     }
 }
 
 // A clean run after the failures: the full reference result.
 void check_clean_run(const Scenario &s, const Reference &ref, Problems &p) {
     prepare(s);
-    const char *json = nullptr;
+    JsonTexts json;
     int32_t status = run(s, &json);
     Record got = take_record(face(), p);
     if (status != ref.status) p.add("clean run: status %d, want %d", status, ref.status);
@@ -510,7 +531,7 @@ uint64_t sweep(const Scenario &s, const Reference &ref, fault::Mode mode) {
         face().clear();
         const int64_t base = fault::live();
         prepare(s);
-        const char *json = nullptr;
+        JsonTexts json;
         fault::arm(n, mode);
         int32_t status = run(s, &json);
         fault::disarm();
@@ -745,6 +766,18 @@ std::vector<Scenario> scenarios() {
                                         "INDEX 01 00:00:00\n",
                                         VOKRA_FORMAT_CUE, nullptr, kParsed),
                              {{"cue-file", "index"}}));
+    v.push_back(with_options(parse_case("m3u_title_after_attributes", Kind::M3u,
+                                        "#EXTM3U\n#EXTINF:-1,tvg-id=\"a\" tvg-name=\"A, B\",A, B\nhttp://a/\n"
+                                        "#EXTINF:-1 tvg-id=\"b\",Rich, poor\nhttp://b/\n",
+                                        VOKRA_FORMAT_M3U, nullptr, kParsed),
+                             {{"title-comma", "after-attributes"}}));
+    // Lenient detection: a headerless list read as an M3U body, and detect.
+    v.push_back(with_options(parse_case("m3u_lenient_headerless", Kind::M3u,
+                                        "# mine\n/music/a.mp3\nC:\\b.flac\nhttp://radio.example/live\n", kAuto,
+                                        nullptr, kParsed),
+                             {{"detection", "lenient"}}));
+    v.push_back(with_options(detect("detect_lenient_rtp", "A,rtp://239.0.0.1:5004\n", nullptr, false),
+                             {{"detection", "lenient"}, {"streaming-schemes", "rtp"}}));
     return v;
 }
 
