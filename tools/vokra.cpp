@@ -2,11 +2,13 @@
 //
 //   vokra [OPTION]... [FILE]...
 //
-// One FILE gives the library's result JSON on one line (indented with
-// --pretty, a plain listing with --list); several give one line of the
-// extended JSON per FILE. With no FILE it reads standard input, or parses its
-// built-in example when standard input is a terminal. `vokra --help` lists
-// the options and the exit statuses; tools/vokra.1 describes them.
+// Each input prints the same way whatever the number of inputs: the
+// library's result JSON on one line (indented with --pretty, the extended
+// JSON naming its file with --ext, a plain listing with --list), so a batch
+// split over several runs prints the same lines. With no FILE it reads
+// standard input, or parses its built-in example when standard input is a
+// terminal. `vokra --help` lists the options and the exit statuses;
+// tools/vokra.1 describes them.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -132,7 +134,7 @@ constexpr Flag kFlags[] = {
      [](Options &o, const char *) { return set_output(o, Output::kList); }},
     {"--lint", nullptr, "print the warnings only, as FILE:LINE: warning: TEXT",
      [](Options &o, const char *) { return set_output(o, Output::kLint); }},
-    {"--ext", nullptr, "print the extended JSON (status, last error, ...), also for one FILE",
+    {"--ext", nullptr, "print the extended JSON (status, last error, ...) with a \"file\" member",
      [](Options &o, const char *) { o.ext = true; return std::string(); }},
     {"--jobs", "N", "parse up to N FILEs at once (1 to 256; output stays in order)", set_jobs},
     {"--title-comma", "first|last", "the #EXTINF title follows the first or the last comma",
@@ -159,8 +161,9 @@ void usage(std::FILE *out) {
         "Parses each playlist FILE (- for standard input) and prints the result as JSON.\n"
         "With no FILE it reads standard input, or parses its built-in example playlist\n"
         "when standard input is a terminal.\n"
-        "One FILE: the library's result JSON on one line. Several FILEs: one line of\n"
-        "the extended JSON per FILE, in argument order, with a \"file\" member first.\n"
+        "Each input prints the library's result JSON on one line, in argument order,\n"
+        "or what an output option below asks for: the same for one FILE as for many,\n"
+        "so a batch split over several runs prints the same lines.\n"
         "A FILE that cannot be read prints nothing on standard output.\n\n"
         "Options:\n",
         out);
@@ -441,9 +444,9 @@ void lint_result(const vokra_parser *p, const char *name, int32_t status, Report
     r->warned = warnings > 0;
 }
 
-// Parses one input and writes what it gave into a report. `several`: one
-// of several FILEs, which are printed as extended JSON naming their file.
-Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool several) noexcept {
+// Parses one input and writes what it gave into a report, the same way
+// whatever the other inputs of the run.
+Report run_one(vokra_parser *p, const Options &opt, const char *arg) noexcept {
     Report r;
     try {
         const char *name = display_name(arg);
@@ -456,12 +459,11 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool severa
         } else if (opt.output == Output::kLint) {
             lint_result(p, name, r.status, &r);
         } else if (opt.output == Output::kList) {
-            if (several) appendf(&r.out, "file: %s\n", name);
+            appendf(&r.out, "file: %s\n", name);
             list_result(p, r.status, &r.out);
         } else {
-            bool ext = opt.ext || several;
-            const char *json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
-            if (!render_json(json, ext ? arg : nullptr, opt.output == Output::kPretty, &r))
+            const char *json = opt.ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
+            if (!render_json(json, opt.ext ? arg : nullptr, opt.output == Output::kPretty, &r))
                 throw std::bad_alloc();
             if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
                 appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
@@ -532,10 +534,9 @@ bool emit(const Report &r, const char *arg, Tally *t) {
 // its JSON text and its report per thread.
 void run_all(const Options &opt, const std::vector<const char *> &inputs, const std::vector<vokra_parser *> &parsers,
              Tally *t) {
-    bool several = opt.files.size() > 1;
     auto one_by_one = [&](vokra_parser *p) {
         for (const char *arg : inputs)
-            if (!emit(run_one(p, opt, arg, several), arg, t)) return;
+            if (!emit(run_one(p, opt, arg), arg, t)) return;
     };
     if (parsers.size() == 1) return one_by_one(parsers[0]);
     struct Slot {
@@ -549,7 +550,7 @@ void run_all(const Options &opt, const std::vector<const char *> &inputs, const 
     size_t printed = 0;  // reports printed, or all of them once printing stopped
     auto work = [&](vokra_parser *p) {
         for (size_t i; (i = next.fetch_add(1)) < inputs.size();) {
-            Report r = run_one(p, opt, inputs[i], several);
+            Report r = run_one(p, opt, inputs[i]);
             std::unique_lock<std::mutex> lock(mutex);
             slots[i].report = std::move(r);
             slots[i].done = true;

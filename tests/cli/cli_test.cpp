@@ -210,7 +210,9 @@ const std::vector<Case> kCases = {
     {"json_is_the_library_text", {"album.cue"}, {}, Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
     {"pretty", {"--pretty"}, kTerminal, Out::kCapture, Expect::kPrettyJson, kExampleJson, "", 0},
     {"list", {"--list"}, kTerminal, Out::kCapture, Expect::kContains,
-     "format: m3u (0)\nstatus: 0\nitems: 3\n[0] https://example.com/live/news.m3u8\n    title: Example News\n", "", 0},
+     "file: (built-in example)\nformat: m3u (0)\nstatus: 0\nitems: 3\n"
+     "[0] https://example.com/live/news.m3u8\n    title: Example News\n",
+     "", 0},
     {"list_cue_sheet", {"--list", "album.cue"}, {}, Out::kCapture, Expect::kContains, kCueListing, "", 0},
     {"refused_manifest", {"media.m3u8"}, {}, Out::kCapture, Expect::kJsonLines, R"({"format":"m3u8-hls"})",
      "vokra: media.m3u8: " + kHlsError + "\n", 3},
@@ -222,9 +224,13 @@ const std::vector<Case> kCases = {
      "vokra: no-such.m3u: No such file or directory\n", 5},
     {"folder", {"--format=cue", "."}, {}, Out::kCapture, Expect::kExact, "", "vokra: .: Is a directory\n", 5},
 
-    // Several files: NDJSON of the extended JSON, "file" first; the first failure is the status.
-    {"several_files",
-     {"album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"},
+    // Several files print as one does: the library's text a line; with --ext,
+    // the extended JSON with "file" first. The first failure is the status.
+    {"several_files", {"album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"}, {}, Out::kCapture, Expect::kJsonLines,
+     kCueLine + "\n" + R"({"format":"m3u8-hls","item_count":0})" + "\n" + R"({"format":"m3u","item_count":2})",
+     "vokra: media.m3u8: " + kHlsError + "\nvokra: no-such.m3u: No such file or directory\n", 3},
+    {"several_files_ext",
+     {"--ext", "album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"},
      {},
      Out::kCapture,
      Expect::kJsonLines,
@@ -235,7 +241,7 @@ const std::vector<Case> kCases = {
      "vokra: media.m3u8: " + kHlsError + "\nvokra: no-such.m3u: No such file or directory\n",
      3},
     {"several_files_jobs",
-     {"--jobs", "3", "no-such.m3u", "album.cue", "media.m3u8", "warn.m3u"},
+     {"--ext", "--jobs", "3", "no-such.m3u", "album.cue", "media.m3u8", "warn.m3u"},
      {},
      Out::kCapture,
      Expect::kJsonLines,
@@ -369,6 +375,59 @@ TEST_P(Cli, Run) {
 INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
+// What an input prints follows the options alone: the same inputs in one run
+// and split over runs in every way (each run given the same standard
+// input, which only the run naming "-" reads) print the same bytes, on
+// standard output and on standard error.
+const std::vector<std::string> kBatch = {"warn.m3u", "-", "no-such.m3u", "media.m3u8"};
+
+struct SplitCase {
+    const char *name;
+    std::vector<std::string> flags;
+};
+
+const SplitCase kSplitCases[] = {
+    {"json", {}},
+    {"pretty", {"--pretty"}},
+    {"ext", {"--ext"}},
+    {"ext_pretty", {"--ext", "--pretty"}},
+    {"list", {"--list"}},
+    {"lint", {"--lint"}},
+    {"ext_jobs", {"--ext", "--jobs=3"}},
+};
+
+void PrintTo(const SplitCase &c, std::ostream *os) { *os << c.name; }
+
+class CliSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(CliSplit, EveryWayOfSplittingPrintsTheSame) {
+    const SplitCase &c = GetParam();
+    auto run_part = [&](size_t from, size_t to) {
+        std::vector<std::string> args = c.flags;
+        args.insert(args.end(), kBatch.begin() + from, kBatch.begin() + to);
+        return run_tool(args, fixture("album.cue"));
+    };
+    Outcome whole = run_part(0, kBatch.size());
+    ASSERT_FALSE(whole.out.empty());
+    ASSERT_NE(whole.err.find("no-such.m3u"), std::string::npos) << whole.err;
+    // Bit i of `cuts` set: a run ends after input i.
+    for (unsigned cuts = 1; cuts < 1u << (kBatch.size() - 1); ++cuts) {
+        std::string out, err;
+        for (size_t from = 0, i = 0; i < kBatch.size(); ++i)
+            if (i + 1 == kBatch.size() || (cuts >> i & 1u) != 0) {
+                Outcome part = run_part(from, i + 1);
+                out += part.out;
+                err += part.err;
+                from = i + 1;
+            }
+        EXPECT_EQ(out, whole.out) << "cuts " << cuts;
+        EXPECT_EQ(err, whole.err) << "cuts " << cuts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliSplit, ::testing::ValuesIn(kSplitCases),
+                         [](const ::testing::TestParamInfo<SplitCase> &param) { return std::string(param.param.name); });
+
 // Every option --help lists is in the manual page and none is missing from
 // --help: the options as `--name` words of each text.
 std::set<std::string> option_words(const std::string &text) {
@@ -394,7 +453,7 @@ TEST(CliDocs, ManualPageNamesTheOptionsOfHelp) {
 // What the tool prints for one file, built here from the library's own text:
 // read back, the "file" member inserted first, written again (indented with
 // --pretty); a name that is not UTF-8 goes with its stray bytes as U+FFFD and
-// every character beyond ASCII escaped. Without a name (one FILE, no --ext)
+// every character beyond ASCII escaped. Without a name (no --ext)
 // the compact text is the library's as it stands.
 std::string reference_output(const std::string &path, const char *name, bool ext, bool pretty) {
     vokra_parser *p = vokra_parser_new();
@@ -441,7 +500,7 @@ const NamedInput kNamedInputs[] = {
 struct BytesCase {
     const char *name;
     std::vector<std::string> flags;
-    bool several;  // every input in one run, else one run each
+    bool several;  // every input in one run, else one run each: the same bytes
 };
 
 const BytesCase kBytesCases[] = {
@@ -451,8 +510,9 @@ const BytesCase kBytesCases[] = {
     {"one_ext_pretty", {"--ext", "--pretty"}, false},
     {"several", {}, true},
     {"several_pretty", {"--pretty"}, true},
-    {"several_jobs", {"--jobs=3"}, true},
-    {"several_jobs_pretty", {"--jobs=2", "--pretty"}, true},
+    {"several_ext", {"--ext"}, true},
+    {"several_ext_jobs", {"--ext", "--jobs=3"}, true},
+    {"several_ext_jobs_pretty", {"--ext", "--jobs=2", "--pretty"}, true},
 };
 
 void PrintTo(const BytesCase &c, std::ostream *os) { *os << c.name; }
@@ -468,7 +528,7 @@ TEST_P(CliJsonBytes, AsTheLibraryTextWithTheFileMember) {
         paths.push_back(dir.file(in.name));
         std::ofstream(paths.back(), std::ios::binary) << in.bytes;
     }
-    bool ext = c.several || std::find(c.flags.begin(), c.flags.end(), "--ext") != c.flags.end();
+    bool ext = std::find(c.flags.begin(), c.flags.end(), "--ext") != c.flags.end();
     bool pretty = std::find(c.flags.begin(), c.flags.end(), "--pretty") != c.flags.end();
     std::string want, got;
     for (const std::string &path : paths) want += reference_output(path, ext ? path.c_str() : nullptr, ext, pretty);
@@ -492,8 +552,8 @@ TEST_P(CliJsonBytes, AsTheLibraryTextWithTheFileMember) {
 INSTANTIATE_TEST_SUITE_P(Table, CliJsonBytes, ::testing::ValuesIn(kBytesCases),
                          [](const ::testing::TestParamInfo<BytesCase> &param) { return std::string(param.param.name); });
 
-// A batch through --jobs prints, line by line, what each file prints alone
-// with --ext, and ends with the status of the first file that failed.
+// A batch through --jobs prints, line by line, what each file prints alone,
+// and ends with the status of the first file that failed.
 TEST(CliCorpus, JobsEqualsOneByOne) {
     VOKRA_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files;
@@ -507,7 +567,7 @@ TEST(CliCorpus, JobsEqualsOneByOne) {
         want_err += one.err;
         if (want_status == 0) want_status = one.status;
     }
-    std::vector<std::string> args = {"--jobs=4"};
+    std::vector<std::string> args = {"--ext", "--jobs=4"};
     args.insert(args.end(), files.begin(), files.end());
     Outcome batch = run_tool(args);
     EXPECT_EQ(lines_of(batch.out).size(), files.size());
