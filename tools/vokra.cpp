@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <yyjson.h>
 
@@ -291,31 +292,52 @@ bool read_stream(std::FILE *in, std::string *out) {
     return !std::ferror(in);
 }
 
-// Parses one input on the parser. A file with detection goes to the
-// library's file entry; standard input, and a file with a chosen format,
-// are read here. A read failure gives VOKRA_ERR_IO with its reason in
-// *read_error.
+// Why the library's file entry could not read a file: the C library's text
+// of its error ("io: " left out), after the step that failed when the text
+// does not say it.
+std::string read_failure(const vokra_parser *p) {
+    std::string_view text = vokra_parser_last_error(p);
+    if (text.starts_with("io: ")) return std::string(text.substr(4));
+    int err = vokra_parser_last_errno(p);
+    return err != 0 ? std::string(text) + ": " + std::strerror(err) : std::string(text);
+}
+
+// Reads a stream (standard input, or a pipe or device named as a FILE)
+// whole and parses it.
+int32_t parse_stream(vokra_parser *p, const Options &opt, std::FILE *in, std::string *read_error) {
+    std::string bytes;
+    errno = 0;
+    if (!read_stream(in, &bytes)) {
+        *read_error = std::strerror(errno != 0 ? errno : EIO);
+        return VOKRA_ERR_IO;
+    }
+    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
+}
+
+// Parses one input on the parser. A file goes to the library's file entry
+// with the format and the encoding; a pipe, socket or device has no size
+// for that entry to measure, so the tool reads it, as it reads standard
+// input. A read failure gives VOKRA_ERR_IO with its reason in *read_error.
 int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::string *read_error) {
     if (arg == nullptr)
         return vokra_parser_parse_enc(p, reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
                                       opt.format, opt.encoding);
-    bool from_stdin = std::strcmp(arg, "-") == 0;
-    if (!from_stdin && opt.format == VOKRA_FORMAT_AUTO) {
-        int32_t status = vokra_parser_parse_file_enc(p, arg, opt.encoding);
-        if (status == VOKRA_ERR_IO) {
-            std::string_view why = vokra_parser_last_error(p);
-            if (why.starts_with("io: ")) why.remove_prefix(4);
-            *read_error = why;
+    if (std::strcmp(arg, "-") == 0) return parse_stream(p, opt, stdin, read_error);
+    struct stat info;
+    bool measured = stat(arg, &info) == 0;
+    if (measured && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        std::FILE *in = std::fopen(arg, "rb");
+        if (in == nullptr) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
         }
+        int32_t status = parse_stream(p, opt, in, read_error);
+        std::fclose(in);
         return status;
     }
-    std::string bytes;
-    std::FILE *in = from_stdin ? stdin : std::fopen(arg, "rb");
-    bool ok = in != nullptr && read_stream(in, &bytes);
-    if (!ok) *read_error = std::strerror(errno);
-    if (in != nullptr && !from_stdin) std::fclose(in);
-    if (!ok) return VOKRA_ERR_IO;
-    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
+    int32_t status = vokra_parser_parse_file_as(p, arg, opt.format, opt.encoding);
+    if (status == VOKRA_ERR_IO) *read_error = read_failure(p);
+    return status;
 }
 
 // {"file": NAME} as yyjson's writer writes it with `flags`; false when it

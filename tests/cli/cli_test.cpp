@@ -1,7 +1,7 @@
 // The vokra tool run as a user runs it: arguments, standard input (text, a
-// fixture or a terminal), standard output (captured, a full disk or a closed
-// pipe), and what comes back on standard output, standard error and as the
-// exit status. JSON output is read back and compared member by member.
+// fixture, a pipe or a terminal), standard output (captured, a full disk or
+// a closed pipe), and what comes back on standard output, standard error and
+// as the exit status. JSON output is read back and compared member by member.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,12 +25,12 @@
 
 namespace {
 
-enum class In { kText, kFixture, kTerminal };
+enum class In { kText, kFixture, kPipe, kTerminal };
 enum class Out { kCapture, kFull, kClosedPipe, kClosedPipeIgnored };
 
 struct Input {
     In kind = In::kText;
-    std::string value;  // the text, or the fixture's name
+    std::string value;  // the text (also of the pipe), or the fixture's name
 };
 
 struct Outcome {
@@ -62,7 +62,18 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
     TempDir dir;
     std::string in_path = in.kind == In::kFixture ? in.value : dir.file("stdin");
     if (in.kind == In::kText) std::ofstream(in_path, std::ios::binary) << in.value;
-    int terminal = -1;
+    int terminal = -1, in_pipe[2] = {-1, -1};
+    // The pipe holds its whole text before the tool starts: a small text
+    // fits in its buffer.
+    if (in.kind == In::kPipe) {
+        if (pipe(in_pipe) != 0) return {};
+        bool written = write(in_pipe[1], in.value.data(), in.value.size()) == static_cast<ssize_t>(in.value.size());
+        close(in_pipe[1]);
+        if (!written) {
+            close(in_pipe[0]);
+            return {};
+        }
+    }
     if (in.kind == In::kTerminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY);
         if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
@@ -82,7 +93,7 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
 
     pid_t pid = fork();
     if (pid == 0) {
-        int fd_in = open(in_path.c_str(), O_RDONLY | O_NOCTTY);
+        int fd_in = in_pipe[0] >= 0 ? in_pipe[0] : open(in_path.c_str(), O_RDONLY | O_NOCTTY);
         int fd_out = pipe_fds[1] >= 0 ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int fd_err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd_in < 0 || fd_out < 0 || fd_err < 0 || chdir(VOKRA_CLI_DATA) != 0) _exit(126);
@@ -94,6 +105,7 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
         _exit(127);
     }
     if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+    if (in_pipe[0] >= 0) close(in_pipe[0]);
     Outcome o;
     int wstatus = 0;
     if (pid > 0 && waitpid(pid, &wstatus, 0) == pid)
@@ -296,6 +308,13 @@ const std::vector<Case> kCases = {
      "vokra: --pretty: No such file or directory\n", 5},
     {"encoding", {"--encoding=latin1", "commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"item_count":1})", "",
      0},
+    // The bytes C4 E3 are one GBK character (the unnamed chain's first
+    // step) and two Latin-1 ones: the named encoding reaches the file entry.
+    {"format_and_encoding_of_a_file", {"--headerless", "--format=m3u", "--encoding=latin1", "latin1.m3u"}, {},
+     Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"\u00c4\u00e3"}]})", "", 0},
+    {"format_and_encoding_of_a_pipe", {"--headerless", "--format=m3u", "--encoding=latin1", "/dev/stdin"},
+     {In::kPipe, "#EXTINF:1,\xC4\xE3\nsong.mp3\n"}, Out::kCapture, Expect::kJsonLines,
+     R"({"items":[{"title":"\u00c4\u00e3"}]})", "", 0},
 
     // Parser options.
     {"title_comma_last", {"commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"Title"}]})", "",
