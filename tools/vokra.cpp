@@ -40,6 +40,7 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitWrite = 7;
 constexpr int kExitWarnings = 8;
+constexpr int kExitTooLarge = 9;
 
 struct ExitStatus {
     int code;
@@ -55,10 +56,15 @@ constexpr ExitStatus kExitStatuses[] = {
     {VOKRA_ERR_NOMEM, "out of memory"},
     {kExitWrite, "standard output cannot be written"},
     {kExitWarnings, "--lint: every input parsed, and some gave warnings"},
+    {kExitTooLarge, "an input is larger than --max-input"},
 };
 
 enum class Output { kJson, kPretty, kList, kLint };
 constexpr const char *kOutputFlags[] = {"", "--pretty", "--list", "--lint"};
+
+// The largest input read by default: 1 GiB, many times any real playlist,
+// yet an endless stream stops long before it fills the memory.
+constexpr size_t kDefaultMaxInput = size_t{1} << 30;
 
 // A parser option as given: the tool's flag, the library's name and value.
 struct ParserOption {
@@ -75,6 +81,7 @@ struct Options {
     int32_t format = VOKRA_FORMAT_AUTO;
     const char *encoding = nullptr;
     unsigned jobs = 1;
+    size_t max_input = kDefaultMaxInput;
     std::vector<ParserOption> parser_options;
     std::vector<const char *> files;  // "-": standard input
 };
@@ -119,6 +126,35 @@ std::string set_jobs(Options &opt, const char *text) {
     return "";
 }
 
+// A size in bytes, with K, M or G (either case) for KiB, MiB or GiB: at
+// least one byte, and at most half of what a size can hold, so that the
+// reading of one byte beyond it and the library's terminator always fit.
+struct SizeSuffix {
+    char letter;
+    unsigned shift;
+};
+constexpr SizeSuffix kSizeSuffixes[] = {{'K', 10}, {'M', 20}, {'G', 30}};
+
+std::string set_max_input(Options &opt, const char *text) {
+    constexpr size_t kLargest = SIZE_MAX / 2;
+    size_t n = 0;
+    const char *c = text;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        unsigned digit = static_cast<unsigned>(*c - '0');
+        n = n > (kLargest - digit) / 10 ? kLargest + 1 : n * 10 + digit;  // too large stays too large
+    }
+    for (const SizeSuffix &s : kSizeSuffixes)
+        if (c != text && (*c == s.letter || *c == s.letter + ('a' - 'A'))) {
+            n = n > (kLargest >> s.shift) ? kLargest + 1 : n << s.shift;
+            ++c;
+            break;
+        }
+    if (c == text || *c != '\0' || n < 1 || n > kLargest)
+        return std::string("--max-input takes a size such as 4096, 512K, 64M or 1G, not '") + text + "'";
+    opt.max_input = n;
+    return "";
+}
+
 std::string add_parser_option(Options &opt, const char *flag, const char *name, const char *value) {
     opt.parser_options.push_back({flag, name, value});
     return "";
@@ -138,6 +174,8 @@ constexpr Flag kFlags[] = {
     {"--ext", nullptr, "print the extended JSON (status, last error, ...) with a \"file\" member",
      [](Options &o, const char *) { o.ext = true; return std::string(); }},
     {"--jobs", "N", "parse up to N FILEs at once (1 to 256; output stays in order)", set_jobs},
+    {"--max-input", "SIZE", "refuse an input larger than SIZE bytes (K, M, G: KiB, MiB, GiB; default 1G)",
+     set_max_input},
     {"--title-comma", "first|last", "the #EXTINF title follows the first or the last comma",
      [](Options &o, const char *v) { return add_parser_option(o, "--title-comma", "title-comma", v); }},
     {"--headerless", nullptr, "read M3U text without #EXTM3U instead of refusing it",
@@ -284,12 +322,24 @@ const char *display_name(const char *arg) {
     out->resize(at + length);
 }
 
-// Reads the stream whole; false with errno set when reading fails.
-bool read_stream(std::FILE *in, std::string *out) {
+// The statuses of an input that was not parsed: nothing of it is printed
+// on standard output, and the reason goes to standard error.
+bool unread(int32_t status) { return status == VOKRA_ERR_IO || status == kExitTooLarge; }
+
+std::string too_large(size_t cap) { return "larger than --max-input (" + std::to_string(cap) + " bytes)"; }
+
+// Reads the stream whole, but never more than one byte beyond `cap`:
+// VOKRA_ERR_IO with errno set when reading fails, kExitTooLarge when the
+// stream holds more than `cap` bytes.
+int32_t read_stream(std::FILE *in, size_t cap, std::string *out) {
     char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) out->append(chunk, n);
-    return !std::ferror(in);
+    for (;;) {
+        size_t room = cap - out->size(), want = std::min(sizeof chunk, room + 1);
+        size_t n = std::fread(chunk, 1, want, in);
+        if (n > room) return kExitTooLarge;
+        out->append(chunk, n);
+        if (n < want) return std::ferror(in) ? VOKRA_ERR_IO : VOKRA_OK;
+    }
 }
 
 // Why the library's file entry could not read a file: the C library's text
@@ -303,21 +353,24 @@ std::string read_failure(const vokra_parser *p) {
 }
 
 // Reads a stream (standard input, or a pipe or device named as a FILE)
-// whole and parses it.
+// up to the cap and parses it.
 int32_t parse_stream(vokra_parser *p, const Options &opt, std::FILE *in, std::string *read_error) {
     std::string bytes;
     errno = 0;
-    if (!read_stream(in, &bytes)) {
-        *read_error = std::strerror(errno != 0 ? errno : EIO);
-        return VOKRA_ERR_IO;
+    int32_t status = read_stream(in, opt.max_input, &bytes);
+    if (status != VOKRA_OK) {
+        *read_error = status == kExitTooLarge ? too_large(opt.max_input) : std::strerror(errno != 0 ? errno : EIO);
+        return status;
     }
     return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
 }
 
-// Parses one input on the parser. A file goes to the library's file entry
-// with the format and the encoding; a pipe, socket or device has no size
-// for that entry to measure, so the tool reads it, as it reads standard
-// input. A read failure gives VOKRA_ERR_IO with its reason in *read_error.
+// Parses one input on the parser. A file goes to the library's file entry,
+// which reads no more than the size it measures, once the tool has refused
+// a file larger than the cap; a pipe, socket or device has no size to
+// measure, so the tool reads it up to the cap, as it reads standard input.
+// An input not read gives a status for which unread() holds, with its
+// reason in *read_error.
 int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::string *read_error) {
     if (arg == nullptr)
         return vokra_parser_parse_enc(p, reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
@@ -334,6 +387,11 @@ int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::s
         int32_t status = parse_stream(p, opt, in, read_error);
         std::fclose(in);
         return status;
+    }
+    if (measured && S_ISREG(info.st_mode) &&
+        static_cast<uintmax_t>(info.st_size) > static_cast<uintmax_t>(opt.max_input)) {
+        *read_error = too_large(opt.max_input);
+        return kExitTooLarge;
     }
     int32_t status = vokra_parser_parse_file_as(p, arg, opt.format, opt.encoding);
     if (status == VOKRA_ERR_IO) *read_error = read_failure(p);
@@ -476,7 +534,7 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg) noexcept {
         r.status = parse_input(p, opt, arg, &read_error);
         if (r.status == VOKRA_ERR_NOMEM) {
             r.out_of_memory = true;
-        } else if (r.status == VOKRA_ERR_IO) {
+        } else if (unread(r.status)) {
             appendf(&r.err, "vokra: %s: %s\n", name, read_error.c_str());
         } else if (opt.output == Output::kLint) {
             lint_result(p, name, r.status, &r);

@@ -316,6 +316,26 @@ const std::vector<Case> kCases = {
      {In::kPipe, "#EXTINF:1,\xC4\xE3\nsong.mp3\n"}, Out::kCapture, Expect::kJsonLines,
      R"({"items":[{"title":"\u00c4\u00e3"}]})", "", 0},
 
+    // --max-input: an endless stream stops one byte past the cap, as stdin
+    // and as a device named as a FILE; the sizes around the cap are in
+    // CliMaxInput below.
+    {"max_input_endless_stdin", {"--max-input=64k"}, {In::kFixture, "/dev/zero"}, Out::kCapture, Expect::kExact, "",
+     "vokra: <stdin>: larger than --max-input (65536 bytes)\n", 9},
+    {"max_input_endless_device", {"--max-input", "1M", "/dev/zero"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: /dev/zero: larger than --max-input (1048576 bytes)\n", 9},
+    {"max_input_zero", {"--max-input=0"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '0'" + kUsageTail, 2},
+    {"max_input_fraction", {"--max-input=1.5M"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '1.5M'" + kUsageTail, 2},
+    {"max_input_suffix_alone", {"--max-input=K"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not 'K'" + kUsageTail, 2},
+    {"max_input_negative", {"--max-input=-1"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '-1'" + kUsageTail, 2},
+    {"max_input_overflows", {"--max-input=99999999999999999999"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '99999999999999999999'" + kUsageTail, 2},
+    {"max_input_suffix_overflows", {"--max-input=17179869184G"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '17179869184G'" + kUsageTail, 2},
+
     // Parser options.
     {"title_comma_last", {"commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"Title"}]})", "",
      0},
@@ -393,6 +413,62 @@ TEST_P(Cli, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
+
+// --max-input=1K around its cap, for each way an input comes: an input of
+// the cap's size is parsed, one a byte larger is refused with nothing on
+// standard output.
+enum class Way { kStdinFile, kStdinPipe, kFile, kFileWithFormat };
+
+struct MaxInputCase {
+    const char *name;
+    Way way;
+    size_t size;
+};
+
+const MaxInputCase kMaxInputCases[] = {
+    {"stdin_under", Way::kStdinFile, 1023},       {"stdin_at", Way::kStdinFile, 1024},
+    {"stdin_over", Way::kStdinFile, 1025},        {"pipe_at", Way::kStdinPipe, 1024},
+    {"pipe_over", Way::kStdinPipe, 1025},         {"file_under", Way::kFile, 1023},
+    {"file_at", Way::kFile, 1024},                {"file_over", Way::kFile, 1025},
+    {"file_format_at", Way::kFileWithFormat, 1024}, {"file_format_over", Way::kFileWithFormat, 1025},
+};
+
+void PrintTo(const MaxInputCase &c, std::ostream *os) { *os << c.name; }
+
+class CliMaxInput : public ::testing::TestWithParam<MaxInputCase> {};
+
+TEST_P(CliMaxInput, RefusesOneByteBeyond) {
+    const MaxInputCase &c = GetParam();
+    std::string text = "#EXTM3U\n#EXTINF:1,t\nhttp://h/a\n";
+    text.resize(c.size, '\n');
+    TempDir dir;
+    std::string path = dir.file("list.m3u");
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<std::string> args = {"--max-input=1K"};
+    if (c.way == Way::kFileWithFormat) args.push_back("--format=m3u");
+    Input in = {In::kText, text};
+    if (c.way == Way::kStdinPipe) in.kind = In::kPipe;
+    if (c.way == Way::kFile || c.way == Way::kFileWithFormat) {
+        args.push_back(path);
+        in = {};
+    }
+    Outcome o = run_tool(args, in);
+    if (c.size <= 1024) {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(json_mismatch(R"({"format":"m3u","item_count":1})", o.out), "");
+        EXPECT_EQ(o.err, "");
+    } else {
+        std::string name = args.back() == path ? path : "<stdin>";
+        EXPECT_EQ(o.status, 9);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "vokra: " + name + ": larger than --max-input (1024 bytes)\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliMaxInput, ::testing::ValuesIn(kMaxInputCases),
+                         [](const ::testing::TestParamInfo<MaxInputCase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 // What an input prints follows the options alone: the same inputs in one run
 // and split over runs in every way (each run given the same standard
