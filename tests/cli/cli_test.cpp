@@ -205,6 +205,12 @@ const std::string kCueListing =
 const Input kTerminal{In::kTerminal, ""};
 Input fixture(const char *name) { return {In::kFixture, std::string(VOKRA_CLI_DATA) + "/" + name}; }
 
+// A --max-input value refused as a usage error.
+Case bad_max_input(const char *name, const std::string &value) {
+    return {name, {"--max-input=" + value}, {}, Out::kCapture, Expect::kExact, "",
+            "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '" + value + "'" + kUsageTail, 2};
+}
+
 // The members of the example's JSON are compared in depth by the library's
 // own tests; these cases check that the tool hands on the right document.
 const std::vector<Case> kCases = {
@@ -323,18 +329,12 @@ const std::vector<Case> kCases = {
      "vokra: <stdin>: larger than --max-input (65536 bytes)\n", 9},
     {"max_input_endless_device", {"--max-input", "1M", "/dev/zero"}, {}, Out::kCapture, Expect::kExact, "",
      "vokra: /dev/zero: larger than --max-input (1048576 bytes)\n", 9},
-    {"max_input_zero", {"--max-input=0"}, {}, Out::kCapture, Expect::kExact, "",
-     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '0'" + kUsageTail, 2},
-    {"max_input_fraction", {"--max-input=1.5M"}, {}, Out::kCapture, Expect::kExact, "",
-     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '1.5M'" + kUsageTail, 2},
-    {"max_input_suffix_alone", {"--max-input=K"}, {}, Out::kCapture, Expect::kExact, "",
-     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not 'K'" + kUsageTail, 2},
-    {"max_input_negative", {"--max-input=-1"}, {}, Out::kCapture, Expect::kExact, "",
-     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '-1'" + kUsageTail, 2},
-    {"max_input_overflows", {"--max-input=99999999999999999999"}, {}, Out::kCapture, Expect::kExact, "",
-     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '99999999999999999999'" + kUsageTail, 2},
-    {"max_input_suffix_overflows", {"--max-input=17179869184G"}, {}, Out::kCapture, Expect::kExact, "",
-     "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '17179869184G'" + kUsageTail, 2},
+    bad_max_input("max_input_zero", "0"),
+    bad_max_input("max_input_fraction", "1.5M"),
+    bad_max_input("max_input_suffix_alone", "K"),
+    bad_max_input("max_input_negative", "-1"),
+    bad_max_input("max_input_overflows", "99999999999999999999"),
+    bad_max_input("max_input_suffix_overflows", "17179869184G"),
 
     // Parser options.
     {"title_comma_last", {"commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"Title"}]})", "",
