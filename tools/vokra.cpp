@@ -2,11 +2,13 @@
 //
 //   vokra [OPTION]... [FILE]...
 //
-// One FILE gives the library's result JSON on one line (indented with
-// --pretty, a plain listing with --list); several give one line of the
-// extended JSON per FILE. With no FILE it reads standard input, or parses its
-// built-in example when standard input is a terminal. `vokra --help` lists
-// the options and the exit statuses; tools/vokra.1 describes them.
+// Each input prints the same way whatever the number of inputs: the
+// library's result JSON on one line (indented with --pretty, the extended
+// JSON naming its file with --ext, a plain listing with --list), so a batch
+// split over several runs prints the same lines. With no FILE it reads
+// standard input, or parses its built-in example when standard input is a
+// terminal. `vokra --help` lists the options and the exit statuses;
+// tools/vokra.1 describes them.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <yyjson.h>
 
@@ -37,6 +40,7 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitWrite = 7;
 constexpr int kExitWarnings = 8;
+constexpr int kExitTooLarge = 9;
 
 struct ExitStatus {
     int code;
@@ -52,10 +56,15 @@ constexpr ExitStatus kExitStatuses[] = {
     {VOKRA_ERR_NOMEM, "out of memory"},
     {kExitWrite, "standard output cannot be written"},
     {kExitWarnings, "--lint: every input parsed, and some gave warnings"},
+    {kExitTooLarge, "an input is larger than --max-input"},
 };
 
 enum class Output { kJson, kPretty, kList, kLint };
 constexpr const char *kOutputFlags[] = {"", "--pretty", "--list", "--lint"};
+
+// The largest input read by default: 1 GiB, many times any real playlist,
+// yet an endless stream stops long before it fills the memory.
+constexpr size_t kDefaultMaxInput = size_t{1} << 30;
 
 // A parser option as given: the tool's flag, the library's name and value.
 struct ParserOption {
@@ -72,6 +81,7 @@ struct Options {
     int32_t format = VOKRA_FORMAT_AUTO;
     const char *encoding = nullptr;
     unsigned jobs = 1;
+    size_t max_input = kDefaultMaxInput;
     std::vector<ParserOption> parser_options;
     std::vector<const char *> files;  // "-": standard input
 };
@@ -116,6 +126,35 @@ std::string set_jobs(Options &opt, const char *text) {
     return "";
 }
 
+// A size in bytes, with K, M or G (either case) for KiB, MiB or GiB: at
+// least one byte, and at most half of what a size can hold, so that the
+// reading of one byte beyond it and the library's terminator always fit.
+struct SizeSuffix {
+    char letter;
+    unsigned shift;
+};
+constexpr SizeSuffix kSizeSuffixes[] = {{'K', 10}, {'M', 20}, {'G', 30}};
+
+std::string set_max_input(Options &opt, const char *text) {
+    constexpr size_t kLargest = SIZE_MAX / 2;
+    size_t n = 0;
+    const char *c = text;
+    for (; *c >= '0' && *c <= '9'; ++c) {
+        unsigned digit = static_cast<unsigned>(*c - '0');
+        n = n > (kLargest - digit) / 10 ? kLargest + 1 : n * 10 + digit;  // too large stays too large
+    }
+    for (const SizeSuffix &s : kSizeSuffixes)
+        if (c != text && (*c == s.letter || *c == s.letter + ('a' - 'A'))) {
+            n = n > (kLargest >> s.shift) ? kLargest + 1 : n << s.shift;
+            ++c;
+            break;
+        }
+    if (c == text || *c != '\0' || n < 1 || n > kLargest)
+        return std::string("--max-input takes a size such as 4096, 512K, 64M or 1G, not '") + text + "'";
+    opt.max_input = n;
+    return "";
+}
+
 std::string add_parser_option(Options &opt, const char *flag, const char *name, const char *value) {
     opt.parser_options.push_back({flag, name, value});
     return "";
@@ -132,9 +171,11 @@ constexpr Flag kFlags[] = {
      [](Options &o, const char *) { return set_output(o, Output::kList); }},
     {"--lint", nullptr, "print the warnings only, as FILE:LINE: warning: TEXT",
      [](Options &o, const char *) { return set_output(o, Output::kLint); }},
-    {"--ext", nullptr, "print the extended JSON (status, last error, ...), also for one FILE",
+    {"--ext", nullptr, "print the extended JSON (status, last error, ...) with a \"file\" member",
      [](Options &o, const char *) { o.ext = true; return std::string(); }},
     {"--jobs", "N", "parse up to N FILEs at once (1 to 256; output stays in order)", set_jobs},
+    {"--max-input", "SIZE", "refuse an input larger than SIZE bytes (K, M, G: KiB, MiB, GiB; default 1G)",
+     set_max_input},
     {"--title-comma", "first|last", "the #EXTINF title follows the first or the last comma",
      [](Options &o, const char *v) { return add_parser_option(o, "--title-comma", "title-comma", v); }},
     {"--headerless", nullptr, "read M3U text without #EXTM3U instead of refusing it",
@@ -159,8 +200,9 @@ void usage(std::FILE *out) {
         "Parses each playlist FILE (- for standard input) and prints the result as JSON.\n"
         "With no FILE it reads standard input, or parses its built-in example playlist\n"
         "when standard input is a terminal.\n"
-        "One FILE: the library's result JSON on one line. Several FILEs: one line of\n"
-        "the extended JSON per FILE, in argument order, with a \"file\" member first.\n"
+        "Each input prints the library's result JSON on one line, in argument order,\n"
+        "or what an output option below asks for: the same for one FILE as for many,\n"
+        "so a batch split over several runs prints the same lines.\n"
         "A FILE that cannot be read prints nothing on standard output.\n\n"
         "Options:\n",
         out);
@@ -280,39 +322,80 @@ const char *display_name(const char *arg) {
     out->resize(at + length);
 }
 
-// Reads the stream whole; false with errno set when reading fails.
-bool read_stream(std::FILE *in, std::string *out) {
+// The statuses of an input that was not parsed: nothing of it is printed
+// on standard output, and the reason goes to standard error.
+bool unread(int32_t status) { return status == VOKRA_ERR_IO || status == kExitTooLarge; }
+
+std::string too_large(size_t cap) { return "larger than --max-input (" + std::to_string(cap) + " bytes)"; }
+
+// Reads the stream whole, but never more than one byte beyond `cap`:
+// VOKRA_ERR_IO with errno set when reading fails, kExitTooLarge when the
+// stream holds more than `cap` bytes.
+int32_t read_stream(std::FILE *in, size_t cap, std::string *out) {
     char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) out->append(chunk, n);
-    return !std::ferror(in);
+    for (;;) {
+        size_t room = cap - out->size(), want = std::min(sizeof chunk, room + 1);
+        size_t n = std::fread(chunk, 1, want, in);
+        if (n > room) return kExitTooLarge;
+        out->append(chunk, n);
+        if (n < want) return std::ferror(in) ? VOKRA_ERR_IO : VOKRA_OK;
+    }
 }
 
-// Parses one input on the parser. A file with detection goes to the
-// library's file entry; standard input, and a file with a chosen format,
-// are read here. A read failure gives VOKRA_ERR_IO with its reason in
-// *read_error.
+// Why the library's file entry could not read a file: the C library's text
+// of its error ("io: " left out), after the step that failed when the text
+// does not say it.
+std::string read_failure(const vokra_parser *p) {
+    std::string_view text = vokra_parser_last_error(p);
+    if (text.starts_with("io: ")) return std::string(text.substr(4));
+    int err = vokra_parser_last_errno(p);
+    return err != 0 ? std::string(text) + ": " + std::strerror(err) : std::string(text);
+}
+
+// Reads a stream (standard input, or a pipe or device named as a FILE)
+// up to the cap and parses it.
+int32_t parse_stream(vokra_parser *p, const Options &opt, std::FILE *in, std::string *read_error) {
+    std::string bytes;
+    errno = 0;
+    int32_t status = read_stream(in, opt.max_input, &bytes);
+    if (status != VOKRA_OK) {
+        *read_error = status == kExitTooLarge ? too_large(opt.max_input) : std::strerror(errno != 0 ? errno : EIO);
+        return status;
+    }
+    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
+}
+
+// Parses one input on the parser. A file goes to the library's file entry,
+// which reads no more than the size it measures, once the tool has refused
+// a file larger than the cap; a pipe, socket or device has no size to
+// measure, so the tool reads it up to the cap, as it reads standard input.
+// An input not read gives a status for which unread() holds, with its
+// reason in *read_error.
 int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::string *read_error) {
     if (arg == nullptr)
         return vokra_parser_parse_enc(p, reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
                                       opt.format, opt.encoding);
-    bool from_stdin = std::strcmp(arg, "-") == 0;
-    if (!from_stdin && opt.format == VOKRA_FORMAT_AUTO) {
-        int32_t status = vokra_parser_parse_file_enc(p, arg, opt.encoding);
-        if (status == VOKRA_ERR_IO) {
-            std::string_view why = vokra_parser_last_error(p);
-            if (why.starts_with("io: ")) why.remove_prefix(4);
-            *read_error = why;
+    if (std::strcmp(arg, "-") == 0) return parse_stream(p, opt, stdin, read_error);
+    struct stat info;
+    bool measured = stat(arg, &info) == 0;
+    if (measured && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        std::FILE *in = std::fopen(arg, "rb");
+        if (in == nullptr) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
         }
+        int32_t status = parse_stream(p, opt, in, read_error);
+        std::fclose(in);
         return status;
     }
-    std::string bytes;
-    std::FILE *in = from_stdin ? stdin : std::fopen(arg, "rb");
-    bool ok = in != nullptr && read_stream(in, &bytes);
-    if (!ok) *read_error = std::strerror(errno);
-    if (in != nullptr && !from_stdin) std::fclose(in);
-    if (!ok) return VOKRA_ERR_IO;
-    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
+    if (measured && S_ISREG(info.st_mode) &&
+        static_cast<uintmax_t>(info.st_size) > static_cast<uintmax_t>(opt.max_input)) {
+        *read_error = too_large(opt.max_input);
+        return kExitTooLarge;
+    }
+    int32_t status = vokra_parser_parse_file_as(p, arg, opt.format, opt.encoding);
+    if (status == VOKRA_ERR_IO) *read_error = read_failure(p);
+    return status;
 }
 
 // {"file": NAME} as yyjson's writer writes it with `flags`; false when it
@@ -441,9 +524,9 @@ void lint_result(const vokra_parser *p, const char *name, int32_t status, Report
     r->warned = warnings > 0;
 }
 
-// Parses one input and writes what it gave into a report. `several`: one
-// of several FILEs, which are printed as extended JSON naming their file.
-Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool several) noexcept {
+// Parses one input and writes what it gave into a report, the same way
+// whatever the other inputs of the run.
+Report run_one(vokra_parser *p, const Options &opt, const char *arg) noexcept {
     Report r;
     try {
         const char *name = display_name(arg);
@@ -451,17 +534,16 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg, bool severa
         r.status = parse_input(p, opt, arg, &read_error);
         if (r.status == VOKRA_ERR_NOMEM) {
             r.out_of_memory = true;
-        } else if (r.status == VOKRA_ERR_IO) {
+        } else if (unread(r.status)) {
             appendf(&r.err, "vokra: %s: %s\n", name, read_error.c_str());
         } else if (opt.output == Output::kLint) {
             lint_result(p, name, r.status, &r);
         } else if (opt.output == Output::kList) {
-            if (several) appendf(&r.out, "file: %s\n", name);
+            appendf(&r.out, "file: %s\n", name);
             list_result(p, r.status, &r.out);
         } else {
-            bool ext = opt.ext || several;
-            const char *json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
-            if (!render_json(json, ext ? arg : nullptr, opt.output == Output::kPretty, &r))
+            const char *json = opt.ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
+            if (!render_json(json, opt.ext ? arg : nullptr, opt.output == Output::kPretty, &r))
                 throw std::bad_alloc();
             if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
                 appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
@@ -532,10 +614,9 @@ bool emit(const Report &r, const char *arg, Tally *t) {
 // its JSON text and its report per thread.
 void run_all(const Options &opt, const std::vector<const char *> &inputs, const std::vector<vokra_parser *> &parsers,
              Tally *t) {
-    bool several = opt.files.size() > 1;
     auto one_by_one = [&](vokra_parser *p) {
         for (const char *arg : inputs)
-            if (!emit(run_one(p, opt, arg, several), arg, t)) return;
+            if (!emit(run_one(p, opt, arg), arg, t)) return;
     };
     if (parsers.size() == 1) return one_by_one(parsers[0]);
     struct Slot {
@@ -549,7 +630,7 @@ void run_all(const Options &opt, const std::vector<const char *> &inputs, const 
     size_t printed = 0;  // reports printed, or all of them once printing stopped
     auto work = [&](vokra_parser *p) {
         for (size_t i; (i = next.fetch_add(1)) < inputs.size();) {
-            Report r = run_one(p, opt, inputs[i], several);
+            Report r = run_one(p, opt, inputs[i]);
             std::unique_lock<std::mutex> lock(mutex);
             slots[i].report = std::move(r);
             slots[i].done = true;

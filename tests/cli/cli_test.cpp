@@ -1,7 +1,7 @@
 // The vokra tool run as a user runs it: arguments, standard input (text, a
-// fixture or a terminal), standard output (captured, a full disk or a closed
-// pipe), and what comes back on standard output, standard error and as the
-// exit status. JSON output is read back and compared member by member.
+// fixture, a pipe or a terminal), standard output (captured, a full disk or
+// a closed pipe), and what comes back on standard output, standard error and
+// as the exit status. JSON output is read back and compared member by member.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -25,12 +25,12 @@
 
 namespace {
 
-enum class In { kText, kFixture, kTerminal };
+enum class In { kText, kFixture, kPipe, kTerminal };
 enum class Out { kCapture, kFull, kClosedPipe, kClosedPipeIgnored };
 
 struct Input {
     In kind = In::kText;
-    std::string value;  // the text, or the fixture's name
+    std::string value;  // the text (also of the pipe), or the fixture's name
 };
 
 struct Outcome {
@@ -62,7 +62,18 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
     TempDir dir;
     std::string in_path = in.kind == In::kFixture ? in.value : dir.file("stdin");
     if (in.kind == In::kText) std::ofstream(in_path, std::ios::binary) << in.value;
-    int terminal = -1;
+    int terminal = -1, in_pipe[2] = {-1, -1};
+    // The pipe holds its whole text before the tool starts: a small text
+    // fits in its buffer.
+    if (in.kind == In::kPipe) {
+        if (pipe(in_pipe) != 0) return {};
+        bool written = write(in_pipe[1], in.value.data(), in.value.size()) == static_cast<ssize_t>(in.value.size());
+        close(in_pipe[1]);
+        if (!written) {
+            close(in_pipe[0]);
+            return {};
+        }
+    }
     if (in.kind == In::kTerminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY);
         if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
@@ -82,7 +93,7 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
 
     pid_t pid = fork();
     if (pid == 0) {
-        int fd_in = open(in_path.c_str(), O_RDONLY | O_NOCTTY);
+        int fd_in = in_pipe[0] >= 0 ? in_pipe[0] : open(in_path.c_str(), O_RDONLY | O_NOCTTY);
         int fd_out = pipe_fds[1] >= 0 ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int fd_err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd_in < 0 || fd_out < 0 || fd_err < 0 || chdir(VOKRA_CLI_DATA) != 0) _exit(126);
@@ -94,6 +105,7 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
         _exit(127);
     }
     if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+    if (in_pipe[0] >= 0) close(in_pipe[0]);
     Outcome o;
     int wstatus = 0;
     if (pid > 0 && waitpid(pid, &wstatus, 0) == pid)
@@ -193,6 +205,12 @@ const std::string kCueListing =
 const Input kTerminal{In::kTerminal, ""};
 Input fixture(const char *name) { return {In::kFixture, std::string(VOKRA_CLI_DATA) + "/" + name}; }
 
+// A --max-input value refused as a usage error.
+Case bad_max_input(const char *name, const std::string &value) {
+    return {name, {"--max-input=" + value}, {}, Out::kCapture, Expect::kExact, "",
+            "vokra: --max-input takes a size such as 4096, 512K, 64M or 1G, not '" + value + "'" + kUsageTail, 2};
+}
+
 // The members of the example's JSON are compared in depth by the library's
 // own tests; these cases check that the tool hands on the right document.
 const std::vector<Case> kCases = {
@@ -210,7 +228,9 @@ const std::vector<Case> kCases = {
     {"json_is_the_library_text", {"album.cue"}, {}, Out::kCapture, Expect::kJsonLines, kCueLine, "", 0},
     {"pretty", {"--pretty"}, kTerminal, Out::kCapture, Expect::kPrettyJson, kExampleJson, "", 0},
     {"list", {"--list"}, kTerminal, Out::kCapture, Expect::kContains,
-     "format: m3u (0)\nstatus: 0\nitems: 3\n[0] https://example.com/live/news.m3u8\n    title: Example News\n", "", 0},
+     "file: (built-in example)\nformat: m3u (0)\nstatus: 0\nitems: 3\n"
+     "[0] https://example.com/live/news.m3u8\n    title: Example News\n",
+     "", 0},
     {"list_cue_sheet", {"--list", "album.cue"}, {}, Out::kCapture, Expect::kContains, kCueListing, "", 0},
     {"refused_manifest", {"media.m3u8"}, {}, Out::kCapture, Expect::kJsonLines, R"({"format":"m3u8-hls"})",
      "vokra: media.m3u8: " + kHlsError + "\n", 3},
@@ -222,9 +242,13 @@ const std::vector<Case> kCases = {
      "vokra: no-such.m3u: No such file or directory\n", 5},
     {"folder", {"--format=cue", "."}, {}, Out::kCapture, Expect::kExact, "", "vokra: .: Is a directory\n", 5},
 
-    // Several files: NDJSON of the extended JSON, "file" first; the first failure is the status.
-    {"several_files",
-     {"album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"},
+    // Several files print as one does: the library's text a line; with --ext,
+    // the extended JSON with "file" first. The first failure is the status.
+    {"several_files", {"album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"}, {}, Out::kCapture, Expect::kJsonLines,
+     kCueLine + "\n" + R"({"format":"m3u8-hls","item_count":0})" + "\n" + R"({"format":"m3u","item_count":2})",
+     "vokra: media.m3u8: " + kHlsError + "\nvokra: no-such.m3u: No such file or directory\n", 3},
+    {"several_files_ext",
+     {"--ext", "album.cue", "media.m3u8", "no-such.m3u", "warn.m3u"},
      {},
      Out::kCapture,
      Expect::kJsonLines,
@@ -235,7 +259,7 @@ const std::vector<Case> kCases = {
      "vokra: media.m3u8: " + kHlsError + "\nvokra: no-such.m3u: No such file or directory\n",
      3},
     {"several_files_jobs",
-     {"--jobs", "3", "no-such.m3u", "album.cue", "media.m3u8", "warn.m3u"},
+     {"--ext", "--jobs", "3", "no-such.m3u", "album.cue", "media.m3u8", "warn.m3u"},
      {},
      Out::kCapture,
      Expect::kJsonLines,
@@ -290,6 +314,27 @@ const std::vector<Case> kCases = {
      "vokra: --pretty: No such file or directory\n", 5},
     {"encoding", {"--encoding=latin1", "commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"item_count":1})", "",
      0},
+    // The bytes C4 E3 are one GBK character (the unnamed chain's first
+    // step) and two Latin-1 ones: the named encoding reaches the file entry.
+    {"format_and_encoding_of_a_file", {"--headerless", "--format=m3u", "--encoding=latin1", "latin1.m3u"}, {},
+     Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"\u00c4\u00e3"}]})", "", 0},
+    {"format_and_encoding_of_a_pipe", {"--headerless", "--format=m3u", "--encoding=latin1", "/dev/stdin"},
+     {In::kPipe, "#EXTINF:1,\xC4\xE3\nsong.mp3\n"}, Out::kCapture, Expect::kJsonLines,
+     R"({"items":[{"title":"\u00c4\u00e3"}]})", "", 0},
+
+    // --max-input: an endless stream stops one byte past the cap, as stdin
+    // and as a device named as a FILE; the sizes around the cap are in
+    // CliMaxInput below.
+    {"max_input_endless_stdin", {"--max-input=64k"}, {In::kFixture, "/dev/zero"}, Out::kCapture, Expect::kExact, "",
+     "vokra: <stdin>: larger than --max-input (65536 bytes)\n", 9},
+    {"max_input_endless_device", {"--max-input", "1M", "/dev/zero"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: /dev/zero: larger than --max-input (1048576 bytes)\n", 9},
+    bad_max_input("max_input_zero", "0"),
+    bad_max_input("max_input_fraction", "1.5M"),
+    bad_max_input("max_input_suffix_alone", "K"),
+    bad_max_input("max_input_negative", "-1"),
+    bad_max_input("max_input_overflows", "99999999999999999999"),
+    bad_max_input("max_input_suffix_overflows", "17179869184G"),
 
     // Parser options.
     {"title_comma_last", {"commas.m3u"}, {}, Out::kCapture, Expect::kJsonLines, R"({"items":[{"title":"Title"}]})", "",
@@ -369,6 +414,115 @@ TEST_P(Cli, Run) {
 INSTANTIATE_TEST_SUITE_P(Table, Cli, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &param) { return std::string(param.param.name); });
 
+// --max-input=1K around its cap, for each way an input comes: an input of
+// the cap's size is parsed, one a byte larger is refused with nothing on
+// standard output.
+enum class Way { kStdinFile, kStdinPipe, kFile, kFileWithFormat };
+
+struct MaxInputCase {
+    const char *name;
+    Way way;
+    size_t size;
+};
+
+const MaxInputCase kMaxInputCases[] = {
+    {"stdin_under", Way::kStdinFile, 1023},       {"stdin_at", Way::kStdinFile, 1024},
+    {"stdin_over", Way::kStdinFile, 1025},        {"pipe_at", Way::kStdinPipe, 1024},
+    {"pipe_over", Way::kStdinPipe, 1025},         {"file_under", Way::kFile, 1023},
+    {"file_at", Way::kFile, 1024},                {"file_over", Way::kFile, 1025},
+    {"file_format_at", Way::kFileWithFormat, 1024}, {"file_format_over", Way::kFileWithFormat, 1025},
+};
+
+void PrintTo(const MaxInputCase &c, std::ostream *os) { *os << c.name; }
+
+class CliMaxInput : public ::testing::TestWithParam<MaxInputCase> {};
+
+TEST_P(CliMaxInput, RefusesOneByteBeyond) {
+    const MaxInputCase &c = GetParam();
+    std::string text = "#EXTM3U\n#EXTINF:1,t\nhttp://h/a\n";
+    text.resize(c.size, '\n');
+    TempDir dir;
+    std::string path = dir.file("list.m3u");
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<std::string> args = {"--max-input=1K"};
+    if (c.way == Way::kFileWithFormat) args.push_back("--format=m3u");
+    Input in = {In::kText, text};
+    if (c.way == Way::kStdinPipe) in.kind = In::kPipe;
+    if (c.way == Way::kFile || c.way == Way::kFileWithFormat) {
+        args.push_back(path);
+        in = {};
+    }
+    Outcome o = run_tool(args, in);
+    if (c.size <= 1024) {
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(json_mismatch(R"({"format":"m3u","item_count":1})", o.out), "");
+        EXPECT_EQ(o.err, "");
+    } else {
+        std::string name = args.back() == path ? path : "<stdin>";
+        EXPECT_EQ(o.status, 9);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "vokra: " + name + ": larger than --max-input (1024 bytes)\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliMaxInput, ::testing::ValuesIn(kMaxInputCases),
+                         [](const ::testing::TestParamInfo<MaxInputCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// What an input prints follows the options alone: the same inputs in one run
+// and split over runs in every way (each run given the same standard
+// input, which only the run naming "-" reads) print the same bytes, on
+// standard output and on standard error.
+const std::vector<std::string> kBatch = {"warn.m3u", "-", "no-such.m3u", "media.m3u8"};
+
+struct SplitCase {
+    const char *name;
+    std::vector<std::string> flags;
+};
+
+const SplitCase kSplitCases[] = {
+    {"json", {}},
+    {"pretty", {"--pretty"}},
+    {"ext", {"--ext"}},
+    {"ext_pretty", {"--ext", "--pretty"}},
+    {"list", {"--list"}},
+    {"lint", {"--lint"}},
+    {"ext_jobs", {"--ext", "--jobs=3"}},
+};
+
+void PrintTo(const SplitCase &c, std::ostream *os) { *os << c.name; }
+
+class CliSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(CliSplit, EveryWayOfSplittingPrintsTheSame) {
+    const SplitCase &c = GetParam();
+    auto run_part = [&](size_t from, size_t to) {
+        std::vector<std::string> args = c.flags;
+        args.insert(args.end(), kBatch.begin() + from, kBatch.begin() + to);
+        return run_tool(args, fixture("album.cue"));
+    };
+    Outcome whole = run_part(0, kBatch.size());
+    ASSERT_FALSE(whole.out.empty());
+    ASSERT_NE(whole.err.find("no-such.m3u"), std::string::npos) << whole.err;
+    // Bit i of `cuts` set: a run ends after input i.
+    for (unsigned cuts = 1; cuts < 1u << (kBatch.size() - 1); ++cuts) {
+        std::string out, err;
+        for (size_t from = 0, i = 0; i < kBatch.size(); ++i)
+            if (i + 1 == kBatch.size() || (cuts >> i & 1u) != 0) {
+                Outcome part = run_part(from, i + 1);
+                out += part.out;
+                err += part.err;
+                from = i + 1;
+            }
+        EXPECT_EQ(out, whole.out) << "cuts " << cuts;
+        EXPECT_EQ(err, whole.err) << "cuts " << cuts;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliSplit, ::testing::ValuesIn(kSplitCases),
+                         [](const ::testing::TestParamInfo<SplitCase> &param) { return std::string(param.param.name); });
+
 // Every option --help lists is in the manual page and none is missing from
 // --help: the options as `--name` words of each text.
 std::set<std::string> option_words(const std::string &text) {
@@ -394,7 +548,7 @@ TEST(CliDocs, ManualPageNamesTheOptionsOfHelp) {
 // What the tool prints for one file, built here from the library's own text:
 // read back, the "file" member inserted first, written again (indented with
 // --pretty); a name that is not UTF-8 goes with its stray bytes as U+FFFD and
-// every character beyond ASCII escaped. Without a name (one FILE, no --ext)
+// every character beyond ASCII escaped. Without a name (no --ext)
 // the compact text is the library's as it stands.
 std::string reference_output(const std::string &path, const char *name, bool ext, bool pretty) {
     vokra_parser *p = vokra_parser_new();
@@ -441,7 +595,7 @@ const NamedInput kNamedInputs[] = {
 struct BytesCase {
     const char *name;
     std::vector<std::string> flags;
-    bool several;  // every input in one run, else one run each
+    bool several;  // every input in one run, else one run each: the same bytes
 };
 
 const BytesCase kBytesCases[] = {
@@ -451,8 +605,9 @@ const BytesCase kBytesCases[] = {
     {"one_ext_pretty", {"--ext", "--pretty"}, false},
     {"several", {}, true},
     {"several_pretty", {"--pretty"}, true},
-    {"several_jobs", {"--jobs=3"}, true},
-    {"several_jobs_pretty", {"--jobs=2", "--pretty"}, true},
+    {"several_ext", {"--ext"}, true},
+    {"several_ext_jobs", {"--ext", "--jobs=3"}, true},
+    {"several_ext_jobs_pretty", {"--ext", "--jobs=2", "--pretty"}, true},
 };
 
 void PrintTo(const BytesCase &c, std::ostream *os) { *os << c.name; }
@@ -468,7 +623,7 @@ TEST_P(CliJsonBytes, AsTheLibraryTextWithTheFileMember) {
         paths.push_back(dir.file(in.name));
         std::ofstream(paths.back(), std::ios::binary) << in.bytes;
     }
-    bool ext = c.several || std::find(c.flags.begin(), c.flags.end(), "--ext") != c.flags.end();
+    bool ext = std::find(c.flags.begin(), c.flags.end(), "--ext") != c.flags.end();
     bool pretty = std::find(c.flags.begin(), c.flags.end(), "--pretty") != c.flags.end();
     std::string want, got;
     for (const std::string &path : paths) want += reference_output(path, ext ? path.c_str() : nullptr, ext, pretty);
@@ -492,8 +647,8 @@ TEST_P(CliJsonBytes, AsTheLibraryTextWithTheFileMember) {
 INSTANTIATE_TEST_SUITE_P(Table, CliJsonBytes, ::testing::ValuesIn(kBytesCases),
                          [](const ::testing::TestParamInfo<BytesCase> &param) { return std::string(param.param.name); });
 
-// A batch through --jobs prints, line by line, what each file prints alone
-// with --ext, and ends with the status of the first file that failed.
+// A batch through --jobs prints, line by line, what each file prints alone,
+// and ends with the status of the first file that failed.
 TEST(CliCorpus, JobsEqualsOneByOne) {
     VOKRA_SKIP_WITHOUT_CORPUS();
     std::vector<std::string> files;
@@ -507,7 +662,7 @@ TEST(CliCorpus, JobsEqualsOneByOne) {
         want_err += one.err;
         if (want_status == 0) want_status = one.status;
     }
-    std::vector<std::string> args = {"--jobs=4"};
+    std::vector<std::string> args = {"--ext", "--jobs=4"};
     args.insert(args.end(), files.begin(), files.end());
     Outcome batch = run_tool(args);
     EXPECT_EQ(lines_of(batch.out).size(), files.size());
