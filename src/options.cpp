@@ -88,6 +88,7 @@ int32_t set_option(ParseResult &r, ParseOptions &options, const char *name, cons
         if (row.set(options, value)) {
             // A failure of an earlier call no longer describes the object.
             r.last_error[0] = '\0';
+            r.last_errno = 0;
             return VOKRA_OK;
         }
         set_error(r, kMsgBadValue, name);

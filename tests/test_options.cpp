@@ -4,6 +4,9 @@
 // a set option lasts through clears and parses.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,19 +214,25 @@ TEST(Options, SuccessClearsTheLastErrorOnly) {
          "HLS manifest detected; not parsed as playlist items"},
         {"failed set_option", [](vokra_parser *p) { vokra_parser_set_option(p, "cue-file", "nowhere"); },
          "bad value for option cue-file"},
+        {"failed file read",
+         [](vokra_parser *p) { vokra_parser_parse_file(p, "/nonexistent/list.m3u"); },
+         nullptr},
     };
     for (const Row &row : rows) {
         ParserPtr p = new_parser();
         ASSERT_EQ(parse_with(p.get(), "#EXTM3U\n#EXTINF:1,a\na.mp3\n#EXT-X-UNKNOWN\n"), VOKRA_OK);
         row.fail(p.get());
-        ASSERT_STREQ(vokra_parser_last_error(p.get()), row.message) << row.label;
+        const std::string message = row.message != nullptr ? row.message : "io: " + std::string(std::strerror(ENOENT));
+        ASSERT_EQ(vokra_parser_last_error(p.get()), message) << row.label;
+        EXPECT_EQ(vokra_parser_last_errno(p.get()), row.message != nullptr ? 0 : ENOENT) << row.label;
         // The whole result as before, but for the message.
         std::string want = vokra_parser_result_json_ext(p.get());
-        const std::string failed = std::string("\"last_error\":\"") + row.message + "\"";
+        const std::string failed = std::string("\"last_error\":\"") + message + "\"";
         ASSERT_NE(want.find(failed), std::string::npos) << want;
         want.replace(want.find(failed), failed.size(), "\"last_error\":\"\"");
         EXPECT_EQ(vokra_parser_set_option(p.get(), "title-comma", "last"), VOKRA_OK) << row.label;
         EXPECT_STREQ(vokra_parser_last_error(p.get()), "") << row.label;
+        EXPECT_EQ(vokra_parser_last_errno(p.get()), 0) << row.label;
         EXPECT_EQ(vokra_parser_result_json_ext(p.get()), want) << row.label;
     }
 }

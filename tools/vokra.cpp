@@ -176,12 +176,18 @@ constexpr Flag kFlags[] = {
     {"--jobs", "N", "parse up to N FILEs at once (1 to 256; output stays in order)", set_jobs},
     {"--max-input", "SIZE", "refuse an input larger than SIZE bytes (K, M, G: KiB, MiB, GiB; default 1G)",
      set_max_input},
-    {"--title-comma", "first|last", "the #EXTINF title follows the first or the last comma",
+    {"--title-comma", "last|first|after-attributes",
+     "the #EXTINF title follows the last comma, the first, or the first after the attributes",
      [](Options &o, const char *v) { return add_parser_option(o, "--title-comma", "title-comma", v); }},
-    {"--headerless", nullptr, "read M3U text without #EXTM3U instead of refusing it",
+    {"--headerless", nullptr, "read M3U text without #EXTM3U instead of refusing it (and --detection=lenient)",
      [](Options &o, const char *) {
+         // Detection must call such a text M3U for the option to matter on a FILE.
+         add_parser_option(o, "--headerless", "detection", "lenient");
          return add_parser_option(o, "--headerless", "headerless-m3u", "accept");
      }},
+    {"--detection", "strict|lenient",
+     "lenient: also detect headerless lists, sheets without FILE, blank input, the --schemes URLs",
+     [](Options &o, const char *v) { return add_parser_option(o, "--detection", "detection", v); }},
     {"--schemes", "LIST|*", "URL schemes a streaming list keeps (default http,https,rtsp)",
      [](Options &o, const char *v) {
          return add_parser_option(o, "--schemes", "streaming-schemes", v);
