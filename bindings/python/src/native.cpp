@@ -12,6 +12,8 @@
 #include <nanobind/stl/string.h>
 #include <nanobind/stl/vector.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,6 +36,10 @@ struct PyTypes {
     nb::object status;     // vokra.Status
     nb::object attr_view;  // vokra.AttrView
     nb::object to_dict;    // vokra._types.result_to_dict
+    nb::object reduce;     // vokra._snapshot: pickling as a copy,
+    nb::object equal;      // value equality and hash,
+    nb::object hash;
+    nb::object describe;   // a Result's repr
 };
 
 PyTypes &py_types() {
@@ -43,8 +49,10 @@ PyTypes &py_types() {
     // after the interpreter is gone.
     static PyTypes *types = [] {
         nb::module_ m = nb::module_::import_("vokra._types");
-        return new PyTypes{m.attr("Format"), m.attr("Status"), m.attr("AttrView"),
-                           m.attr("result_to_dict")};
+        nb::module_ s = nb::module_::import_("vokra._snapshot");
+        return new PyTypes{m.attr("Format"),        m.attr("Status"),      m.attr("AttrView"),
+                           m.attr("result_to_dict"), s.attr("reduce"),      s.attr("values_equal"),
+                           s.attr("values_hash"),    s.attr("describe_result")};
     }();
     return *types;
 }
@@ -128,7 +136,12 @@ public:
     struct Lease {
         vokra_parser *parser = nullptr;
         uint64_t generation = 0;
+        size_t input = 0;  // the size of the input parsed on it
     };
+
+    // A record of a larger input is cleared before it is kept: the spare
+    // would hold the whole result and its buffers until the next parse.
+    static constexpr size_t kKeepLimit = size_t{1} << 20;
 
     Pool() = default;
     Pool(const Pool &) = delete;
@@ -146,6 +159,7 @@ public:
     }
 
     void give(Lease lease) {
+        if (lease.input > kKeepLimit) vokra_parser_clear(lease.parser);
         std::lock_guard<std::mutex> lock(mutex_);
         if (spare_ == nullptr && lease.generation == generation_) spare_ = lease.parser;
         else vokra_parser_free(lease.parser);
@@ -173,6 +187,13 @@ public:
     std::vector<std::pair<std::string, std::string>> options() {
         std::lock_guard<std::mutex> lock(mutex_);
         return options_;
+    }
+
+    // The number of items the spare object holds, -1 without one: what a
+    // Parser keeps between parses.
+    int32_t spare_items() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return spare_ == nullptr ? -1 : vokra_parser_item_count(spare_);
     }
 
 private:
@@ -356,21 +377,51 @@ PyObject *item_attrs(PyObject *self, void *) {
 }
 
 PyGetSetDef kItemFields[] = {
-    {"index", item_index, nullptr, "the entry's place in the result, from 0", nullptr},
-    {"location", item_text<vokra_parser_item_location>, nullptr, "path or URL (None: absent)", nullptr},
-    {"title", item_text<vokra_parser_item_title>, nullptr, "title, \"\" when none (None: absent)", nullptr},
-    {"duration_ms", item_int<vokra_parser_item_duration_ms>, nullptr, "#EXTINF seconds * 1000, -1 when none", nullptr},
+    {"index", item_index, nullptr, "int: the entry's place in the result, from 0", nullptr},
+    {"location", item_text<vokra_parser_item_location>, nullptr, "str | None: path or URL (None: absent)", nullptr},
+    {"title", item_text<vokra_parser_item_title>, nullptr, "str | None: title, \"\" when none (None: absent)",
+     nullptr},
+    {"duration_ms", item_int<vokra_parser_item_duration_ms>, nullptr, "int: #EXTINF seconds * 1000, -1 when none",
+     nullptr},
     {"duration_exact_ms", item_optional<vokra_parser_item_duration_exact_ms>, nullptr,
-     "the #EXTINF number in ms, fraction included; None when none or negative", nullptr},
+     "int | None: the #EXTINF number in ms, fraction included; None when none or negative", nullptr},
     // -1 both for none and for a written -1, as the library answers.
-    {"extinf_number", item_int<vokra_parser_item_extinf_number>, nullptr, "the #EXTINF number, -1 when none", nullptr},
-    {"release_date", item_int<vokra_parser_item_release_date>, nullptr, "IMDb date playlists: the date, else 0", nullptr},
-    {"group", item_text<vokra_parser_item_group>, nullptr, "the streaming-list group, None when none", nullptr},
-    {"attributes", item_getter<item_attributes>, nullptr, "(key, value) pairs in input order", nullptr},
-    {"attrs", item_attrs, nullptr, "the attributes as an AttrView mapping", nullptr},
-    {"options", item_getter<item_options>, nullptr, "(tag, value) pairs of #EXTVLCOPT:, #KODIPROP:, #EXTHTTP:", nullptr},
+    {"extinf_number", item_int<vokra_parser_item_extinf_number>, nullptr, "int: the #EXTINF number, -1 when none",
+     nullptr},
+    {"release_date", item_int<vokra_parser_item_release_date>, nullptr,
+     "int: IMDb date playlists: the date as YYYYMMDD, else 0", nullptr},
+    {"group", item_text<vokra_parser_item_group>, nullptr, "str | None: the streaming-list group, None when none",
+     nullptr},
+    {"attributes", item_getter<item_attributes>, nullptr,
+     "tuple[tuple[str, str], ...]: (key, value) pairs in input order, repeated keys kept", nullptr},
+    {"attrs", item_attrs, nullptr, "AttrView: the attributes as a read-only mapping, keys ASCII case folded", nullptr},
+    {"options", item_getter<item_options>, nullptr,
+     "tuple[tuple[str, str], ...]: (tag, value) pairs of #EXTVLCOPT:, #KODIPROP:, #EXTHTTP:", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
+
+// Pickling, equality and hashing go through vokra._snapshot, which reads
+// the fields as any caller does.
+PyObject *item_reduce(PyObject *self, PyObject *) {
+    return slot_result([&] { return py_types().reduce(nb::handle(self)); });
+}
+
+PyObject *item_richcompare(PyObject *self, PyObject *other, int op) {
+    if (op != Py_EQ && op != Py_NE) Py_RETURN_NOTIMPLEMENTED;
+    return slot_result([&] {
+        nb::object same = py_types().equal(nb::handle(self), nb::handle(other));
+        if (op == Py_NE && !same.is(nb::handle(Py_NotImplemented))) return nb::object(nb::bool_(!nb::cast<bool>(same)));
+        return same;
+    });
+}
+
+Py_hash_t item_hash(PyObject *self) {
+    PyObject *h = slot_result([&] { return py_types().hash(nb::handle(self)); });
+    if (h == nullptr) return -1;
+    Py_hash_t value = PyLong_AsSsize_t(h);
+    Py_DECREF(h);
+    return value;
+}
 
 // attr(key, default=None): the library's lookup of the first matching key.
 PyObject *item_attr(PyObject *self, PyObject *args, PyObject *kwargs) {
@@ -389,7 +440,11 @@ PyObject *item_attr(PyObject *self, PyObject *args, PyObject *kwargs) {
 
 PyMethodDef kItemMethods[] = {
     {"attr", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(item_attr)), METH_VARARGS | METH_KEYWORDS,
-     "attr(key, default=None): the value of the first attribute whose key matches, ASCII case folded"},
+     "attr(key: str, default: object = None) -> str | object\n\n"
+     "The value of the first attribute whose key matches, ASCII letters compared without regard to case; "
+     "`default` when none does."},
+    {"__reduce__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(item_reduce)), METH_NOARGS,
+     "__reduce__() -> tuple\n\nPickles the item as a vokra.ItemSnapshot of its fields."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -411,7 +466,11 @@ nb::object make_item_type() {
         {Py_tp_getset, kItemFields},
         {Py_tp_methods, kItemMethods},
         {Py_tp_repr, reinterpret_cast<void *>(item_repr)},
-        {Py_tp_doc, const_cast<char *>("An entry of a Result: an M3U entry, a streaming-list entry or a CUE track.")},
+        {Py_tp_richcompare, reinterpret_cast<void *>(item_richcompare)},
+        {Py_tp_hash, reinterpret_cast<void *>(item_hash)},
+        {Py_tp_doc, const_cast<char *>("An entry of a Result: an M3U entry, a streaming-list entry or a CUE track.\n\n"
+                                       "Read-only; equal to another Item (or ItemSnapshot) with the same fields, "
+                                       "its index left out, and hashed by them. Keeps its Result alive.")},
         {0, nullptr},
     };
     return make_type("vokra.Item", slots, &g_item_type);
@@ -490,11 +549,28 @@ nb::object Seq<Track>::iter() const {
     return nb::iter(all);
 }
 
+// The Python names of a sequence view, for its signatures and repr.
+struct SeqNames {
+    const char *type;     // "Items"
+    const char *element;  // "Item"
+    const char *noun;     // "item"
+    const char *doc;
+};
+
 template <class Element>
-void bind_seq(nb::module_ &m, const char *name) {
+void bind_seq(nb::module_ &m, const SeqNames &names) {
     using S = Seq<Element>;
-    nb::class_<S>(m, name)
-        .def("__len__", &S::size)
+    std::string element = names.element;
+    nb::class_<S>(m, names.type, names.doc)
+        .def("__len__", &S::size, nb::sig("def __len__(self) -> int"))
+        .def("__repr__",
+             [names](const S &s) {
+                 int32_t n = s.size();
+                 return "<vokra." + std::string(names.type) + ", " + std::to_string(n) + " " + names.noun +
+                        (n == 1 ? "" : "s") + ">";
+             })
+        .def("__reduce__", [](nb::handle self) { return py_types().reduce(self); },
+             nb::sig("def __reduce__(self) -> tuple[object, ...]"), "Pickles the view as a tuple of copies.")
         .def("__getitem__",
              [](const S &s, nb::handle key) -> nb::object {
                  if (PySlice_Check(key.ptr())) {
@@ -510,8 +586,10 @@ void bind_seq(nb::module_ &m, const char *name) {
                  Py_ssize_t i = PyNumber_AsSsize_t(key.ptr(), PyExc_IndexError);
                  if (i == -1 && PyErr_Occurred()) throw nb::python_error();
                  return s.at(i);
-             })
-        .def("__iter__", &S::iter);
+             },
+             nb::sig(("def __getitem__(self, index: int | slice) -> " + element + " | list[" + element + "]").c_str()),
+             "The element at `index` (negative from the end), or a list for a slice.")
+        .def("__iter__", &S::iter, nb::sig(("def __iter__(self) -> collections.abc.Iterator[" + element + "]").c_str()));
 }
 
 // --- parsing -----------------------------------------------------------------
@@ -551,15 +629,17 @@ private:
 };
 
 // Runs `parse` on a parser object of the pool without the GIL and wraps the
-// outcome. The Result exists also for a failed parse; NOMEM without an object.
-template <class Parse>
-nb::object run(const std::shared_ptr<Pool> &pool, Parse parse) {
+// outcome; `input_size(status)` tells how much it read. The Result exists also
+// for a failed parse; NOMEM without an object.
+template <class Parse, class InputSize>
+nb::object run(const std::shared_ptr<Pool> &pool, Parse parse, InputSize input_size) {
     Pool::Lease lease;
     int32_t status;
     {
         nb::gil_scoped_release unlocked;
         lease = pool->take();
         status = lease.parser != nullptr ? parse(lease.parser) : VOKRA_ERR_NOMEM;
+        lease.input = input_size(status);
     }
     std::unique_ptr<Result> result(new (std::nothrow) Result(pool, lease, status));
     if (result == nullptr) {
@@ -575,11 +655,30 @@ struct Parser {
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 };
 
+// The size of a file just parsed, for Pool::give: nothing read when it could
+// not be opened; taken as large when it cannot be measured now.
+size_t file_size(const char *path, int32_t status) {
+    if (status == VOKRA_ERR_IO) return 0;
+    struct stat st {};
+    return stat(path, &st) == 0 && st.st_size >= 0 ? static_cast<size_t>(st.st_size) : SIZE_MAX;
+}
+
 // The library's CUE keys of one level (vokra_cue_meta_name, ...) as a tuple.
 nb::tuple key_names(int32_t count, const char *(*name)(int32_t)) {
     nb::list out;
     for (int32_t k = 0; k < count; ++k) out.append(text(name(k)));
     return nb::tuple(out);
+}
+
+// The texts a CUE sheet or track answers by key, each also a property named
+// by its key in lower case ("TITLE" gives title).
+// A read-only property with its type in Python terms and its text, as
+// help() shows them.
+template <class Cls, class Getter>
+void prop(Cls &cls, const char *name, Getter getter, const char *type, const char *doc) {
+    std::string sig = std::string("def ") + name + "(self) -> " + type;
+    std::string text = std::string(type) + ": " + doc;  // help() shows a property's text alone
+    cls.def_prop_ro(name, std::move(getter), nb::for_getter(nb::sig(sig.c_str())), text.c_str());
 }
 
 // The texts a CUE sheet or track answers by key, each also a property named
@@ -591,156 +690,257 @@ void text_properties(Cls &cls, int32_t count, const char *(*name)(int32_t), Quer
         std::string property(key);
         for (char &c : property)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        cls.def_prop_ro(property.c_str(), [key, query](const typename Cls::Type &self) { return text(query(self, key)); });
+        std::string doc = std::string("The ") + key + " text, None when absent.";
+        prop(cls, property.c_str(), [key, query](const typename Cls::Type &self) { return text(query(self, key)); },
+             "str | None", doc.c_str());
     }
 }
 
+// Pickling as a copy (vokra._snapshot), value equality and hashing, for the
+// nanobind types of a result.
+template <class Cls>
+void value_methods(Cls &cls, const char *copy) {
+    std::string doc = std::string("Pickles this as a vokra.") + copy + " of its fields.";
+    cls.def("__reduce__", [](nb::handle self) { return py_types().reduce(self); },
+            nb::sig("def __reduce__(self) -> tuple[object, ...]"), doc.c_str())
+        .def("__eq__", [](nb::handle self, nb::handle other) { return py_types().equal(self, other); },
+             nb::sig("def __eq__(self, other: object) -> bool"))
+        .def("__hash__", [](nb::handle self) { return py_types().hash(self); }, nb::sig("def __hash__(self) -> int"));
+}
+
+std::string py_repr(const nb::object &value) { return nb::cast<std::string>(nb::repr(value)); }
+
 nb::object detected_format(const Result &r) { return py_types().format(vokra_parser_detected_format(r.p())); }
+
+constexpr const char *kPairsType = "tuple[tuple[str, str], ...]";
 
 }  // namespace
 
 NB_MODULE(_native, m) {
     m.doc() = "vokra_engine's parser objects; use the vokra package, not this module";
 
-    py_types();  // imports vokra._types, which needs nothing of this module
+    py_types();  // imports vokra._types and vokra._snapshot, which need nothing of this module
 
-    m.def("format_name", [](int32_t format) { return text(vokra_format_name(format)); });
-    m.def("version", [] { return text(vokra_version()); });
-    m.def("cue_meta_names", [] { return key_names(vokra_cue_meta_name_count(), vokra_cue_meta_name); });
-    m.def("cue_track_field_names", [] { return key_names(vokra_cue_track_field_name_count(), vokra_cue_track_field_name); });
+    m.def("format_name", [](int32_t format) { return text(vokra_format_name(format)); },
+          nb::sig("def format_name(format: int) -> str | None"), "The library's name of a format code.");
+    m.def("version", [] { return text(vokra_version()); }, nb::sig("def version() -> str"),
+          "The library's version text.");
+    m.def("cue_meta_names", [] { return key_names(vokra_cue_meta_name_count(), vokra_cue_meta_name); },
+          nb::sig("def cue_meta_names() -> tuple[str, ...]"), "The library's sheet-level CUE keys.");
+    m.def("cue_track_field_names",
+          [] { return key_names(vokra_cue_track_field_name_count(), vokra_cue_track_field_name); },
+          nb::sig("def cue_track_field_names() -> tuple[str, ...]"), "The library's track-level CUE keys.");
 
-    nb::class_<Result>(m, "Result")
-        .def_prop_ro("status", [](const Result &r) { return py_types().status(r.status); })
-        .def_prop_ro("format", &detected_format)
-        .def_prop_ro("detected_format", &detected_format)
-        .def_prop_ro("last_error", [](const Result &r) { return text(vokra_parser_last_error(r.p())); })
-        .def_prop_ro("imdb_date_playlist", [](const Result &r) { return vokra_parser_m3u_is_imdb_date_playlist(r.p()) != 0; })
-        .def_prop_ro("items", [](nb::handle self) { return Seq<ItemTag>{nb::borrow(self), nb::inst_ptr<Result>(self)}; })
-        .def_prop_ro("warnings",
-                     [](const Result &r) {
-                         nb::list out;
-                         for (int32_t i = 0, n = vokra_parser_warning_count(r.p()); i < n; ++i)
-                             if (const char *w = vokra_parser_warning(r.p(), i)) out.append(text(w));
-                         return out;
-                     })
-        .def_prop_ro("warning_lines",
-                     [](const Result &r) {
-                         nb::list out;
-                         for (int32_t i = 0, n = vokra_parser_warning_count(r.p()); i < n; ++i)
-                             if (vokra_parser_warning(r.p(), i) != nullptr) out.append(vokra_parser_warning_line(r.p(), i));
-                         return out;
-                     })
-        .def_prop_ro("header_attributes",
-                     [](const Result &r) {
-                         return pairs(r, vokra_parser_m3u_header_attr_count(r.p()),
-                                      [&](int32_t a) { return vokra_parser_m3u_header_attr_key(r.p(), a); },
-                                      [&](int32_t a) { return vokra_parser_m3u_header_attr_value(r.p(), a); });
-                     })
+    auto result = nb::class_<Result>(
+        m, "Result",
+        "The outcome of one parse: its status, format, items, warnings and, for a CUE sheet, the sheet.\n\n"
+        "Reads every field from the library's record of this parse, which it owns until it is gone (with\n"
+        "every item, track and view taken from it); later parses never change it. Pickled as a\n"
+        "vokra.ResultSnapshot, which gives the same fields, to_dict() and json().");
+    prop(result, "status", [](const Result &r) { return py_types().status(r.status); }, "vokra.Status",
+         "The parse's status (OK for every Result a parse returns; a failed parse raises).");
+    prop(result, "format", &detected_format, "vokra.Format",
+         "The result's format: the one asked for, or the detected one.");
+    prop(result, "detected_format", &detected_format, "vokra.Format", "The same as format.");
+    prop(result, "last_error", [](const Result &r) { return text(vokra_parser_last_error(r.p())); }, "str",
+         "The library's last error, \"\" when none.");
+    // The errno behind an I/O failure, for the package's exceptions.
+    prop(result, "_errno", [](const Result &r) { return vokra_parser_last_errno(r.p()); }, "int",
+         "The C library's errno of an I/O failure, 0 otherwise.");
+    prop(result, "imdb_date_playlist", [](const Result &r) { return vokra_parser_m3u_is_imdb_date_playlist(r.p()) != 0; },
+         "bool", "True for an IMDb date playlist.");
+    prop(result, "items", [](nb::handle self) { return Seq<ItemTag>{nb::borrow(self), nb::inst_ptr<Result>(self)}; },
+         "Items", "The entries, a read-only sequence of Item.");
+    prop(result, "warnings",
+         [](const Result &r) {
+             nb::list out;
+             for (int32_t i = 0, n = vokra_parser_warning_count(r.p()); i < n; ++i)
+                 if (const char *w = vokra_parser_warning(r.p(), i)) out.append(text(w));
+             return out;
+         },
+         "list[str]", "The warning texts, in order.");
+    prop(result, "warning_lines",
+         [](const Result &r) {
+             nb::list out;
+             for (int32_t i = 0, n = vokra_parser_warning_count(r.p()); i < n; ++i)
+                 if (vokra_parser_warning(r.p(), i) != nullptr) out.append(vokra_parser_warning_line(r.p(), i));
+             return out;
+         },
+         "list[int]", "The 1-based input line of each warning, 0 when it has none.");
+    prop(result, "header_attributes",
+         [](const Result &r) {
+             return pairs(r, vokra_parser_m3u_header_attr_count(r.p()),
+                          [&](int32_t a) { return vokra_parser_m3u_header_attr_key(r.p(), a); },
+                          [&](int32_t a) { return vokra_parser_m3u_header_attr_value(r.p(), a); });
+         },
+         kPairsType, "The #EXTM3U line's (key, value) pairs in input order.");
+    prop(result, "cue",
+         [](nb::handle self) -> nb::object {
+             Result *r = nb::inst_ptr<Result>(self);
+             if (vokra_parser_detected_format(r->p()) != VOKRA_FORMAT_CUE) return nb::none();
+             return nb::cast(CueSheet{nb::borrow(self), r});
+         },
+         "CueSheet | None", "The CUE sheet after a CUE parse, else None.");
+    result
         .def("header_attr",
              [](const Result &r, const nb::str &key) {
                  return lookup(key, [&](const char *k) { return vokra_parser_m3u_header_attr(r.p(), k); });
-             })
-        .def_prop_ro("cue",
-                     [](nb::handle self) -> nb::object {
-                         Result *r = nb::inst_ptr<Result>(self);
-                         if (vokra_parser_detected_format(r->p()) != VOKRA_FORMAT_CUE) return nb::none();
-                         return nb::cast(CueSheet{nb::borrow(self), r});
-                     })
+             },
+             nb::sig("def header_attr(self, key: str) -> str | None"),
+             "The value of the first #EXTM3U attribute whose key matches, ASCII case folded; None when none does.")
         .def("json",
              [](Result &r, bool extended) {
                  return text(extended ? vokra_parser_result_json_ext(r.lease.parser)
                                       : vokra_parser_result_json(r.lease.parser));
              },
-             nb::arg("extended") = false)
+             nb::arg("extended") = false, nb::sig("def json(self, extended: bool = False) -> str"),
+             "The library's JSON text of the result (vokra_result_json, or vokra_result_json_ext).")
         .def("to_dict", [](nb::handle self, bool extended) { return py_types().to_dict(self, extended); },
-             nb::arg("extended") = false);
+             nb::arg("extended") = false, nb::sig("def to_dict(self, extended: bool = False) -> dict[str, typing.Any]"),
+             "The content of json(extended) as dicts and lists, built from the fields.")
+        .def("__repr__", [](nb::handle self) { return py_types().describe(self); },
+             nb::sig("def __repr__(self) -> str"))
+        .def("__reduce__", [](nb::handle self) { return py_types().reduce(self); },
+             nb::sig("def __reduce__(self) -> tuple[object, ...]"), "Pickles the result as a vokra.ResultSnapshot.");
 
-    bind_seq<ItemTag>(m, "Items");
-    bind_seq<Track>(m, "Tracks");
+    bind_seq<ItemTag>(m, {"Items", "Item", "item", "The items of a Result: a read-only sequence of Item made on access."});
+    bind_seq<Track>(m, {"Tracks", "Track", "track", "The tracks of a CueSheet: a read-only sequence of Track."});
 
     m.attr("Item") = make_item_type();
     m.attr("ItemIterator") = make_item_iter_type();
 
-    nb::class_<Index>(m, "Index")
-        .def_ro("number", &Index::number)
-        .def_ro("frames", &Index::frames)
-        .def_ro("ms", &Index::ms)
+    auto index = nb::class_<Index>(m, "Index", "An INDEX line of a CUE track: its number and its time.");
+    index.def(nb::init<int32_t, int64_t, int32_t>(), nb::arg("number"), nb::arg("frames"), nb::arg("ms"),
+              nb::sig("def __init__(self, number: int, frames: int, ms: int) -> None"))
+        .def_ro("number", &Index::number, nb::for_getter(nb::sig("def number(self) -> int")), "int: The INDEX number.")
+        .def_ro("frames", &Index::frames, nb::for_getter(nb::sig("def frames(self) -> int")),
+                "int: The time in CD frames (75 a second).")
+        .def_ro("ms", &Index::ms, nb::for_getter(nb::sig("def ms(self) -> int")), "int: The time in milliseconds.")
         .def("__repr__", [](const Index &x) {
             return "Index(number=" + std::to_string(x.number) + ", frames=" + std::to_string(x.frames) +
                    ", ms=" + std::to_string(x.ms) + ")";
         });
+    // An Index is a value: pickled as itself.
+    index.def("__reduce__",
+              [](nb::handle self) {
+                  const Index &x = nb::cast<const Index &>(self);
+                  return nb::make_tuple(nb::handle(self.type()), nb::make_tuple(x.number, x.frames, x.ms));
+              },
+              nb::sig("def __reduce__(self) -> tuple[object, ...]"))
+        .def("__eq__", [](nb::handle self, nb::handle other) { return py_types().equal(self, other); },
+             nb::sig("def __eq__(self, other: object) -> bool"))
+        .def("__hash__", [](nb::handle self) { return py_types().hash(self); }, nb::sig("def __hash__(self) -> int"));
 
-    auto track = nb::class_<Track>(m, "Track");
+    auto track = nb::class_<Track>(m, "Track",
+                                   "A track of a CUE sheet. Read-only; equal to another Track (or TrackSnapshot) with "
+                                   "the same fields, its index left out, and hashed by them.");
     text_properties(track, vokra_cue_track_field_name_count(), vokra_cue_track_field_name, [](const Track &t, const char *key) {
         return vokra_parser_cue_track_field(t.p(), t.index, key);
     });
-    track.def_prop_ro("index", [](const Track &t) { return t.index; })
-        .def_prop_ro("number", [](const Track &t) { return vokra_parser_cue_track_number(t.p(), t.index); })
+    prop(track, "index", [](const Track &t) { return t.index; }, "int", "The track's place in the sheet, from 0.");
+    prop(track, "number", [](const Track &t) { return vokra_parser_cue_track_number(t.p(), t.index); }, "int",
+         "The TRACK number.");
+    prop(track, "indices",
+         [](const Track &t) {
+             nb::list out;
+             for (int32_t x = 0, n = vokra_parser_cue_track_index_count(t.p(), t.index); x < n; ++x)
+                 out.append(nb::cast(Index{vokra_parser_cue_track_index_number(t.p(), t.index, x),
+                                           vokra_parser_cue_track_index_frames(t.p(), t.index, x),
+                                           vokra_parser_cue_track_index_ms(t.p(), t.index, x)}));
+             return out;
+         },
+         "list[Index]", "The INDEX lines, in order.");
+    prop(track, "pregap_frames", [](const Track &t) { return optional(vokra_parser_cue_track_pregap_frames(t.p(), t.index)); },
+         "int | None", "The PREGAP in frames, None when none.");
+    prop(track, "postgap_frames",
+         [](const Track &t) { return optional(vokra_parser_cue_track_postgap_frames(t.p(), t.index)); }, "int | None",
+         "The POSTGAP in frames, None when none.");
+    prop(track, "length_frames", [](const Track &t) { return optional(vokra_parser_cue_track_length_frames(t.p(), t.index)); },
+         "int | None", "The length in frames up to the next track, None when unknown (the last track).");
+    prop(track, "length_ms", [](const Track &t) { return optional(vokra_parser_cue_track_length_ms(t.p(), t.index)); },
+         "int | None", "The length in milliseconds, None when unknown.");
+    prop(track, "rems",
+         [](const Track &t) {
+             return pairs(*t.result, vokra_parser_cue_track_rem_count(t.p(), t.index),
+                          [&](int32_t i) { return vokra_parser_cue_track_rem_key(t.p(), t.index, i); },
+                          [&](int32_t i) { return vokra_parser_cue_track_rem_value(t.p(), t.index, i); });
+         },
+         kPairsType, "The track's REM lines as (key, value) pairs.");
+    track
         .def("field",
              [](const Track &t, const nb::str &key) {
                  return lookup(key, [&](const char *k) { return vokra_parser_cue_track_field(t.p(), t.index, k); });
-             })
-        .def_prop_ro("indices",
-                     [](const Track &t) {
-                         nb::list out;
-                         for (int32_t x = 0, n = vokra_parser_cue_track_index_count(t.p(), t.index); x < n; ++x)
-                             out.append(nb::cast(Index{vokra_parser_cue_track_index_number(t.p(), t.index, x),
-                                                       vokra_parser_cue_track_index_frames(t.p(), t.index, x),
-                                                       vokra_parser_cue_track_index_ms(t.p(), t.index, x)}));
-                         return out;
-                     })
-        .def_prop_ro("pregap_frames", [](const Track &t) { return optional(vokra_parser_cue_track_pregap_frames(t.p(), t.index)); })
-        .def_prop_ro("postgap_frames", [](const Track &t) { return optional(vokra_parser_cue_track_postgap_frames(t.p(), t.index)); })
-        .def_prop_ro("length_frames", [](const Track &t) { return optional(vokra_parser_cue_track_length_frames(t.p(), t.index)); })
-        .def_prop_ro("length_ms", [](const Track &t) { return optional(vokra_parser_cue_track_length_ms(t.p(), t.index)); })
-        .def_prop_ro("rems",
-                     [](const Track &t) {
-                         return pairs(*t.result, vokra_parser_cue_track_rem_count(t.p(), t.index),
-                                      [&](int32_t i) { return vokra_parser_cue_track_rem_key(t.p(), t.index, i); },
-                                      [&](int32_t i) { return vokra_parser_cue_track_rem_value(t.p(), t.index, i); });
-                     })
-        .def("rem", [](const Track &t, const nb::str &key) {
-            return lookup(key, [&](const char *k) { return vokra_parser_cue_track_rem(t.p(), t.index, k); });
+             },
+             nb::sig("def field(self, key: str) -> str | None"), "The track text of a CUE key (\"TITLE\", ...), None when absent.")
+        .def("rem",
+             [](const Track &t, const nb::str &key) {
+                 return lookup(key, [&](const char *k) { return vokra_parser_cue_track_rem(t.p(), t.index, k); });
+             },
+             nb::sig("def rem(self, key: str) -> str | None"), "The value of the first REM line of `key`, None when none.")
+        .def("__repr__", [](const Track &t) {
+            return "Track(index=" + std::to_string(t.index) + ", number=" +
+                   std::to_string(vokra_parser_cue_track_number(t.p(), t.index)) +
+                   ", title=" + py_repr(text(vokra_parser_cue_track_field(t.p(), t.index, "TITLE"))) +
+                   ", file=" + py_repr(text(vokra_parser_cue_track_field(t.p(), t.index, "FILE"))) + ")";
         });
+    value_methods(track, "TrackSnapshot");
 
-    auto sheet = nb::class_<CueSheet>(m, "CueSheet");
+    auto sheet = nb::class_<CueSheet>(m, "CueSheet",
+                                      "The CUE sheet of a Result: its texts, REM lines and tracks. Read-only; equal to "
+                                      "another CueSheet (or CueSheetSnapshot) with the same fields.");
     text_properties(sheet, vokra_cue_meta_name_count(), vokra_cue_meta_name,
                     [](const CueSheet &s, const char *key) { return vokra_parser_cue_meta(s.p(), key); });
-    sheet.def("meta",
-              [](const CueSheet &s, const nb::str &key) {
-                  return lookup(key, [&](const char *k) { return vokra_parser_cue_meta(s.p(), k); });
-              })
-        .def_prop_ro("tracks", [](const CueSheet &s) { return Seq<Track>{s.owner, s.result}; })
-        .def_prop_ro("rems",
-                     [](const CueSheet &s) {
-                         return pairs(*s.result, vokra_parser_cue_rem_count(s.p()),
-                                      [&](int32_t i) { return vokra_parser_cue_rem_key(s.p(), i); },
-                                      [&](int32_t i) { return vokra_parser_cue_rem_value(s.p(), i); });
-                     })
-        .def("rem", [](const CueSheet &s, const nb::str &key) {
-            return lookup(key, [&](const char *k) { return vokra_parser_cue_rem(s.p(), k); });
+    prop(sheet, "tracks", [](const CueSheet &s) { return Seq<Track>{s.owner, s.result}; }, "Tracks",
+         "The tracks, a read-only sequence of Track.");
+    prop(sheet, "rems",
+         [](const CueSheet &s) {
+             return pairs(*s.result, vokra_parser_cue_rem_count(s.p()),
+                          [&](int32_t i) { return vokra_parser_cue_rem_key(s.p(), i); },
+                          [&](int32_t i) { return vokra_parser_cue_rem_value(s.p(), i); });
+         },
+         kPairsType, "The sheet's REM lines as (key, value) pairs.");
+    sheet
+        .def("meta",
+             [](const CueSheet &s, const nb::str &key) {
+                 return lookup(key, [&](const char *k) { return vokra_parser_cue_meta(s.p(), k); });
+             },
+             nb::sig("def meta(self, key: str) -> str | None"), "The sheet text of a CUE key (\"TITLE\", ...), None when absent.")
+        .def("rem",
+             [](const CueSheet &s, const nb::str &key) {
+                 return lookup(key, [&](const char *k) { return vokra_parser_cue_rem(s.p(), k); });
+             },
+             nb::sig("def rem(self, key: str) -> str | None"), "The value of the first REM line of `key`, None when none.")
+        .def("__repr__", [](const CueSheet &s) {
+            return "CueSheet(title=" + py_repr(text(vokra_parser_cue_meta(s.p(), "TITLE"))) +
+                   ", performer=" + py_repr(text(vokra_parser_cue_meta(s.p(), "PERFORMER"))) +
+                   ", tracks=" + std::to_string(vokra_parser_cue_track_count(s.p())) + ")";
         });
+    value_methods(sheet, "CueSheetSnapshot");
 
-    nb::class_<Parser>(m, "Parser")
+    nb::class_<Parser>(m, "Parser", "The native side of vokra.Parser: a pool of library objects and their options.")
         .def(nb::init<>())
         .def("parse",
              [](Parser &self, nb::handle data, int32_t format, const nb::object &encoding) {
                  Bytes bytes(data);
                  CText enc(encoding);
-                 return run(self.pool, [&](vokra_parser *p) {
-                     return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), format, enc.get());
-                 });
+                 return run(
+                     self.pool,
+                     [&](vokra_parser *p) { return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), format, enc.get()); },
+                     [&](int32_t) { return bytes.size(); });
              },
-             nb::arg("data"), nb::arg("format"), nb::arg("encoding").none())
+             nb::arg("data"), nb::arg("format"), nb::arg("encoding").none(),
+             nb::sig("def parse(self, data: bytes | bytearray | memoryview, format: int, encoding: str | None) -> Result"))
         .def("parse_file",
-             [](Parser &self, const nb::bytes &path, const nb::object &encoding) {
+             [](Parser &self, const nb::bytes &path, int32_t format, const nb::object &encoding) {
                  std::string p(path.c_str(), path.size());
                  CText enc(encoding);
-                 return run(self.pool, [&](vokra_parser *parser) {
-                     return vokra_parser_parse_file_enc(parser, p.c_str(), enc.get());
-                 });
+                 return run(
+                     self.pool,
+                     [&](vokra_parser *parser) { return vokra_parser_parse_file_as(parser, p.c_str(), format, enc.get()); },
+                     [&](int32_t status) { return file_size(p.c_str(), status); });
              },
-             nb::arg("path"), nb::arg("encoding").none())
+             nb::arg("path"), nb::arg("format"), nb::arg("encoding").none(),
+             nb::sig("def parse_file(self, path: bytes, format: int, encoding: str | None) -> Result"))
         .def("detect",
              [](Parser &self, nb::handle data) {
                  Bytes bytes(data);
@@ -753,9 +953,14 @@ NB_MODULE(_native, m) {
                      self.pool->give(lease);
                  }
                  return std::make_pair(VOKRA_OK, format);
-             })
-        .def("set_option", [](Parser &self, const std::string &name, const std::string &value) {
-            return self.pool->set_option(name, value);
-        })
-        .def_prop_ro("options", [](Parser &self) { return self.pool->options(); });
+             },
+             nb::sig("def detect(self, data: bytes | bytearray | memoryview) -> tuple[int, int]"))
+        .def("set_option",
+             [](Parser &self, const std::string &name, const std::string &value) { return self.pool->set_option(name, value); },
+             nb::sig("def set_option(self, name: str, value: str) -> tuple[int, str]"))
+        .def_prop_ro("options", [](Parser &self) { return self.pool->options(); },
+                     nb::for_getter(nb::sig("def options(self) -> list[tuple[str, str]]")))
+        .def("spare_items", [](Parser &self) { return self.pool->spare_items(); },
+             nb::sig("def spare_items(self) -> int"),
+             "The number of items the object kept for the next parse holds, -1 without one.");
 }

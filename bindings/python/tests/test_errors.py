@@ -7,7 +7,6 @@ import sys
 import pytest
 
 import vokra
-from vokra import _errors
 from conftest import MEDIA, SAMPLE
 
 S = vokra.Status
@@ -51,14 +50,19 @@ def test_warnings_only_never_raise():
     (lambda d: SAMPLE / "below", NotADirectoryError, errno.ENOTDIR),
     (lambda d: d / ("x" * 300), OSError, errno.ENAMETOOLONG),
 ])
-def test_file_errors(tmp_path, make_path, cls, number):
+@pytest.mark.parametrize("texts", ["the C library's", "others"])
+def test_file_errors(tmp_path, monkeypatch, make_path, cls, number, texts):
     path = make_path(tmp_path)
+    message = "io: " + os.strerror(number)
+    if texts == "others":
+        # The number is the library's errno, not read back from the text.
+        monkeypatch.setattr(os, "strerror", lambda n: f"error {n}")
     with pytest.raises(cls) as info:
         vokra.parse_file(path)
     e = info.value
     assert isinstance(e, vokra.FileError) and isinstance(e, vokra.Error) and isinstance(e, OSError)
     assert (e.errno, e.strerror, e.filename) == (number, os.strerror(number), path)
-    assert (e.status, e.message, e.result) == (S.IO, "io: " + os.strerror(number), None)
+    assert (e.status, e.message, e.result) == (S.IO, message, None)
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root reads any file")
@@ -71,13 +75,6 @@ def test_permission_error(tmp_path):
     assert info.value.errno == errno.EACCES
 
 
-def test_every_errno_text_maps_back():
-    for number in errno.errorcode:
-        found = _errors.errno_of_message("io: " + os.strerror(number))
-        assert os.strerror(found) == os.strerror(number)
-    assert _errors.errno_of_message("seek") is None and _errors.errno_of_message("io: no such text") is None
-
-
 def test_the_hierarchy():
     assert issubclass(vokra.HLSManifestError, vokra.FormatError)
     assert issubclass(vokra.NoMemoryError, MemoryError) and issubclass(vokra.FileError, OSError)
@@ -85,35 +82,49 @@ def test_the_hierarchy():
         assert issubclass(cls, vokra.Error)
 
 
-@pytest.mark.parametrize("call", [
-    lambda: vokra.parse("text"),
-    lambda: vokra.parse(None),
-    lambda: vokra.parse(12),
-    lambda: vokra.parse([1, 2]),
-    lambda: vokra.parse(b"", format=1.0),
-    lambda: vokra.parse(b"", format=True),
-    lambda: vokra.parse(b"", encoding=b"utf-8"),
-    lambda: vokra.parse_file(3.5),
-    lambda: vokra.parse_file(None),
-    lambda: vokra.detect("text"),
-    lambda: vokra.Parser().set_option("title-comma", 1),
-    lambda: vokra.parse_file(SAMPLE).items["0"],
+# Each wrong argument is named in the package's terms, with the function
+# the caller called.
+@pytest.mark.parametrize("call, cls, message", [
+    (lambda: vokra.parse(None), TypeError, "vokra.parse: data must be bytes, bytearray or memoryview, not NoneType"),
+    (lambda: vokra.parse(12), TypeError, "vokra.parse: data must be bytes, bytearray or memoryview, not int"),
+    (lambda: vokra.parse([1, 2]), TypeError, "vokra.parse: data must be bytes, bytearray or memoryview, not list"),
+    (lambda: vokra.parse("text"), TypeError,
+     "vokra.parse: data must be bytes, bytearray or memoryview, not str; encode the text first"),
+    (lambda: vokra.Parser().parse(None), TypeError,
+     "Parser.parse: data must be bytes, bytearray or memoryview, not NoneType"),
+    (lambda: vokra.detect(None), TypeError, "vokra.detect: data must be bytes, bytearray or memoryview, not NoneType"),
+    (lambda: vokra.parse(b"", format="hls"), ValueError, "vokra.parse: unknown format 'hls'"),
+    (lambda: vokra.parse(b"", format=99), ValueError, "vokra.parse: unknown format 99"),
+    (lambda: vokra.parse(b"", format=1.0), TypeError,
+     "vokra.parse: format must be a Format, its name or its number, not float"),
+    (lambda: vokra.parse(b"", format=True), TypeError,
+     "vokra.parse: format must be a Format, its name or its number, not bool"),
+    (lambda: vokra.parse(b"", encoding=b"utf-8"), TypeError, "vokra.parse: encoding must be str or None, not bytes"),
+    (lambda: vokra.parse(b"", encoding="utf-8\0"), ValueError, "vokra.parse: embedded null character in encoding"),
+    (lambda: vokra.parse_file(None), TypeError,
+     "vokra.parse_file: path must be str, bytes or os.PathLike, not NoneType"),
+    (lambda: vokra.parse_file(3.5), TypeError, "vokra.parse_file: path must be str, bytes or os.PathLike, not float"),
+    (lambda: vokra.parse_file("sample\0.m3u"), ValueError, "vokra.parse_file: embedded null byte in path"),
+    (lambda: vokra.parse_file(SAMPLE, format="x"), ValueError, "vokra.parse_file: unknown format 'x'"),
+    (lambda: vokra.Parser().parse_file(SAMPLE, 1), TypeError,
+     "Parser.parse_file: encoding must be str or None, not int"),
+    (lambda: vokra.Parser().set_option("title-comma", 1), TypeError,
+     "Parser: the value of title-comma must be str, not int"),
+    (lambda: vokra.Parser(streaming_schemes=["http", 1]), TypeError, "Parser: the names of streaming-schemes must be str"),
+    (lambda: vokra.parse_file(SAMPLE).items["0"], TypeError, "indices must be integers or slices"),
 ])
-def test_wrong_types(call):
-    with pytest.raises(TypeError):
+def test_bad_arguments(call, cls, message):
+    with pytest.raises(cls) as info:
         call()
+    assert str(info.value) == message and not isinstance(info.value, vokra.Error)
 
 
-@pytest.mark.parametrize("call", [
-    lambda: vokra.parse(b"", format="hls"),
-    lambda: vokra.parse(b"", format=99),
-    lambda: vokra.parse(b"", encoding="utf-8\0"),
-    lambda: vokra.parse_file("sample\0.m3u"),
-])
-def test_bad_values(call):
-    with pytest.raises(ValueError) as info:
-        call()
-    assert not isinstance(info.value, vokra.Error)
+def test_non_contiguous_views_are_copied():
+    data = SAMPLE.read_bytes()
+    view = memoryview(bytes(b for c in data for b in (c, 0)))[::2]  # every other byte: the sample
+    assert not view.c_contiguous and view.tobytes() == data
+    assert vokra.parse(view).to_dict() == vokra.parse(data).to_dict()
+    assert vokra.detect(view) == vokra.Format.M3U
 
 
 NOMEM_SCRIPT = r"""

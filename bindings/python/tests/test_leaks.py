@@ -1,7 +1,10 @@
 """Many parses keep no references and no memory."""
 import gc
+import subprocess
 import sys
 import tracemalloc
+
+import pytest
 
 import vokra
 from conftest import ALBUM, SAMPLE
@@ -50,3 +53,49 @@ def test_no_growth_over_many_parses():
     grown = sum(s.size_diff for s in after.compare_to(before, "filename"))
     assert grown < 16 * 1024, grown
     assert [sys.getrefcount(d) for d in inputs] == refs
+
+
+LINE = b'#EXTINF:-1 tvg-id="x" group-title="News",Channel name\nhttp://stream.example/live/1234.m3u8\n'
+
+
+def write_list(path, size):
+    path.write_bytes(b"#EXTM3U\n" + LINE * (size // len(LINE)))
+    return size // len(LINE)
+
+
+# The object a Parser keeps for its next parse keeps the result of a small
+# input (its buffers serve the next one) and is emptied after a large one.
+@pytest.mark.parametrize("size, kept", [(64 * 1024, True), (3 * 2**20, False)], ids=["64 KiB", "3 MiB"])
+@pytest.mark.parametrize("entry", ["parse_file", "parse"])
+@pytest.mark.parametrize("which", ["module", "Parser"])
+def test_spare_object_keeps_small_results_only(tmp_path, size, kept, entry, which):
+    path = tmp_path / "list.m3u"
+    count = write_list(path, size)
+    parser = vokra._default if which == "module" else vokra.Parser()
+    call = getattr(vokra if which == "module" else parser, entry)
+    result = call(path if entry == "parse_file" else path.read_bytes())
+    assert len(result.items) == count
+    del result
+    gc.collect()
+    assert parser._native.spare_items() == (count if kept else 0)
+
+
+RSS_SCRIPT = r"""
+import gc, os, sys, vokra
+def rss():
+    return int(open("/proc/self/statm").read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+before = rss()
+result = vokra.parse_file(sys.argv[1])
+held = rss() - before
+del result
+gc.collect()
+print(held, rss() - before)
+"""
+
+
+def test_memory_of_a_large_result_goes_with_it(tmp_path):
+    path = tmp_path / "large.m3u"
+    write_list(path, 32 * 2**20)
+    out = subprocess.run([sys.executable, "-c", RSS_SCRIPT, str(path)], capture_output=True, text=True, check=True)
+    held, left = map(int, out.stdout.split())
+    assert held > 32 * 2**20 and left < held // 4, (held, left)

@@ -33,3 +33,31 @@ def test_error_names_the_path_as_given(tmp_path):
     with pytest.raises(FileNotFoundError) as info:
         vokra.parse_file(where)
     assert info.value.filename is where
+
+
+# The file entries take a format and an encoding, as the entries from bytes.
+@pytest.mark.parametrize("name, data, kwargs, expected", [
+    ("headerless.m3u", b"#EXTINF:5,Caf\xe9\nhttp://x.example/a\n", {"format": "m3u", "encoding": "latin1"},
+     (vokra.Format.M3U, "Café", "http://x.example/a")),
+    ("list.txt", b"One,http://one.example/\n", {"format": vokra.Format.STREAMING_LIST},
+     (vokra.Format.STREAMING_LIST, "One", "http://one.example/")),
+    ("list.txt", b"One,http://one.example/\n", {"format": 2}, (vokra.Format.STREAMING_LIST, "One", "http://one.example/")),
+    ("plain.m3u", "#EXTM3U\n#EXTINF:1,É\nu\n".encode("utf-16"), {"format": "M3U"}, (vokra.Format.M3U, "É", "u")),
+])
+def test_file_with_format_and_encoding(tmp_path, name, data, kwargs, expected):
+    path = tmp_path / name
+    path.write_bytes(data)
+    parser = vokra.Parser(headerless_m3u="accept")
+    for r in (parser.parse_file(path, **kwargs), parser.parse_file(Where(str(path)), **kwargs),
+              parser.parse(data, **kwargs)):
+        assert (r.format, r.items[0].title, r.items[0].location) == expected
+
+
+def test_file_format_asked_for_is_kept(tmp_path):
+    path = tmp_path / "headerless.m3u"
+    path.write_bytes(b"#EXTINF:5,t\nhttp://x.example/a\n")
+    with pytest.raises(vokra.FormatError) as info:
+        vokra.parse_file(path, format="m3u")  # the default refuses M3U without its header
+    assert info.value.result.format == vokra.Format.M3U
+    with pytest.raises(vokra.FormatError):
+        vokra.parse_file(path, format=vokra.Format.UNKNOWN)

@@ -196,3 +196,52 @@ def test_formats_and_encodings():
 def test_version_is_the_headers():
     header = (REPO / "include" / "vokra_engine.h").read_text()
     assert f'#define VOKRA_VERSION_STRING "{vokra.version()}"' in header
+
+
+@pytest.mark.parametrize("name, member", [
+    ("cue", vokra.Format.CUE), ("CUE", vokra.Format.CUE), ("Streaming-List", vokra.Format.STREAMING_LIST),
+    ("STREAMING_LIST", vokra.Format.STREAMING_LIST), ("m3u8-HLS", vokra.Format.M3U8_HLS), ("Auto", vokra.Format.AUTO),
+    ("M3U", vokra.Format.M3U), ("streaming list", None), ("cue ", None), ("", None),
+])
+def test_format_names_in_any_case(name, member):
+    if member is None:
+        with pytest.raises(ValueError):
+            vokra.Format(name)
+    else:
+        assert vokra.Format(name) is member
+        if member in (vokra.Format.AUTO, vokra.Format.M3U):  # the format argument takes the same names
+            assert vokra.parse(b"#EXTM3U\n#EXTINF:1,t\nu\n", format=name).format == vokra.Format.M3U
+
+
+@pytest.mark.parametrize("schemes", ["http,rtmp", ["http", "rtmp"], ("http", "rtmp"), {"rtmp", "http"},
+                                     frozenset({"http", "rtmp"})], ids=type)
+def test_streaming_schemes_as_a_list(schemes):
+    data = b"A,http://a.example/\nB,rtmp://b.example/live\nC,https://c.example/\n"
+    p = vokra.Parser(streaming_schemes=schemes)
+    assert p.options == {"streaming-schemes": "http,rtmp"}  # a set's names sorted
+    assert [i.title for i in p.parse(data).items] == ["A", "B"]
+    q = vokra.Parser()
+    q.set_option("streaming-schemes", schemes)
+    assert [i.title for i in q.parse(data).items] == ["A", "B"]
+
+
+# A Result describes one call: later calls on the same Parser, failed ones
+# included, leave it as it was, and a failure shows nothing of it.
+@pytest.mark.parametrize("fail, cls", [
+    (lambda p: p.parse_file("/nonexistent/list.m3u"), FileNotFoundError),
+    (lambda p: p.parse(b"nothing known"), vokra.FormatError),
+    (lambda p: p.parse(b"#EXTM3U\n#EXT-X-TARGETDURATION:10\n"), vokra.HLSManifestError),
+    (lambda p: p.parse(b"abc", encoding="no-such"), vokra.DecodeError),
+])
+def test_failed_call_shows_nothing_of_earlier_results(fail, cls):
+    p = vokra.Parser()
+    first = p.parse_file(SAMPLE)
+    before = (first.json(True), first.to_dict(True), repr(first), list(first.items))
+    dropped = p.parse_file(ALBUM)
+    del dropped  # its library object is the spare one now
+    with pytest.raises(cls) as info:
+        fail(p)
+    if info.value.result is not None:
+        assert len(info.value.result.items) == 0 and info.value.result.cue is None
+    assert (first.json(True), first.to_dict(True), repr(first), list(first.items)) == before
+    assert len(p.parse(b"#EXTM3U\n").items) == 0

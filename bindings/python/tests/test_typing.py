@@ -11,6 +11,7 @@ import vokra
 
 USER = '''
 import pathlib
+import pickle
 import vokra
 
 r: vokra.Result = vokra.parse_file(pathlib.Path("x.m3u"), encoding="latin1")
@@ -27,6 +28,12 @@ try:
 except vokra.FileError as e:
     code: int | None = e.errno
 d: dict[str, object] = r.to_dict(extended=True)
+formats: list[vokra.Format] = [vokra.Format("cue"), vokra.Format("CUE"), vokra.Format(3), vokra.Format.M3U]
+cue: vokra.Result = vokra.parse_file("x.cue", format=vokra.Format("cue"), encoding=None)
+listed = vokra.Parser(streaming_schemes=["http", "rtmp"], title_comma="first").parse_file(b"x", "latin1")
+copy: vokra.ResultSnapshot = pickle.loads(pickle.dumps(r))
+same: bool = r.items[0] == copy.items[0] and hash(r.items[0]) == hash(copy.items[0])
+version: str = vokra.__version__
 '''
 
 

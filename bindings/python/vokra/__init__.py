@@ -16,7 +16,8 @@ parse itself runs without the GIL.
 from __future__ import annotations
 
 import os as _os
-from typing import Union as _Union
+from collections.abc import Iterable as _Iterable
+from typing import Any as _Any, Union as _Union
 
 from . import _native
 from ._errors import (
@@ -28,7 +29,11 @@ from ._errors import (
     NoMemoryError,
     error_for as _error_for,
 )
+from ._snapshot import CueSheetSnapshot, ItemSnapshot, ResultSnapshot, TrackSnapshot
 from ._types import AttrView, Format, Status
+
+# The package's version, the library's version text (vokra.version()).
+__version__ = "1.3.0"
 
 Result = _native.Result
 Item = _native.Item
@@ -45,9 +50,10 @@ PathArg = _Union[str, bytes, "_os.PathLike[str]", "_os.PathLike[bytes]"]
 FormatArg = _Union[Format, int, str]
 
 __all__ = [
-    "AttrView", "CueSheet", "DecodeError", "Error", "FileError", "Format", "FormatError",
-    "HLSManifestError", "Index", "Item", "Items", "NoMemoryError", "Parser", "Result", "Status",
-    "Track", "Tracks", "detect", "parse", "parse_file", "version",
+    "AttrView", "CueSheet", "CueSheetSnapshot", "DecodeError", "Error", "FileError", "Format", "FormatError",
+    "HLSManifestError", "Index", "Item", "ItemSnapshot", "Items", "NoMemoryError", "Parser", "Result",
+    "ResultSnapshot", "Status", "Track", "TrackSnapshot", "Tracks", "__version__", "detect", "parse",
+    "parse_file", "version",
 ]
 
 
@@ -56,23 +62,53 @@ def version() -> str:
     return _native.version()
 
 
-def _format_code(format: FormatArg) -> int:
-    if isinstance(format, bool) or not isinstance(format, (int, str)):
-        raise TypeError(f"format must be a Format, its name or its number, not {type(format).__name__}")
+# --- arguments, checked here so that a wrong one is named in the package's
+# terms (`where` is the function the caller called) ---------------------------
+
+def _type_name(value: object) -> str:
+    return type(value).__name__
+
+
+def _data_arg(data: Data, where: str) -> Data:
+    if isinstance(data, (bytes, bytearray)):
+        return data
+    if isinstance(data, str):
+        raise TypeError(f"{where}: data must be bytes, bytearray or memoryview, not str; encode the text first")
     try:
-        return int(Format(format))  # type: ignore[arg-type]  # names: Format._missing_
+        view = memoryview(data)
+    except TypeError:
+        raise TypeError(f"{where}: data must be bytes, bytearray or memoryview, not {_type_name(data)}") from None
+    # The library reads one run of bytes: a strided view is copied into one.
+    return view if view.c_contiguous else view.tobytes()
+
+
+def _format_code(format: FormatArg, where: str) -> int:
+    if isinstance(format, bool) or not isinstance(format, (int, str)):
+        raise TypeError(f"{where}: format must be a Format, its name or its number, not {_type_name(format)}")
+    try:
+        return int(Format(format))
     except ValueError:
-        raise ValueError(f"unknown format {format!r}") from None
+        raise ValueError(f"{where}: unknown format {format!r}") from None
 
 
-def _text_arg(value: str | None, what: str) -> str | None:
+def _text_arg(value: str | None, what: str, where: str = "vokra") -> str | None:
     if value is None:
         return None
     if not isinstance(value, str):
-        raise TypeError(f"{what} must be str or None, not {type(value).__name__}")
+        raise TypeError(f"{where}: {what} must be str or None, not {_type_name(value)}")
     if "\0" in value:
-        raise ValueError(f"embedded null character in {what}")
+        raise ValueError(f"{where}: embedded null character in {what}")
     return value
+
+
+def _path_arg(path: PathArg, where: str) -> bytes:
+    try:
+        raw = _os.fsencode(path)
+    except TypeError:
+        raise TypeError(f"{where}: path must be str, bytes or os.PathLike, not {_type_name(path)}") from None
+    if b"\0" in raw:
+        raise ValueError(f"{where}: embedded null byte in path")
+    return raw
 
 
 def _checked(result: Result, filename: PathArg | None = None) -> Result:
@@ -88,6 +124,20 @@ _OPTIONS = {
     "streaming_schemes": "streaming-schemes",
     "cue_file": "cue-file",
 }
+# The options whose value is a list of names, given as one text with commas.
+_LIST_OPTIONS = {"streaming-schemes"}
+
+
+def _option_value(name: str, value: _Any) -> str:
+    if isinstance(value, str):
+        return value
+    if name in _LIST_OPTIONS and isinstance(value, (list, tuple, set, frozenset)):
+        names = sorted(value) if isinstance(value, (set, frozenset)) else list(value)
+        if all(isinstance(n, str) for n in names):
+            return ",".join(names)
+        raise TypeError(f"Parser: the names of {name} must be str")
+    what = "str or a list, tuple or set of str" if name in _LIST_OPTIONS else "str"
+    raise TypeError(f"Parser: the value of {name} must be {what}, not {_type_name(value)}")
 
 
 class Parser:
@@ -95,28 +145,31 @@ class Parser:
 
     Options (keyword arguments or set_option; defaults first):
       title_comma="last"|"first", headerless_m3u="refuse"|"accept",
-      streaming_schemes="http,https,rtsp" (comma-separated, or "*"),
-      cue_file="track"|"index".
+      streaming_schemes="http,https,rtsp" (comma-separated, a list, tuple or
+      set of names, or "*"), cue_file="track"|"index".
     A bad name or value raises ValueError. A Parser may be used from several
     threads at once: each parse gets a library object of its own, and the
-    object of a Result that is gone serves the next parse.
+    object of a Result that is gone serves the next parse (emptied first when
+    its input was larger than 1 MiB, so that no large result stays behind).
     """
 
     __slots__ = ("_native",)
 
-    def __init__(self, **options: str) -> None:
+    def __init__(self, **options: str | _Iterable[str]) -> None:
         self._native = _native.Parser()
         for name, value in options.items():
             self.set_option(name, value)
 
-    def set_option(self, name: str, value: str) -> None:
-        """Sets option `name` ("title-comma" or title_comma) for later parses."""
-        if not isinstance(name, str) or not isinstance(value, str):
-            raise TypeError("option name and value must be str")
+    def set_option(self, name: str, value: str | _Iterable[str]) -> None:
+        """Sets option `name` ("title-comma" or title_comma) for later parses;
+        streaming_schemes also takes a list, tuple or set of names."""
+        if not isinstance(name, str):
+            raise TypeError(f"Parser: option name must be str, not {_type_name(name)}")
         library_name = _OPTIONS.get(name, name)
-        for text, what in ((library_name, "option name"), (value, "option value")):
-            _text_arg(text, what)  # no NUL inside
-        status, message = self._native.set_option(library_name, value)
+        text = _option_value(library_name, value)
+        for part, what in ((library_name, "option name"), (text, "option value")):
+            _text_arg(part, what, "Parser")  # no NUL inside
+        status, message = self._native.set_option(library_name, text)
         if status == Status.NOMEM:
             raise NoMemoryError("out of memory")
         if status != Status.OK:
@@ -130,20 +183,34 @@ class Parser:
     def parse(self, data: Data, format: FormatArg = Format.AUTO, encoding: str | None = None) -> Result:
         """Parses bytes-like `data` as `format` (a Format, its name or number;
         detected by default), converted from `encoding` (None: detected)."""
-        return _checked(self._native.parse(data, _format_code(format), _text_arg(encoding, "encoding")))
+        return self._parse(data, format, encoding, "Parser.parse")
 
-    def parse_file(self, path: PathArg, encoding: str | None = None) -> Result:
-        """Reads the file at `path` (str, bytes or os.PathLike) and parses it,
-        its format detected."""
-        raw = _os.fsencode(path)
-        if b"\0" in raw:
-            raise ValueError("embedded null byte in path")
-        # A file error names the path as given, as open() does.
-        return _checked(self._native.parse_file(raw, _text_arg(encoding, "encoding")), path)
+    def parse_file(self, path: PathArg, encoding: str | None = None, *, format: FormatArg = Format.AUTO) -> Result:
+        """Reads the file at `path` (str, bytes or os.PathLike) and parses it
+        as `format` (detected by default), converted from `encoding`."""
+        return self._parse_file(path, encoding, format, "Parser.parse_file")
 
     def detect(self, data: Data) -> Format:
         """The Format of bytes-like `data`, without parsing it."""
-        status, format = self._native.detect(data)
+        return self._detect(data, "Parser.detect")
+
+    def __repr__(self) -> str:
+        options = ", ".join(f"{name.replace('-', '_')}={value!r}" for name, value in self._native.options)
+        return f"vokra.Parser({options})"
+
+    def _parse(self, data: Data, format: FormatArg, encoding: str | None, where: str) -> Result:
+        data = _data_arg(data, where)
+        code = _format_code(format, where)
+        return _checked(self._native.parse(data, code, _text_arg(encoding, "encoding", where)))
+
+    def _parse_file(self, path: PathArg, encoding: str | None, format: FormatArg, where: str) -> Result:
+        raw = _path_arg(path, where)
+        code = _format_code(format, where)
+        # A file error names the path as given, as open() does.
+        return _checked(self._native.parse_file(raw, code, _text_arg(encoding, "encoding", where)), path)
+
+    def _detect(self, data: Data, where: str) -> Format:
+        status, format = self._native.detect(_data_arg(data, where))
         if status == Status.NOMEM:
             raise NoMemoryError("out of memory")
         return Format(format)
@@ -154,14 +221,14 @@ _default = Parser()
 
 def parse(data: Data, format: FormatArg = Format.AUTO, encoding: str | None = None) -> Result:
     """Parser().parse(data, format, encoding) with default options."""
-    return _default.parse(data, format, encoding)
+    return _default._parse(data, format, encoding, "vokra.parse")
 
 
-def parse_file(path: PathArg, encoding: str | None = None) -> Result:
-    """Parser().parse_file(path, encoding) with default options."""
-    return _default.parse_file(path, encoding)
+def parse_file(path: PathArg, encoding: str | None = None, *, format: FormatArg = Format.AUTO) -> Result:
+    """Parser().parse_file(path, encoding, format=format) with default options."""
+    return _default._parse_file(path, encoding, format, "vokra.parse_file")
 
 
 def detect(data: Data) -> Format:
     """Parser().detect(data)."""
-    return _default.detect(data)
+    return _default._detect(data, "vokra.detect")

@@ -10,7 +10,7 @@ import argparse
 import os
 import sys
 
-from . import Status, _native, _text_arg
+from . import Format, Status, _native, _text_arg
 
 
 def main(argv: list[str] | None = None) -> int:
@@ -19,7 +19,7 @@ def main(argv: list[str] | None = None) -> int:
     args.add_argument("file", help="the playlist file")
     ns = args.parse_args(argv)
     # The native parser reports every status without raising, as the tool does.
-    result = _native.Parser().parse_file(os.fsencode(ns.file), _text_arg(ns.encoding, "encoding"))
+    result = _native.Parser().parse_file(os.fsencode(ns.file), int(Format.AUTO), _text_arg(ns.encoding, "encoding"))
     status, message = result.status, result.last_error
     if status == Status.NOMEM:
         message = "out of memory"

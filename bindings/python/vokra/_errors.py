@@ -2,9 +2,8 @@
 
 from __future__ import annotations
 
-import errno as _errno
-from typing import Any
 import os
+from typing import Any
 
 from ._types import Format, Status
 
@@ -21,6 +20,10 @@ class Error(Exception):
     status: Status | None = None
     message: str = ""
     result: Any = None  # a Result
+
+    def __repr__(self) -> str:
+        status = self.status.name if self.status is not None else None
+        return f"vokra.{type(self).__name__}(status={status}, message={self.message!r})"
 
 
 class FormatError(Error, ValueError):
@@ -41,35 +44,24 @@ class FileError(Error, OSError):
     """The playlist file cannot be opened, read, sought or measured.
 
     Instances also belong to the OSError subclass of their errno
-    (FileNotFoundError, PermissionError, IsADirectoryError, ...).
+    (FileNotFoundError, PermissionError, IsADirectoryError, ...), with
+    errno, strerror and filename set.
     """
+
+    def __reduce__(self) -> tuple[Any, ...]:
+        # Its class is made at run time: rebuilt from the errno.
+        return (_rebuild_file_error, (self.errno, (self.errno, self.strerror, self.filename), self.__dict__))
+
+    def __repr__(self) -> str:
+        return (f"vokra.{type(self).__name__}(errno={self.errno!r}, strerror={self.strerror!r}, "
+                f"filename={self.filename!r})")
 
 
 class NoMemoryError(Error, MemoryError):
     """The library ran out of memory."""
 
 
-_IO_PREFIX = "io: "
-_errno_of_text: dict[str, int] | None = None
 _file_error_classes: dict[type[OSError], type[FileError]] = {}
-
-
-def errno_of_message(message: str) -> int | None:
-    """The errno whose C library text follows "io: " in `message`, or None.
-
-    The library writes strerror(errno) after the prefix; os.strerror asks the
-    same C library in the same process, so the texts match exactly. Where two
-    numbers share a text the lower one is taken.
-    """
-    global _errno_of_text
-    if not message.startswith(_IO_PREFIX):
-        return None
-    if _errno_of_text is None:
-        table: dict[str, int] = {}
-        for number in sorted(_errno.errorcode):
-            table.setdefault(os.strerror(number), number)
-        _errno_of_text = table
-    return _errno_of_text.get(message[len(_IO_PREFIX):])
 
 
 def _file_error_class(number: int | None) -> type[FileError]:
@@ -83,6 +75,12 @@ def _file_error_class(number: int | None) -> type[FileError]:
         cls = type(base.__name__, (FileError, base), {"__module__": __name__, "__doc__": FileError.__doc__})
         _file_error_classes[base] = cls
     return cls
+
+
+def _rebuild_file_error(number: int | None, args: tuple[Any, ...], state: dict[str, Any]) -> FileError:
+    error = _file_error_class(number)(*args)
+    error.__dict__.update(state)
+    return error
 
 
 def _made(cls: type[Error], args: tuple[Any, ...], status: int, message: str, result: Any) -> Error:
@@ -99,7 +97,8 @@ def error_for(result: Any, filename: Any = None) -> Error:
     status = result.status
     message = result.last_error or ""
     if status == Status.IO:
-        number = errno_of_message(message)
+        # The library's errno of the failure; 0 for "seek" or "tell" without one.
+        number = result._errno or None
         strerror = os.strerror(number) if number is not None else message
         # Failed before reading: the Result holds nothing of this parse.
         return _made(_file_error_class(number), (number, strerror, filename), status, message, None)

@@ -5,12 +5,17 @@ from __future__ import annotations
 
 import enum
 import functools
-from collections.abc import Iterable, Iterator, Mapping
-from typing import Any
+from collections.abc import Callable, Iterable, Iterator, Mapping
+from typing import TYPE_CHECKING, Any
 
 
 class Format(enum.IntEnum):
-    """A format code of the library; str() gives the library's name."""
+    """A format code of the library; str() gives the library's name.
+
+    Format(x) takes a number or a name, the name with letters in any case
+    and "_" for "-": Format("cue"), Format("CUE"), Format("Streaming-List")
+    and Format("STREAMING_LIST") are members.
+    """
 
     AUTO = -1
     M3U = 0
@@ -27,13 +32,15 @@ class Format(enum.IntEnum):
     def __str__(self) -> str:
         return self.label
 
+    if TYPE_CHECKING:
+        # What Format() takes: mypy reads IntEnum's signature otherwise.
+        def __new__(cls, value: int | str) -> Format: ...
+
     @classmethod
     def _missing_(cls, value: object) -> Format | None:
-        # Format("cue") and Format("m3u8-hls") name a member by its label.
+        # A name: the library's label or the member's, in any case.
         if isinstance(value, str):
-            for member in cls:
-                if _FORMAT_LABELS[member] == value:
-                    return member
+            return _FORMAT_BY_NAME.get(value.lower().replace("_", "-"))
         return None
 
 
@@ -45,6 +52,7 @@ _FORMAT_LABELS = {
     Format.CUE: "cue",
     Format.UNKNOWN: "unknown",
 }
+_FORMAT_BY_NAME = {label: member for member, label in _FORMAT_LABELS.items()}
 
 
 class Status(enum.IntEnum):
@@ -73,7 +81,7 @@ class AttrView(Mapping[str, str]):
     repeated keys included, are in `pairs`.
     """
 
-    __slots__ = ("pairs",)
+    __slots__ = {"pairs": "list[tuple[str, str]]: the attributes in input order, repeated keys kept"}
 
     def __init__(self, pairs: Iterable[tuple[str, str]]) -> None:
         self.pairs = list(pairs)
@@ -99,6 +107,9 @@ class AttrView(Mapping[str, str]):
 
     def __repr__(self) -> str:
         return f"AttrView({self.pairs!r})"
+
+    def __reduce__(self) -> tuple[Any, ...]:
+        return (AttrView, (self.pairs,))
 
 
 def _item_dict(item: Any) -> dict[str, Any]:
