@@ -144,9 +144,10 @@ class Parser:
     """Parses many inputs in a row with the same options.
 
     Options (keyword arguments or set_option; defaults first):
-      title_comma="last"|"first", headerless_m3u="refuse"|"accept",
-      streaming_schemes="http,https,rtsp" (comma-separated, a list, tuple or
-      set of names, or "*"), cue_file="track"|"index".
+      title_comma="last"|"first"|"after-attributes",
+      headerless_m3u="refuse"|"accept", streaming_schemes="http,https,rtsp"
+      (comma-separated, a list, tuple or set of names, or "*"),
+      cue_file="track"|"index", detection="strict"|"lenient".
     A bad name or value raises ValueError. A Parser may be used from several
     threads at once: each parse gets a library object of its own, and the
     object of a Result that is gone serves the next parse (emptied first when
