@@ -61,6 +61,7 @@ constexpr OptionRow kOptions[] = {
      [](ParseOptions &o, const char *v) { return set_choice(o.accept_headerless, v, "refuse", "accept"); }},
     {"streaming-schemes", set_schemes},
     {"cue-file", [](ParseOptions &o, const char *v) { return set_choice(o.cue_file_at_index, v, "track", "index"); }},
+    {"warnings", [](ParseOptions &o, const char *v) { return set_choice(o.defect_warnings, v, "all", "defects"); }},
 };
 
 }  // namespace

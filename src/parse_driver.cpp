@@ -6,6 +6,7 @@
 
 #include "decode.h"
 #include "huge_pages.h"
+#include "options.h"
 #include "parse_driver.h"
 #include "parsers.h"
 #include "record.h"
@@ -107,6 +108,7 @@ void reserve_for_text(ParseResult &r, int32_t format, size_t length) {
 int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
                   const char *encoding, Decoded *input) {
     reset_result(r);
+    r.defects_only = options.defect_warnings;
     if (text == nullptr && length != 0) {
         set_error(r, "%s", kMsgNullText);
         return VOKRA_ERR_ARG;

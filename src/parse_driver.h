@@ -21,8 +21,9 @@ int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, 
 // Reads the file whole and parses it with detection.
 int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, const char *encoding) noexcept;
 
-// vokra_detect: decodes (without clearing the record) and sniffs.
-int32_t detect_format(ParseResult &r, const char *bytes, size_t length) noexcept;
+// vokra_detect: decodes (without clearing the record) and sniffs; the
+// options say how its warning reads.
+int32_t detect_format(ParseResult &r, const ParseOptions &options, const char *bytes, size_t length) noexcept;
 
 }  // namespace vokra::detail
 

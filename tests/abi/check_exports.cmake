@@ -125,7 +125,10 @@ set(node_VOKRA_1.2
   vokra_cue_meta_name_count
   vokra_cue_track_field_name
   vokra_cue_track_field_name_count)
-set(version_nodes VOKRA_1 VOKRA_1.1 VOKRA_1.2)
+set(node_VOKRA_1.3
+  vokra_parser_warnings_dropped
+  vokra_warnings_dropped)
+set(version_nodes VOKRA_1 VOKRA_1.1 VOKRA_1.2 VOKRA_1.3)
 set(expected "")
 foreach(node IN LISTS version_nodes)
   list(APPEND expected ${node_${node}})

@@ -52,7 +52,7 @@ __all__ = [
 
 
 def version() -> str:
-    """The library's version text ("1.2.0")."""
+    """The library's version text ("1.3.0")."""
     return _native.version()
 
 

@@ -46,7 +46,7 @@ public final class Vokra {
         return nFormatName(format);
     }
 
-    /** The native library's version, such as "1.2.0". */
+    /** The native library's version, such as "1.3.0". */
     public static String version() {
         return nVersion();
     }
