@@ -130,7 +130,7 @@ constexpr Flag kFlags[] = {
      [](Options &o, const char *) { return set_output(o, Output::kPretty); }},
     {"--list", nullptr, "print a plain listing: format, status, items, CUE sheet, warnings",
      [](Options &o, const char *) { return set_output(o, Output::kList); }},
-    {"--lint", nullptr, "print the warnings only, as FILE:LINE: warning: TEXT",
+    {"--lint", nullptr, "print what the inputs are at fault for, as FILE:LINE: warning: TEXT",
      [](Options &o, const char *) { return set_output(o, Output::kLint); }},
     {"--ext", nullptr, "print the extended JSON (status, last error, ...), also for one FILE",
      [](Options &o, const char *) { o.ext = true; return std::string(); }},
