@@ -630,6 +630,7 @@ NB_MODULE(_native, m) {
                              if (vokra_parser_warning(r.p(), i) != nullptr) out.append(vokra_parser_warning_line(r.p(), i));
                          return out;
                      })
+        .def_prop_ro("warnings_dropped", [](const Result &r) { return vokra_parser_warnings_dropped(r.p()); })
         .def_prop_ro("header_attributes",
                      [](const Result &r) {
                          return pairs(r, vokra_parser_m3u_header_attr_count(r.p()),

@@ -87,6 +87,7 @@ _OPTIONS = {
     "headerless_m3u": "headerless-m3u",
     "streaming_schemes": "streaming-schemes",
     "cue_file": "cue-file",
+    "warnings": "warnings",
 }
 
 
@@ -96,7 +97,8 @@ class Parser:
     Options (keyword arguments or set_option; defaults first):
       title_comma="last"|"first", headerless_m3u="refuse"|"accept",
       streaming_schemes="http,https,rtsp" (comma-separated, or "*"),
-      cue_file="track"|"index".
+      cue_file="track"|"index", warnings="all"|"defects" (only what the input
+      is at fault for, each warning naming its tag).
     A bad name or value raises ValueError. A Parser may be used from several
     threads at once: each parse gets a library object of its own, and the
     object of a Result that is gone serves the next parse.
