@@ -449,7 +449,8 @@ VOKRA_API int32_t vokra_cue_track_length_ms(int32_t track);
  * Number of REM lines at sheet level (before the first TRACK). A REM line
  * is kept as its first word (the key) and the rest of the line without
  * quotes (the value, "" when none); a bare "REM" is not kept. Every REM line
- * still draws its "cue: REM ..." warning.
+ * still draws its "cue: REM ..." warning (none under the parser option
+ * "warnings" = "defects").
  */
 VOKRA_API int32_t vokra_cue_rem_count(void);
 /** Key of sheet REM line `rem` ("GENRE", "DATE", ... as written); null when out of range or absent. */
