@@ -172,4 +172,34 @@ TEST(WarningModes, DroppedWarningsAreCounted) {
     EXPECT_EQ(vokra_warnings_dropped(), 0);
 }
 
+// On every corpus file the option changes the warnings only, and each
+// warning it keeps is one the default gives too, on the same line.
+TEST(WarningModes, CorpusDefectsAreAmongTheDefaultWarnings) {
+    VOKRA_SKIP_WITHOUT_CORPUS();
+    int checked = 0;
+    for (const char *folder : {"m3u", "streaming", "cue", "hls", "pls", "xspf"})
+        for (const std::string &path : vokra_test::corpus_files(folder)) {
+            SCOPED_TRACE(path);
+            ParserPtr all = new_parser(), defects = new_parser();
+            ASSERT_EQ(vokra_parser_set_option(defects.get(), "warnings", "defects"), VOKRA_OK);
+            int32_t status = vokra_parser_parse_file(all.get(), path.c_str());
+            ASSERT_EQ(vokra_parser_parse_file(defects.get(), path.c_str()), status);
+            EXPECT_EQ(without_warnings(vokra_parser_result_json_ext(defects.get())),
+                      without_warnings(vokra_parser_result_json_ext(all.get())));
+            std::vector<Warned> by_default = warnings_of(all.get()), kept = warnings_of(defects.get());
+            EXPECT_LE(static_cast<int64_t>(kept.size()) + vokra_parser_warnings_dropped(defects.get()),
+                      static_cast<int64_t>(by_default.size()) + vokra_parser_warnings_dropped(all.get()));
+            // Matched in order by line, as far as the default's kept ones reach.
+            size_t at = 0;
+            for (const Warned &w : kept) {
+                if (by_default.empty() || w.line > by_default.back().line) break;
+                while (at < by_default.size() && by_default[at].line != w.line) ++at;
+                EXPECT_LT(at, by_default.size()) << w;
+                if (at < by_default.size()) ++at;
+            }
+            ++checked;
+        }
+    EXPECT_GT(checked, 200);
+}
+
 }  // namespace
