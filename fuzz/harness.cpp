@@ -1182,7 +1182,8 @@ void check_equals_serial(const Face &face, int32_t status, const Serial &want, c
 // Parser options chosen by the bits of `bits`, on an object of their own:
 // every option takes its values and refuses others; the parse keeps the
 // rules any parse keeps; with every option at its default, or set back to
-// it, the result is the serial one.
+// it, the result is the serial one. "warnings" = "defects" alone changes
+// the warnings only, and never adds one.
 void check_options(const Choice &choice, const uint8_t *text, size_t length, uint8_t bits, const Serial &want) {
     struct Row {
         const char *name, *other, *fallback;
@@ -1193,6 +1194,7 @@ void check_options(const Choice &choice, const uint8_t *text, size_t length, uin
         {"streaming-schemes", "*", "http,https,rtsp"},
         {"cue-file", "index", "track"},
         {"detection", "lenient", "strict"},
+        {"warnings", "defects", "all"},
     };
     vokra_test::Parser c;
     CHECK(c.get() != nullptr, "vokra_parser_new failed");
@@ -1212,15 +1214,24 @@ void check_options(const Choice &choice, const uint8_t *text, size_t length, uin
         CHECK(vokra_parser_set_option(c.get(), "title-comma", "after-attributes") == VOKRA_OK,
               "after-attributes refused");
     }
+    if (bits & 0x80u) CHECK(vokra_parser_set_option(c.get(), "warnings", "defects") == VOKRA_OK, "defects refused");
     int32_t status = call_parse(choice, text, length, c.face());
     CHECK(status == VOKRA_OK || status == VOKRA_ERR_DECODE || status == VOKRA_ERR_FORMAT ||
               status == VOKRA_ERR_ARG || status == VOKRA_ERR_NOMEM,
           "status %d with options", status);
-    snapshot(c.face());  // the limits every record keeps
+    Record got = snapshot(c.face());  // the limits every record keeps
+    if (bits == 0x80u) {
+        CHECK(status == want.status && vokra_test::same_core(got, want.record),
+              "\"warnings\" = \"defects\" changed the result:\n%s",
+              vokra_test::difference(got, want.record, false).c_str());
+        CHECK(static_cast<int64_t>(got.warnings.size()) + got.warnings_dropped <=
+                  static_cast<int64_t>(want.record.warnings.size()) + want.record.warnings_dropped,
+              "\"warnings\" = \"defects\" added warnings");
+    }
     const char *ext = vokra_parser_result_json_ext(c.get());
     CHECK(ext != nullptr && (std::strcmp(ext, "{}") == 0 || yyjson_is_obj(JsonRoot(ext).root)),
           "extended json with options does not read back");
-    if ((bits & 0x7Fu) == 0) {
+    if (bits == 0) {
         check_equals_serial(c.face(), status, want, "object with default options");
         return;
     }

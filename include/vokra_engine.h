@@ -251,8 +251,15 @@ VOKRA_API int32_t vokra_m3u_is_imdb_date_playlist(void);
 /* cut at 511 bytes and stay valid until the next clear.                    */
 /* ======================================================================== */
 
-/** Number of warnings stored: at most 512; later ones are dropped silently. */
+/** Number of warnings stored: at most 512; later ones are dropped (vokra_warnings_dropped counts them). */
 VOKRA_API int32_t vokra_warning_count(void);
+
+/**
+ * Number of warnings of the last parse (and of vokra_detect since) that were
+ * not stored because 512 already were; 0 after a clear. A 64-bit count: an
+ * input of several GiB can give more than INT32_MAX.
+ */
+VOKRA_API int64_t vokra_warnings_dropped(void);
 
 /** Warning `index` (0-based, in order); null when out of range or its copy failed. */
 VOKRA_API const char *vokra_warning(int32_t index);
@@ -444,7 +451,8 @@ VOKRA_API int32_t vokra_cue_track_length_ms(int32_t track);
  * Number of REM lines at sheet level (before the first TRACK). A REM line
  * is kept as its first word (the key) and the rest of the line without
  * quotes (the value, "" when none); a bare "REM" is not kept. Every REM line
- * still draws its "cue: REM ..." warning.
+ * still draws its "cue: REM ..." warning (none under the parser option
+ * "warnings" = "defects").
  */
 VOKRA_API int32_t vokra_cue_rem_count(void);
 /** Key of sheet REM line `rem` ("GENRE", "DATE", ... as written); null when out of range or absent. */
@@ -615,6 +623,8 @@ VOKRA_API int32_t vokra_parser_m3u_is_imdb_date_playlist(const vokra_parser *par
 VOKRA_API int32_t vokra_parser_warning_count(const vokra_parser *parser);
 /** vokra_warning of the object. */
 VOKRA_API const char *vokra_parser_warning(const vokra_parser *parser, int32_t index);
+/** vokra_warnings_dropped of the object; 0 for a null object. */
+VOKRA_API int64_t vokra_parser_warnings_dropped(const vokra_parser *parser);
 /** vokra_last_error of the object; "" for a null object, never null. */
 VOKRA_API const char *vokra_parser_last_error(const vokra_parser *parser);
 /** vokra_last_errno on the object; 0 for a null object. */
@@ -732,6 +742,27 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
 /*                        when it has no header, as "headerless-m3u" =      */
 /*                        "accept" reads it. A named format is never        */
 /*                        detected, so the option does not change it.       */
+/*   "warnings"           "all": every warning, texts as described above;   */
+/*                        "defects": only what the input is at fault for,   */
+/*                        each text naming its tag, keyword or scheme (see  */
+/*                        below)                                            */
+/*                                                                          */
+/* Under "warnings" = "defects" a line whose content comes back in the      */
+/* result draws no warning, and neither do comments, tags the parser        */
+/* passes over as its format lets a reader (#PLAYLIST, #EXTIMG, #EXT-X-,    */
+/* other players' tags), CUE REM lines and the encoding a text was read in. */
+/* What still warns:                                                        */
+/*   M3U     "m3u: invalid EXTINF" (no colon); "m3u: ignored tag TAG past   */
+/*           64 option lines"; "m3u: ignored tag TAG without colon" (an     */
+/*           option tag such as #EXTVLCOPT written without its colon); TAG  */
+/*           as written, '#' and up to 64 letters, digits, '-' or '_'       */
+/*   CUE     every warning but "cue: REM ...", unchanged (each names its    */
+/*           keyword or line)                                               */
+/*   lists   "streaming: dropped line without URL" (no "scheme://" in it);  */
+/*           a "#genre#" heading, a line that opens with '#' or "//" and a  */
+/*           URL of a scheme that "streaming-schemes" does not keep draw    */
+/*           nothing                                                        */
+/*   text    "encoding: copied bytes as-is"                                 */
 /* ------------------------------------------------------------------------ */
 
 /**

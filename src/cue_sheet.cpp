@@ -548,10 +548,11 @@ int32_t handle_timed(CueParse &st, const KeywordRow &row, const char *rest) {
 // REM KEY value: warned about as before, and kept as a key and a value
 // without quotes, at sheet level before the first TRACK, else for the
 // current track. A line without a key, or one the array cannot take, is not
-// kept.
+// kept. Under "warnings" = "defects" no REM line warns: a kept one comes
+// back whole, and a bare REM is an empty comment.
 void handle_rem(CueParse &st, Span rest) {
     ParseResult &r = *st.r;
-    warnf(r, kWarnRem, rest.text);
+    if (!r.defects_only) warnf(r, kWarnRem, rest.text);
     const char *key = skip_space(rest.text);
     const char *stop = skip_nonspace(key, rest.text + rest.length);
     if (stop == key) return;

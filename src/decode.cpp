@@ -46,6 +46,9 @@ constexpr FallbackStep kFallbackChain[] = {
     {"ISO-8859-1", "encoding: latin1 fallback"},
 };
 constexpr const char *kWarnCopied = "encoding: copied bytes as-is";
+// The other encoding warnings say how a text was read; under "warnings" =
+// "defects" they are left out, since the whole text comes back converted.
+// Only bytes copied as they are, which are no UTF-8, still warn.
 constexpr const char *kWarnNoDetector = "encoding: detection not built in";
 
 // The converter name for a caller's encoding name; null for none.
@@ -307,12 +310,12 @@ int detected_route(ParseResult &r, const char *bytes, size_t length, Decoded *ou
     switch (detect_and_convert(bytes, length, &found, &r.pins)) {
         case Detection::kConverted:
             *out = Decoded{found.text, found.length, found.length + 1};
-            warnf(r, "encoding: detected %s", found.encoding);
+            if (!r.defects_only) warnf(r, "encoding: detected %s", found.encoding);
             return 0;
         case Detection::kNoMemory:
             return kDecodeNoMemory;
         case Detection::kNotBuiltIn:
-            warnf(r, "%s", kWarnNoDetector);
+            if (!r.defects_only) warnf(r, "%s", kWarnNoDetector);
             break;
         case Detection::kNoAnswer:
             break;
@@ -351,7 +354,7 @@ int utf8_route(ParseResult &r, const char *bytes, size_t length, Decoded *input,
 int fallback_chain(ParseResult &r, const char *bytes, size_t length, Decoded *out) {
     for (const FallbackStep &step : kFallbackChain) {
         if (convert_to_utf8(r, step.converter, bytes, length, out) == 0) {
-            warnf(r, "%s", step.warning);
+            if (!r.defects_only) warnf(r, "%s", step.warning);
             return 0;
         }
     }

@@ -75,7 +75,10 @@ void set_io_failure(ParseResult &r, const char *message, int err) noexcept {
 }
 
 void warnf(ParseResult &r, const char *format, ...) noexcept {
-    if (r.warning_count >= kMaxWarnings) return;
+    if (r.warning_count >= kMaxWarnings) {
+        ++r.warnings_dropped;
+        return;
+    }
     char message[kMessageSize];
     va_list args;
     va_start(args, format);

@@ -24,6 +24,9 @@ constexpr const char *kWarnUnknownTag = "m3u: unknown tag";
 constexpr const char *kWarnInvalidExtinf = "m3u: invalid EXTINF";
 constexpr const char *kWarnTrimmed = "m3u: location trimmed";
 constexpr const char *kWarnBarePath = "m3u: bare path accepted";
+// Under "warnings" = "defects", with the tag as written.
+constexpr const char *kWarnOptionPastLimit = "m3u: ignored tag %.*s past 64 option lines";
+constexpr const char *kWarnOptionNoColon = "m3u: ignored tag %.*s without colon";
 
 struct PendingEntry {
     bool set;
@@ -86,7 +89,7 @@ struct M3uState {
 };
 
 // The option lines an entry keeps, tag as written after '#'. They still draw
-// the tag table's warnings.
+// the tag table's warnings, except under "warnings" = "defects".
 struct OptionTagRow {
     const char *prefix;  // compared under ASCII folding
     size_t length;
@@ -385,28 +388,57 @@ void handle_extgrp(M3uState &st, Line line) {
     st.group = trim_span(line.text + 8, line.text + line.length);
 }
 
+// What became of a tag line as an option line.
+enum class OptionLine { kNone, kKept, kPastLimit, kNoColon };
+
 // An option line waits for the next location; past 64 the rest are dropped.
-void keep_option(M3uState &st, Line line) {
+// A line that names an option tag without its colon is none.
+OptionLine keep_option(M3uState &st, Line line) {
     PendingOptions &pending = st.pending_options;
     for (const OptionTagRow &row : kOptionTags) {
-        if (!str_istart(line.text, row.prefix)) continue;
-        if (pending.count < kMaxOptions) {
-            pending.tags[pending.count] = row.tag;
-            pending.values[pending.count] = Span{line.text + row.length, line.length - row.length};
-            ++pending.count;
+        if (!str_istart(line.text, row.prefix)) {
+            size_t name = row.length - 1;
+            if (line.length >= name && folded_equal(line.text, row.prefix, name)) return OptionLine::kNoColon;
+            continue;
         }
-        return;
+        if (pending.count == kMaxOptions) return OptionLine::kPastLimit;
+        pending.tags[pending.count] = row.tag;
+        pending.values[pending.count] = Span{line.text + row.length, line.length - row.length};
+        ++pending.count;
+        return OptionLine::kKept;
     }
+    return OptionLine::kNone;
+}
+
+// The length of the tag a '#' line opens, '#' included: the letters,
+// digits, '-' and '_' after it, at most 64 of them.
+int tag_name_length(Line line) {
+    size_t n = 1;
+    for (; n < line.length && n <= 64; ++n) {
+        auto c = static_cast<unsigned char>(line.text[n]);
+        bool letter = fold(c) >= 'a' && fold(c) <= 'z';
+        if (!letter && !is_digit(c) && c != '-' && c != '_') break;
+    }
+    return static_cast<int>(n);
+}
+
+// Under "warnings" = "defects" a tag line warns only when the line is at
+// fault for what it loses: an option line past the 64 an entry keeps, or an
+// option tag without its colon. A kept option line, a tag this parser passes
+// over as the format lets a reader (#PLAYLIST, #EXTIMG, #EXT-X-, tags of
+// other players) and a comment draw nothing.
+void warn_tag_defect(ParseResult &r, Line line, OptionLine option) {
+    if (option == OptionLine::kPastLimit) warnf(r, kWarnOptionPastLimit, tag_name_length(line), line.text);
+    if (option == OptionLine::kNoColon) warnf(r, kWarnOptionNoColon, tag_name_length(line), line.text);
 }
 
 void handle_tag(ParseResult &r, M3uState &st, Line line) {
-    switch (classify_tag(line)) {
-        case Tag::Extinf: handle_extinf(r, st, line); return;
-        case Tag::Extgrp: handle_extgrp(st, line); return;
-        case Tag::Ignored: warnf(r, "%s", kWarnIgnoredTag); break;
-        case Tag::Unknown: warnf(r, "%s", kWarnUnknownTag); break;
-    }
-    keep_option(st, line);
+    Tag tag = classify_tag(line);
+    if (tag == Tag::Extinf) return handle_extinf(r, st, line);
+    if (tag == Tag::Extgrp) return handle_extgrp(st, line);
+    if (!r.defects_only) warnf(r, "%s", tag == Tag::Ignored ? kWarnIgnoredTag : kWarnUnknownTag);
+    OptionLine option = keep_option(st, line);
+    if (r.defects_only) warn_tag_defect(r, line, option);
 }
 
 // Cuts an attribute written in the input (see ItemAttr) and returns its slot.
@@ -463,8 +495,9 @@ void copy_options(ParseResult &r, PendingOptions &pending) {
 
 int32_t handle_location(ParseResult &r, M3uState &st, Line raw, Line location) {
     bool pending = st.entry.set;
-    if (location.length != raw.length) warnf(r, "%s", kWarnTrimmed);
-    if (!pending) warnf(r, "%s", kWarnBarePath);
+    // Both keep the location: under "warnings" = "defects" neither warns.
+    if (location.length != raw.length && !r.defects_only) warnf(r, "%s", kWarnTrimmed);
+    if (!pending && !r.defects_only) warnf(r, "%s", kWarnBarePath);
     ItemSlot *item = append_item(r);
     if (item == nullptr) return VOKRA_ERR_NOMEM;
     item->location = keep_span(Span{location.text, location.length});

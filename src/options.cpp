@@ -74,6 +74,7 @@ constexpr OptionRow kOptions[] = {
     {"cue-file", [](ParseOptions &o, const char *v) { return set_choice(o.cue_file_at_index, v, "track", "index"); }},
     {"detection",
      [](ParseOptions &o, const char *v) { return set_choice(o.lenient_detection, v, "strict", "lenient"); }},
+    {"warnings", [](ParseOptions &o, const char *v) { return set_choice(o.defect_warnings, v, "all", "defects"); }},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ struct ParseOptions {
     bool cue_file_at_index;  // "cue-file" = "index"
     bool any_scheme;         // "streaming-schemes" = "*"
     bool lenient_detection;  // "detection" = "lenient"
+    bool defect_warnings;    // "warnings" = "defects"
     // The kept schemes, NUL-separated, ending with an empty name; all zero
     // means the default list (http, https, rtsp).
     char schemes[256];

@@ -109,6 +109,7 @@ void reserve_for_text(ParseResult &r, int32_t format, size_t length) {
 int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
                   const char *encoding, Decoded *input) {
     reset_result(r);
+    r.defects_only = options.defect_warnings;
     if (text == nullptr && length != 0) {
         set_error(r, "%s", kMsgNullText);
         return VOKRA_ERR_ARG;

@@ -22,7 +22,8 @@ int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, 
 int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, int32_t format,
                    const char *encoding) noexcept;
 
-// vokra_detect: decodes (without clearing the record) and sniffs.
+// vokra_detect: decodes (without clearing the record) and sniffs, as the
+// object's options say (detection, and how its warning reads).
 int32_t detect_format(ParseResult &r, const ParseOptions &options, const char *bytes, size_t length) noexcept;
 
 }  // namespace vokra::detail

@@ -267,6 +267,10 @@ struct ResultFields {
     int32_t detected_format;
     int32_t status;        // of the last parse call
     int32_t current_line;  // the line a parser is reading (1-based), 0 outside
+    // The parse or detect under way warns only of defects ("warnings" =
+    // "defects"): what it could not take in, each naming its tag.
+    bool defects_only;
+    int64_t warnings_dropped;  // warnings past the 512 stored, not kept
 };
 
 // The record: the fields of the last result, and the storage it owns. The

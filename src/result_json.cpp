@@ -418,6 +418,7 @@ void build_document_ext(const Doc &d, yyjson_mut_val *root, const ParseResult &r
         d.text_or_null(o, "text", r.warnings[i].text);
         d.number(o, "line", r.warnings[i].line);
     }
+    d.number(root, "warnings_dropped", r.warnings_dropped);
 }
 
 }  // namespace

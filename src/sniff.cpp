@@ -211,6 +211,7 @@ int32_t sniff(const char *text, size_t length, const ParseOptions &options) noex
 
 int32_t detect_format(ParseResult &r, const ParseOptions &options, const char *bytes, size_t length) noexcept {
     if (bytes == nullptr) return VOKRA_FORMAT_UNKNOWN;
+    r.defects_only = options.defect_warnings;
     Decoded text{};
     if (decode_to_utf8(r, bytes, length, nullptr, &text) != 0) return VOKRA_FORMAT_UNKNOWN;
     int32_t format = sniff(text.text, text.length, options);

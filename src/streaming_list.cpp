@@ -29,6 +29,8 @@ namespace vokra::detail {
 namespace {
 
 constexpr const char *kWarnDropped = "streaming: dropped non-http URL";
+// Under "warnings" = "defects": a line with no "scheme://" address at all.
+constexpr const char *kWarnNoUrl = "streaming: dropped line without URL";
 
 constexpr unsigned char kAsciiComma = 0x2C;
 constexpr unsigned char kFullWidthComma[] = {0xEF, 0xBC, 0x8C};
@@ -384,6 +386,15 @@ bool is_heading(Span url) {
     return false;
 }
 
+// A dropped line under "warnings" = "defects" warns only when it holds no
+// address: a heading (kept as the group), a comment ('#' or "//" first) and
+// an address of a scheme the options do not keep (their choice, not a fault
+// of the line) draw nothing.
+void warn_dropped_defect(ParseResult &r, const StreamingLine &line, Span url, bool heading) {
+    if (heading || line.text[0] == '#' || (line.text[0] == '/' && line.length > 1 && line.text[1] == '/')) return;
+    if (find_bytes(url.text, url.length, kMarker, kMarkerLength) == nullptr) warnf(r, "%s", kWarnNoUrl);
+}
+
 // Judges one trimmed, non-blank line: appends its item or warns. A heading
 // is dropped like any line without a kept address, and its name becomes the
 // group of the items below it (absent when it cannot be copied).
@@ -398,8 +409,12 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
         url = Span{url_start, static_cast<size_t>(end - url_start)};
     }
     if (!has_accepted_scheme(st, url)) {  // an empty URL has no scheme either
-        warnf(r, "%s", kWarnDropped);
-        if (line.sep.length != 0 && is_heading(url)) st.group = keep_span(name);
+        bool heading = line.sep.length != 0 && is_heading(url);
+        if (r.defects_only)
+            warn_dropped_defect(r, line, url, heading);
+        else
+            warnf(r, "%s", kWarnDropped);
+        if (heading) st.group = keep_span(name);
         return VOKRA_OK;
     }
     Span title = name.length != 0 ? name : url;

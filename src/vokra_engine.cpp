@@ -131,6 +131,8 @@ VOKRA_API int32_t vokra_parser_m3u_is_imdb_date_playlist(const vokra_parser *p) 
 
 VOKRA_API int32_t vokra_parser_warning_count(const vokra_parser *p) { return record(p).warning_count; }
 
+VOKRA_API int64_t vokra_parser_warnings_dropped(const vokra_parser *p) { return record(p).warnings_dropped; }
+
 VOKRA_API const char *vokra_parser_warning(const vokra_parser *p, int32_t index) {
     const Warning *w = warning_at(record(p), index);
     return w != nullptr ? w->text : nullptr;
@@ -342,6 +344,8 @@ VOKRA_API int32_t vokra_m3u_is_imdb_date_playlist(void) {
 }
 
 VOKRA_API int32_t vokra_warning_count(void) { return vokra_parser_warning_count(&g_builtin); }
+
+VOKRA_API int64_t vokra_warnings_dropped(void) { return vokra_parser_warnings_dropped(&g_builtin); }
 
 VOKRA_API const char *vokra_warning(int32_t index) { return vokra_parser_warning(&g_builtin, index); }
 

@@ -169,7 +169,7 @@ constexpr Flag kFlags[] = {
      [](Options &o, const char *) { return set_output(o, Output::kPretty); }},
     {"--list", nullptr, "print a plain listing: format, status, items, CUE sheet, warnings",
      [](Options &o, const char *) { return set_output(o, Output::kList); }},
-    {"--lint", nullptr, "print the warnings only, as FILE:LINE: warning: TEXT",
+    {"--lint", nullptr, "print what the inputs are at fault for, as FILE:LINE: warning: TEXT",
      [](Options &o, const char *) { return set_output(o, Output::kLint); }},
     {"--ext", nullptr, "print the extended JSON (status, last error, ...) with a \"file\" member",
      [](Options &o, const char *) { o.ext = true; return std::string(); }},
@@ -526,6 +526,9 @@ void lint_result(const vokra_parser *p, const char *name, int32_t status, Report
         else
             appendf(&r->out, "%s: warning: %s\n", name, or_none(vokra_parser_warning(p, i)));
     }
+    // The library keeps 512; the rest are counted.
+    if (int64_t dropped = vokra_parser_warnings_dropped(p); dropped > 0)
+        appendf(&r->out, "%s: warning: %lld more warnings not kept\n", name, static_cast<long long>(dropped));
     if (status != VOKRA_OK) appendf(&r->out, "%s: error: %s\n", name, vokra_parser_last_error(p));
     r->warned = warnings > 0;
 }
@@ -670,9 +673,15 @@ void run_all(const Options &opt, const std::vector<const char *> &inputs, const 
     for (std::thread &th : threads) th.join();
 }
 
+// --lint reports what is wrong with an input: lines whose content the
+// result keeps draw no warning there, and each warning names its tag.
+constexpr ParserOption kLintWarnings = {"--lint", "warnings", "defects"};
+
 // The parser objects of the run, each with the parser options set; false
 // with a message when one cannot be made or an option value is refused.
 bool make_parsers(const Options &opt, size_t count, std::vector<vokra_parser *> *parsers, int *status) {
+    std::vector<ParserOption> options = opt.parser_options;
+    if (opt.output == Output::kLint) options.push_back(kLintWarnings);
     for (size_t i = 0; i < count; ++i) {
         vokra_parser *p = vokra_parser_new();
         if (p == nullptr) {
@@ -681,7 +690,7 @@ bool make_parsers(const Options &opt, size_t count, std::vector<vokra_parser *> 
             return false;
         }
         parsers->push_back(p);
-        for (const ParserOption &o : opt.parser_options)
+        for (const ParserOption &o : options)
             if (vokra_parser_set_option(p, o.name, o.value) != VOKRA_OK) {
                 std::fprintf(stderr, "vokra: bad value '%s' for %s; try 'vokra --help'\n", o.value, o.flag);
                 *status = kExitUsage;

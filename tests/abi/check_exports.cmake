@@ -128,7 +128,9 @@ set(node_VOKRA_1.2
 set(node_VOKRA_1.3
   vokra_last_errno
   vokra_parser_last_errno
-  vokra_parser_parse_file_as)
+  vokra_parser_parse_file_as
+  vokra_parser_warnings_dropped
+  vokra_warnings_dropped)
 set(version_nodes VOKRA_1 VOKRA_1.1 VOKRA_1.2 VOKRA_1.3)
 set(expected "")
 foreach(node IN LISTS version_nodes)

@@ -778,6 +778,17 @@ std::vector<Scenario> scenarios() {
                              {{"detection", "lenient"}}));
     v.push_back(with_options(detect("detect_lenient_rtp", "A,rtp://239.0.0.1:5004\n", nullptr, false),
                              {{"detection", "lenient"}, {"streaming-schemes", "rtp"}}));
+    // Warnings naming their tags, with the cap passed: 600 option-less tags
+    // without colon warn, the last 88 only counted.
+    std::string defects = "#EXTM3U\n#EXTVLCOPT:a=1\n#PLAYLIST:x\n";
+    for (int k = 0; k < 600; ++k) defects += "#KODIPROP\n";
+    defects += "#EXTINF\nhttp://a\n";
+    v.push_back(with_options(parse_case("m3u_defect_warnings", Kind::M3u, defects, VOKRA_FORMAT_M3U, nullptr, kParsed),
+                             {{"warnings", "defects"}}));
+    v.push_back(with_options(parse_case("streaming_defect_warnings", Kind::Streaming,
+                                        "News,#genre#\nA,rtmp://a/x\nno address\nC,http://c/\n",
+                                        VOKRA_FORMAT_STREAMING_LIST, nullptr, kParsed),
+                             {{"warnings", "defects"}}));
     return v;
 }
 

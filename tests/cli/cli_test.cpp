@@ -202,6 +202,12 @@ const std::string kCueListing =
     "track 1: number 2\n    TITLE: Second\n    PERFORMER: Band\n    FILE: album.wav\n    DATATYPE: AUDIO\n"
     "    INDEX 00 04:59:70 (299933 ms)\n    INDEX 01 05:01:02 (301026 ms)\n";
 
+std::string repeated(const std::string &line, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k) out += line;
+    return out;
+}
+
 const Input kTerminal{In::kTerminal, ""};
 Input fixture(const char *name) { return {In::kFixture, std::string(VOKRA_CLI_DATA) + "/" + name}; }
 
@@ -370,14 +376,25 @@ const std::vector<Case> kCases = {
     {"cue_file_index", {"--cue-file=index", "cuefile.cue"}, {}, Out::kCapture, Expect::kJsonLines,
      R"({"items":[{"location":"a.wav"},{"location":"b.wav"}]})", "", 0},
 
-    // --lint: compiler-style lines, and a status that says whether there were warnings.
-    {"lint_warnings", {"--lint", "warn.m3u", "album.cue"}, {}, Out::kCapture, Expect::kExact,
-     "warn.m3u:2: warning: m3u: unknown tag\nwarn.m3u:3: warning: m3u: bare path accepted\n", "", 8},
-    {"lint_clean", {"--lint", "album.cue"}, {}, Out::kCapture, Expect::kExact, "", "", 0},
-    {"lint_stdin", {"--lint"}, fixture("warn.m3u"), Out::kCapture, Expect::kContains,
-     "<stdin>:3: warning: m3u: bare path accepted\n", "", 8},
-    {"lint_failure", {"--lint", "media.m3u8", "warn.m3u"}, {}, Out::kCapture, Expect::kContains,
-     "media.m3u8: error: " + kHlsError + "\nwarn.m3u:2: warning:", "", 3},
+    // --lint: compiler-style lines for what the input is at fault for, each
+    // naming its tag, and a status that says whether there were any. Lines
+    // the result keeps (options, a bare path, another player's tag) draw none.
+    {"lint_warnings", {"--lint", "defects.m3u", "warn.m3u", "album.cue"}, {}, Out::kCapture, Expect::kExact,
+     "defects.m3u:6: warning: m3u: ignored tag #EXTVLCOPT without colon\n"
+     "defects.m3u:7: warning: m3u: invalid EXTINF\n",
+     "", 8},
+    {"lint_clean", {"--lint", "warn.m3u", "album.cue"}, {}, Out::kCapture, Expect::kExact, "", "", 0},
+    {"lint_stdin", {"--lint"}, fixture("defects.m3u"), Out::kCapture, Expect::kContains,
+     "<stdin>:7: warning: m3u: invalid EXTINF\n", "", 8},
+    {"lint_failure", {"--lint", "media.m3u8", "defects.m3u"}, {}, Out::kCapture, Expect::kContains,
+     "media.m3u8: error: " + kHlsError + "\ndefects.m3u:6: warning:", "", 3},
+    // Past the 512 warnings kept, the rest are counted.
+    {"lint_dropped", {"--lint"}, Input{In::kText, "#EXTM3U\n" + repeated("#EXTINF\n", 515)}, Out::kCapture,
+     Expect::kContains, "<stdin>:513: warning: m3u: invalid EXTINF\n<stdin>: warning: 3 more warnings not kept\n",
+     "", 8},
+    // The default JSON keeps today's texts.
+    {"json_keeps_all_warnings", {"warn.m3u"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"warnings":["m3u: unknown tag","m3u: bare path accepted"]})", "", 0},
 
     // --help and --version.
     {"help", {"--help"}, {}, Out::kCapture, Expect::kContains,

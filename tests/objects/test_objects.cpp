@@ -95,6 +95,7 @@ const std::vector<NullRow> kNullRows = {
     {"cue_track_rem", [] { return text(vokra_parser_cue_track_rem(nullptr, 0, "DATE")); }, "null"},
     {"result_json_ext", [] { return text(vokra_parser_result_json_ext(nullptr)); }, "\"{}\""},
     {"set_option", [] { return num(vokra_parser_set_option(nullptr, "title-comma", "first")); }, "4"},
+    {"warnings_dropped", [] { return num(vokra_parser_warnings_dropped(nullptr)); }, "0"},
 };
 
 vokra_test::Record record_of(const Face &face) {

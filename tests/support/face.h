@@ -58,6 +58,7 @@ public:
     int32_t m3u_is_imdb_date_playlist() const { return VOKRA_FACE_CALL(m3u_is_imdb_date_playlist); }
     int32_t warning_count() const { return VOKRA_FACE_CALL(warning_count); }
     const char *warning(int32_t i) const { return VOKRA_FACE_CALL(warning, i); }
+    int64_t warnings_dropped() const { return VOKRA_FACE_CALL(warnings_dropped); }
     const char *last_error() const { return VOKRA_FACE_CALL(last_error); }
     int32_t last_errno() const { return VOKRA_FACE_CALL(last_errno); }
     int32_t detected_format() const { return VOKRA_FACE_CALL(detected_format); }

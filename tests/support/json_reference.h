@@ -199,6 +199,7 @@ inline std::string extended(int32_t status) {
         yyjson_mut_arr_append(warnings, o);
     }
     d.add(root, "warnings", warnings);
+    d.number(root, "warnings_dropped", vokra_warnings_dropped());
     return d.write(root);
 }
 

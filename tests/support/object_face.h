@@ -39,6 +39,7 @@ Face face();
 #define vokra_m3u_is_imdb_date_playlist(...) vokra_test::face().m3u_is_imdb_date_playlist(__VA_ARGS__)
 #define vokra_warning_count(...) vokra_test::face().warning_count(__VA_ARGS__)
 #define vokra_warning(...) vokra_test::face().warning(__VA_ARGS__)
+#define vokra_warnings_dropped(...) vokra_test::face().warnings_dropped(__VA_ARGS__)
 #define vokra_last_error(...) vokra_test::face().last_error(__VA_ARGS__)
 #define vokra_last_errno(...) vokra_test::face().last_errno(__VA_ARGS__)
 #define vokra_detected_format(...) vokra_test::face().detected_format(__VA_ARGS__)

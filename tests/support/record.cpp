@@ -85,6 +85,9 @@ Record take_record(const Face &f, Problems &p, bool with_json) {
     for (int32_t w = 0; w < warnings && w < 512; ++w)
         r.warnings.push_back(read_text(f.warning(w), 511, "warning", p));
     expect_null(f.warning(warnings), "warning", p);
+    r.warnings_dropped = f.warnings_dropped();
+    if (r.warnings_dropped < 0 || (r.warnings_dropped > 0 && warnings != 512))
+        p.add("%lld warnings dropped with %d stored", static_cast<long long>(r.warnings_dropped), warnings);
     Text error = read_text(f.last_error(), 511, "last error", p);
     if (!error) p.add("last_error gave null");
     r.last_error = error.value_or("");
@@ -133,6 +136,7 @@ std::vector<std::string> dump(const Record &r, bool with_json) {
         out.push_back(line);
     }
     for (const Text &w : r.warnings) out.push_back("warning " + show(w));
+    out.push_back("warnings dropped " + std::to_string(r.warnings_dropped));
     for (size_t k = 0; k < r.meta.size(); ++k) out.push_back(std::string("meta ") + kMetaKeys[k] + " " + show(r.meta[k]));
     for (size_t t = 0; t < r.tracks.size(); ++t) {
         std::string line = "track " + std::to_string(t);

@@ -74,6 +74,7 @@ struct Record {
     std::vector<Item> items;
     int32_t imdb = 0;
     std::vector<Text> warnings;
+    int64_t warnings_dropped = 0;  // past the 512 stored
     std::string last_error;
     int32_t last_errno = 0;
     int32_t format = 0;

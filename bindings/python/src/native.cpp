@@ -767,6 +767,8 @@ NB_MODULE(_native, m) {
              return out;
          },
          "list[int]", "The 1-based input line of each warning, 0 when it has none.");
+    prop(result, "warnings_dropped", [](const Result &r) { return vokra_parser_warnings_dropped(r.p()); }, "int",
+         "How many warnings past the 512 kept were counted but not stored.");
     prop(result, "header_attributes",
          [](const Result &r) {
              return pairs(r, vokra_parser_m3u_header_attr_count(r.p()),

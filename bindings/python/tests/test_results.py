@@ -71,6 +71,16 @@ def test_streaming_list_groups_and_warnings():
     ]
     assert "streaming: dropped non-http URL" in r.warnings
     assert 3 in r.warning_lines  # "plain line"
+    # Under warnings="defects" the headings, kept as groups, draw none.
+    d = vokra.Parser(warnings="defects").parse_file(DATA / "groups.txt")
+    assert (d.warnings, d.warning_lines, d.warnings_dropped) == (["streaming: dropped line without URL"], [3], 0)
+    assert d.to_dict(True)["warnings_dropped"] == 0
+
+
+def test_warnings_past_the_cap_are_counted():
+    r = vokra.parse(b"#EXTM3U\n" + b"a.mp3\n" * 600)
+    assert (len(r.warnings), r.warnings_dropped) == (512, 88)
+    assert json.loads(r.json(True))["warnings_dropped"] == 88
 
 
 def test_album_cue():

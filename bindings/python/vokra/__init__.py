@@ -123,6 +123,7 @@ _OPTIONS = {
     "headerless_m3u": "headerless-m3u",
     "streaming_schemes": "streaming-schemes",
     "cue_file": "cue-file",
+    "warnings": "warnings",
 }
 # The options whose value is a list of names, given as one text with commas.
 _LIST_OPTIONS = {"streaming-schemes"}
@@ -147,7 +148,9 @@ class Parser:
       title_comma="last"|"first"|"after-attributes",
       headerless_m3u="refuse"|"accept", streaming_schemes="http,https,rtsp"
       (comma-separated, a list, tuple or set of names, or "*"),
-      cue_file="track"|"index", detection="strict"|"lenient".
+      cue_file="track"|"index", detection="strict"|"lenient",
+      warnings="all"|"defects" (only what the input is at fault for, each
+      warning naming its tag).
     A bad name or value raises ValueError. A Parser may be used from several
     threads at once: each parse gets a library object of its own, and the
     object of a Result that is gone serves the next parse (emptied first when

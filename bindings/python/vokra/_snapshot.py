@@ -202,6 +202,7 @@ class ResultSnapshot(_Snapshot):
     __slots__ = {"status": "Status: the parse's status", "format": "Format: the result's format",
                  "last_error": "str: the library's last error", "imdb_date_playlist": "bool: an IMDb date playlist",
                  "items": "tuple[ItemSnapshot, ...]: the entries", "_warnings": "", "_warning_lines": "",
+                 "warnings_dropped": "int: the warnings past the 512 kept, counted only",
                  "header_attributes": "the #EXTM3U line's (key, value) pairs",
                  "cue": "CueSheetSnapshot | None: the CUE sheet", "_json": "the library's two JSON texts"}
     status: Status
@@ -211,6 +212,7 @@ class ResultSnapshot(_Snapshot):
     items: tuple[ItemSnapshot, ...]
     _warnings: tuple[str, ...]
     _warning_lines: tuple[int, ...]
+    warnings_dropped: int
     header_attributes: Pairs
     cue: CueSheetSnapshot | None
     _json: tuple[str, str]
@@ -277,7 +279,7 @@ def copy_result(result: Any) -> ResultSnapshot:
     cue = result.cue
     return ResultSnapshot(result.status, result.format, result.last_error, result.imdb_date_playlist,
                           tuple(copy_item(i) for i in result.items), tuple(result.warnings),
-                          tuple(result.warning_lines), result.header_attributes,
+                          tuple(result.warning_lines), result.warnings_dropped, result.header_attributes,
                           None if cue is None else copy_sheet(cue), (result.json(), result.json(True)))
 
 

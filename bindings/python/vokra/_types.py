@@ -214,6 +214,7 @@ def _extended(result: Any) -> dict[str, Any]:
         cue["tracks"] = [_track_ext(t) for t in sheet.tracks]
         d["cue"] = cue
     d["warnings"] = [{"text": w, "line": n} for w, n in zip(result.warnings, result.warning_lines)]
+    d["warnings_dropped"] = result.warnings_dropped
     return d
 
 
