@@ -39,7 +39,11 @@ final class FileErrors {
         return nio ? Nio.of(kind, path, reason) : new FileNotFoundException(path + " (" + reason + ")");
     }
 
-    /** Loaded only where java.nio.file exists. */
+    /**
+     * Loaded only where java.nio.file exists, so Android's API check is
+     * silenced here (it honours SuppressWarnings; javac ignores the name).
+     */
+    @SuppressWarnings("NewApi")
     private static final class Nio {
         static IOException of(int kind, String path, String reason) {
             if (kind == MISSING) return new java.nio.file.NoSuchFileException(path);
