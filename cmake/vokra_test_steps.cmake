@@ -23,3 +23,14 @@ function(expect_contains what text needle)
     fail("${what} does not contain '${needle}':\n${text}")
   endif()
 endfunction()
+
+# install_tree(PREFIX [ARGS...]): cmake --install of BUILD_DIR (in the
+# configuration CONFIG, when given) into PREFIX, with any further arguments.
+function(install_tree prefix)
+  set(config_args "")
+  if(CONFIG)
+    set(config_args --config "${CONFIG}")
+  endif()
+  step("cmake --install ${ARGN}" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+       ${config_args} ${ARGN})
+endfunction()

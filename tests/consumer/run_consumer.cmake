@@ -26,11 +26,7 @@ file(MAKE_DIRECTORY "${WORK_DIR}")
 
 # --- 1. install ----------------------------------------------------------------
 
-set(config_args "")
-if(CONFIG)
-  set(config_args --config "${CONFIG}")
-endif()
-step("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args})
+install_tree("${prefix}")
 
 # --- 2. the installed files --------------------------------------------------
 
