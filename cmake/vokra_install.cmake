@@ -15,18 +15,43 @@ install(TARGETS vokra_engine EXPORT vokra_engine-targets
 install(FILES "${PROJECT_SOURCE_DIR}/include/vokra_engine.h"
         DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
-if(TARGET vokra)
-  # The tool finds the library beside it in the installed tree, wherever the
-  # tree is put.
-  file(RELATIVE_PATH _vokra_bin_to_lib "/_/${CMAKE_INSTALL_BINDIR}" "/_/${CMAKE_INSTALL_LIBDIR}")
-  if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
-    set_target_properties(vokra PROPERTIES INSTALL_RPATH "$ORIGIN/${_vokra_bin_to_lib}")
+# vokra_origin_rpath(TARGET DIR): TARGET, installed into DIR, finds the
+# library in the installed tree relative to itself, wherever the tree is put
+# (when both folders are relative to the prefix).
+function(vokra_origin_rpath target dir)
+  if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" AND NOT IS_ABSOLUTE "${dir}")
+    file(RELATIVE_PATH _to_lib "/_/${dir}" "/_/${CMAKE_INSTALL_LIBDIR}")
+    string(REGEX REPLACE "/$" "" _to_lib "${_to_lib}")
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${_to_lib}")
   endif()
+endfunction()
+
+if(TARGET vokra)
+  vokra_origin_rpath(vokra "${CMAKE_INSTALL_BINDIR}")
   install(TARGETS vokra RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
   install(FILES "${PROJECT_SOURCE_DIR}/tools/vokra.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
   install(FILES "${PROJECT_SOURCE_DIR}/tools/vokra.bash-completion"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME vokra)
 endif()
+
+# --- the Java binding --------------------------------------------------------
+
+# The jar goes into share/java (the Debian convention), the JNI library into
+# LIBDIR/jni: out of the linker's search path (nothing links against it),
+# and on Debian's default java.library.path when LIBDIR is the multiarch
+# lib/<triplet> of /usr. It finds libvokra_engine one folder up through its
+# run path ($ORIGIN/..). Both are the install component "java".
+set(VOKRA_INSTALL_JNIDIR "${CMAKE_INSTALL_LIBDIR}/jni" CACHE STRING
+    "Where the JNI library of the Java binding goes, relative to the prefix")
+set(VOKRA_INSTALL_JARDIR "${CMAKE_INSTALL_DATADIR}/java" CACHE STRING
+    "Where the jar of the Java binding goes, relative to the prefix")
+
+# Called by bindings/java once its jar and JNI library exist.
+function(vokra_install_java jar_target jni_target)
+  vokra_origin_rpath(${jni_target} "${VOKRA_INSTALL_JNIDIR}")
+  install(TARGETS ${jni_target} LIBRARY DESTINATION "${VOKRA_INSTALL_JNIDIR}" COMPONENT java)
+  install_jar(${jar_target} DESTINATION "${VOKRA_INSTALL_JARDIR}" COMPONENT java)
+endfunction()
 
 # --- CMake package -----------------------------------------------------------
 

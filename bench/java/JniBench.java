@@ -4,7 +4,6 @@ import java.nio.file.Paths;
 import java.util.Arrays;
 import org.vokra.Parser;
 import org.vokra.Result;
-import org.vokra.Vokra;
 
 /**
  * The Java binding end to end: the file's bytes, already in memory, parsed
@@ -36,7 +35,7 @@ public final class JniBench {
             Arrays.sort(samples);
             double median = runs % 2 == 1 ? samples[runs / 2] : (samples[runs / 2 - 1] + samples[runs / 2]) / 2;
             System.out.printf("bytes=%d items=%d status=%d format=%s median_s=%.9f min_s=%.9f runs=%d%n",
-                              bytes.length, r.items().size(), r.status(), Vokra.formatName(r.detectedFormat()),
+                              bytes.length, r.items().size(), r.statusCode(), r.format().label(),
                               median, samples[0], runs);
         }
     }

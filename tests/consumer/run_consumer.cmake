@@ -18,38 +18,15 @@ set(prefix "${WORK_DIR}/prefix")
 set(libdir "${prefix}/${LIBDIR}")
 set(sample "${EXAMPLES_DIR}/sample.m3u")
 
-function(fail)
-  string(JOIN "" message ${ARGN})
-  message(FATAL_ERROR "consumer: ${message}")
-endfunction()
-
-# step(NAME cmd...): runs a command; fails the test with its output unless it
-# exits with 0. The standard output is left in step_output.
-function(step name)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    fail("${name} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(step_output "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect_contains what text needle)
-  string(FIND "${text}" "${needle}" at)
-  if(at EQUAL -1)
-    fail("${what} does not contain '${needle}':\n${text}")
-  endif()
-endfunction()
+set(STEPS_NAME consumer)
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/vokra_test_steps.cmake")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
 # --- 1. install ----------------------------------------------------------------
 
-set(config_args "")
-if(CONFIG)
-  set(config_args --config "${CONFIG}")
-endif()
-step("cmake --install" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" ${config_args})
+install_tree("${prefix}")
 
 # --- 2. the installed files --------------------------------------------------
 

@@ -9,17 +9,20 @@
 // made per item and the crossing stays cheap.
 #include <jni.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "buf.h"
 #include "utf16.h"
 #include "vokra_engine.h"
 
 namespace {
 
+using vokra::java::Buf;
 using vokra::java::copy_ascii;
+using vokra::java::Failure;
 using vokra::java::utf8_to_utf16;
 
 // org.vokra.Transfer: its four arrays and result().
@@ -27,55 +30,6 @@ struct TransferIds {
     jfieldID bytes, chars, ints, longs;
     jmethodID result;
 } g_transfer;
-
-// A growable array of plain values; any failed growth marks it failed and
-// later appends are dropped, so the writer checks once at the end.
-template <typename T>
-class Buf {
-public:
-    Buf() = default;
-    Buf(const Buf &) = delete;
-    Buf &operator=(const Buf &) = delete;
-    ~Buf() { std::free(data_); }
-
-    // Room for `extra` more values; false (and failed) when none.
-    bool reserve(size_t extra) {
-        if (failed_) return false;
-        if (extra <= cap_ - size_) return true;
-        size_t need = size_ + extra;
-        if (need < size_ || need > kMax) return fail();
-        size_t cap = cap_ < 256 ? 256 : cap_;
-        while (cap < need) cap = cap > kMax / 2 ? kMax : cap * 2;
-        void *grown = std::realloc(data_, cap * sizeof(T));
-        if (grown == nullptr) return fail();
-        data_ = static_cast<T *>(grown);
-        cap_ = cap;
-        return true;
-    }
-    void reset() {
-        size_ = 0;
-        failed_ = false;
-    }
-    void push(T value) {
-        if (reserve(1)) data_[size_++] = value;
-    }
-    T *end() { return data_ + size_; }
-    void grow(size_t n) { size_ += n; }
-    const T *data() const { return data_; }
-    size_t size() const { return size_; }
-    bool failed() const { return failed_; }
-
-private:
-    // JVMs refuse arrays of the last few sizes below INT32_MAX.
-    static constexpr size_t kMax = INT32_MAX - 8;
-    bool fail() {
-        failed_ = true;
-        return false;
-    }
-    T *data_ = nullptr;
-    size_t size_ = 0, cap_ = 0;
-    bool failed_ = false;
-};
 
 // How the int[] gives a text: its length in UTF-16 units in chars (0 and
 // up), kNull for an absent text, kSame for a slot key equal to that of the
@@ -109,16 +63,38 @@ struct Writer {
         num(static_cast<int32_t>(units));
     }
     bool failed() const { return bytes.failed() || chars.failed() || ints.failed() || longs.failed(); }
+    // The message of the OutOfMemoryError a failure throws: Java's array
+    // limit when a buffer reached it, else a lack of memory.
+    const char *failure() const {
+        if (bytes.failure() == Failure::limit || chars.failure() == Failure::limit)
+            return vokra::java::failure_message(Failure::limit, true);
+        if (ints.failure() == Failure::limit || longs.failure() == Failure::limit)
+            return vokra::java::failure_message(Failure::limit, false);
+        return vokra::java::failure_message(Failure::memory, true);
+    }
     void reset() {
         bytes.reset();
         chars.reset();
         ints.reset();
         longs.reset();
     }
+    // Buffers past kKeep bytes are freed after each result (Transfer.KEEP
+    // is the same rule for the Java arrays).
+    static constexpr size_t kKeep = 64 * 1024;
+    void trim() {
+        bytes.trim(kKeep);
+        chars.trim(kKeep);
+        ints.trim(kKeep);
+        longs.trim(kKeep);
+    }
+    size_t capacity_bytes() const {
+        return bytes.capacity_bytes() + chars.capacity_bytes() + ints.capacity_bytes() + longs.capacity_bytes();
+    }
 };
 
 // What a Java Parser owns: the library's object, and the buffers its results
-// are written into, kept from parse to parse as the library keeps its own.
+// are written into. Between calls the object holds no result (each is
+// cleared once copied out) and the buffers are kept only while small.
 struct Native {
     vokra_parser *parser = nullptr;
     Writer writer;
@@ -211,11 +187,29 @@ void write_sheet(Writer &w, const vokra_parser *p) {
 // Which JSON text a result carries (Parser.JSON_*).
 enum Json : jint { kJsonNone = 0, kJsonPlain = 1, kJsonExt = 2 };
 
+// How a file that could not be read is reported (Parser.java, FileErrors.java):
+// the errno values a Java program tells apart by exception class.
+enum FileError : int32_t { kFileNone = 0, kFileMissing = 1, kFileDenied = 2, kFileDirectory = 3, kFileOther = 4 };
+
+struct ErrnoKind {
+    int error;
+    FileError kind;
+};
+constexpr ErrnoKind kFileErrors[] = {{ENOENT, kFileMissing}, {EACCES, kFileDenied}, {EISDIR, kFileDirectory}};
+
+int32_t file_error(int32_t status, int32_t error) {
+    if (status != VOKRA_ERR_IO) return kFileNone;
+    for (const ErrnoKind &e : kFileErrors)
+        if (e.error == error) return e.kind;
+    return kFileOther;
+}
+
 void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, jint json) {
     w.num(status);
     w.num(format);
     w.num(vokra_parser_detected_format(p));
     w.num(vokra_parser_m3u_is_imdb_date_playlist(p));
+    w.num(file_error(status, vokra_parser_last_errno(p)));
     w.text(vokra_parser_last_error(p));
     int32_t items = vokra_parser_item_count(p);
     w.num(items);
@@ -242,7 +236,9 @@ void throw_named(JNIEnv *env, const char *cls, const char *message) {
     if (c != nullptr) env->ThrowNew(c, message);  // else FindClass left its own error
 }
 
-void throw_oom(JNIEnv *env) { throw_named(env, "java/lang/OutOfMemoryError", "vokra: no memory for the result"); }
+void throw_oom(JNIEnv *env, const char *message = vokra::java::failure_message(Failure::memory, true)) {
+    throw_named(env, "java/lang/OutOfMemoryError", message);
+}
 
 // Copies `buf` into the Transfer's array in `field`, replaced by a new one
 // when it is too small; false with an exception pending when that fails.
@@ -265,7 +261,7 @@ bool transfer(JNIEnv *env, jobject t, jfieldID field, const Buf<T> &buf, New mak
 // exception pending on failure.
 jobject finish(JNIEnv *env, const Writer &w, jobject t) {
     if (w.failed()) {
-        throw_oom(env);
+        throw_oom(env, w.failure());
         return nullptr;
     }
     if (!transfer<jbyteArray>(env, t, g_transfer.bytes, w.bytes, &JNIEnv::NewByteArray,
@@ -344,11 +340,17 @@ void JNICALL parser_free(JNIEnv *, jclass, jlong h) {
     delete n;
 }
 
-// Writes the parser's result and hands it to Java.
+// Writes the parser's result and hands it to Java. The Result is a copy, so
+// the library's record is cleared at once: a call that reads nothing then
+// finds no earlier call's items, and a dropped parser holds no large result
+// until it is closed or collected (clearing costs a parse no measurable time).
 jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint json, jobject t) {
     n->writer.reset();
     write_result(n->writer, n->parser, status, format, json);
-    return finish(env, n->writer, t);
+    vokra_parser_clear(n->parser);
+    jobject result = finish(env, n->writer, t);
+    n->writer.trim();
+    return result;
 }
 
 jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jint format,
@@ -363,15 +365,28 @@ jobject JNICALL parser_parse(JNIEnv *env, jobject, jlong h, jbyteArray text, jin
     return result_of(env, n, status, format, json, t);
 }
 
-jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path,
+jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path, jint format,
                                   jbyteArray encoding, jint json, jobject t) {
     Bytes name(env, path);
     if (!name.ok()) return nullptr;
     Bytes enc(env, encoding);
     if (!enc.ok()) return nullptr;
     Native *n = handle(h);
-    int32_t status = vokra_parser_parse_file_enc(n->parser, name.chars(), enc.chars());
-    return result_of(env, n, status, VOKRA_FORMAT_AUTO, json, t);
+    int32_t status = vokra_parser_parse_file_as(n->parser, name.chars(), format, enc.chars());
+    return result_of(env, n, status, format, json, t);
+}
+
+// What the object holds between calls, for the binding's tests: the counts
+// and last error of the library's record, and the bytes of the write buffers.
+jlong JNICALL parser_held_record(JNIEnv *, jobject, jlong h) {
+    const vokra_parser *p = handle(h)->parser;
+    return static_cast<jlong>(vokra_parser_item_count(p)) + vokra_parser_warning_count(p) +
+           vokra_parser_cue_track_count(p) + vokra_parser_m3u_header_attr_count(p) +
+           static_cast<jlong>(std::strlen(vokra_parser_last_error(p)));
+}
+
+jlong JNICALL parser_held_buffers(JNIEnv *, jobject, jlong h) {
+    return static_cast<jlong>(handle(h)->writer.capacity_bytes());
 }
 
 jint JNICALL parser_detect(JNIEnv *env, jobject, jlong h, jbyteArray bytes) {
@@ -402,7 +417,9 @@ const JNINativeMethod kParserMethods[] = {
     VOKRA_NATIVE("nNew", "()J", parser_new),
     VOKRA_NATIVE("nFree", "(J)V", parser_free),
     VOKRA_NATIVE("nParse", "(J[BI[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse),
-    VOKRA_NATIVE("nParseFile", "(J[B[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse_file),
+    VOKRA_NATIVE("nParseFile", "(J[BI[BILorg/vokra/Transfer;)Lorg/vokra/Result;", parser_parse_file),
+    VOKRA_NATIVE("nHeldRecord", "(J)J", parser_held_record),
+    VOKRA_NATIVE("nHeldBuffers", "(J)J", parser_held_buffers),
     VOKRA_NATIVE("nDetect", "(J[B)I", parser_detect),
     VOKRA_NATIVE("nSetOption", "(J[B[B)Ljava/lang/String;", parser_set_option),
 };

@@ -2,7 +2,11 @@ package org.vokra;
 
 import java.util.List;
 
-/** The CUE sheet of a CUE parse; empty (texts null, lists empty) after any other. */
+/**
+ * The CUE sheet of a CUE parse; empty (texts null, lists empty) after any
+ * other. The texts are null when the sheet has no such line; lists are never
+ * null.
+ */
 public final class CueSheet {
     private final String title, performer, songwriter, catalog, cdTextFile;
     private final Pairs rems;
@@ -19,17 +23,27 @@ public final class CueSheet {
         this.tracks = tracks;
     }
 
+    /** The sheet's TITLE; null when none. */
     public String title() { return title; }
+    /** The sheet's PERFORMER; null when none. */
     public String performer() { return performer; }
+    /** The sheet's SONGWRITER; null when none. */
     public String songwriter() { return songwriter; }
+    /** The CATALOG number; null when none. */
     public String catalog() { return catalog; }
+    /** The CDTEXTFILE name; null when none. */
     public String cdTextFile() { return cdTextFile; }
-    /** The sheet's REM lines (before the first TRACK) in input order; unmodifiable. */
+    /** The sheet's REM lines (before the first TRACK) in input order; unmodifiable, never null. */
     public List<KeyValue> rems() { return rems; }
-    /** The tracks in input order; unmodifiable. */
+    /** The tracks in input order; unmodifiable, never null. */
     public List<CueTrack> tracks() { return tracks; }
 
-    /** The value of the first sheet REM line whose key matches (ASCII case-insensitive); null when none. */
+    /**
+     * The value of the first sheet REM line whose key matches (ASCII
+     * case-insensitive); null when none.
+     *
+     * @throws NullPointerException for a null key
+     */
     public String rem(String key) {
         return rems.lookup(key);
     }

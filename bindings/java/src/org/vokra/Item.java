@@ -5,7 +5,8 @@ import java.util.List;
 
 /**
  * One playlist entry: an M3U entry, a streaming-list entry, or one track of
- * a CUE sheet. Texts are null only when the library could not copy them.
+ * a CUE sheet. Location and title are null only when the library could not
+ * copy them; the group is null when the entry has none; lists are never null.
  */
 public final class Item {
     private final String location;
@@ -32,12 +33,12 @@ public final class Item {
         this.options = options;
     }
 
-    /** The path or URL (for a CUE track the name of its FILE line, "" when none). */
+    /** The path or URL (for a CUE track the name of its FILE line, "" when none); see the class for null. */
     public String location() {
         return location;
     }
 
-    /** The #EXTINF title, the streaming-list name or the CUE track's TITLE; "" when none. */
+    /** The #EXTINF title, the streaming-list name or the CUE track's TITLE; "" when none; see the class for null. */
     public String title() {
         return title;
     }
@@ -67,7 +68,7 @@ public final class Item {
         return durationExactMs;
     }
 
-    /** The attributes in input order, repeated keys kept; unmodifiable. */
+    /** The attributes in input order, repeated keys kept; unmodifiable, never null. */
     public List<KeyValue> attributes() {
         return Pairs.of(attributes);
     }
@@ -75,12 +76,14 @@ public final class Item {
     /**
      * The value of the first attribute whose key equals {@code key} as a whole
      * text, ASCII letters compared without regard to case; null when none.
+     *
+     * @throws NullPointerException for a null key
      */
     public String attr(String key) {
         return Pairs.lookup(attributes, key);
     }
 
-    /** The #EXTVLCOPT:, #KODIPROP: and #EXTHTTP: lines before the entry (tag as key); unmodifiable. */
+    /** The #EXTVLCOPT:, #KODIPROP: and #EXTHTTP: lines before the entry (tag as key); unmodifiable, never null. */
     public List<KeyValue> options() {
         return Pairs.of(options);
     }

@@ -14,10 +14,12 @@ public final class KeyValue {
         this.value = value;
     }
 
+    /** The key (an option line's tag); null only when the library could not copy it. */
     public String key() {
         return key;
     }
 
+    /** The value, "" when empty; null only when the library could not copy it. */
     public String value() {
         return value;
     }

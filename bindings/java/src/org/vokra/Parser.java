@@ -1,5 +1,6 @@
 package org.vokra;
 
+import java.io.IOException;
 import java.lang.ref.PhantomReference;
 import java.lang.ref.ReferenceQueue;
 import java.util.HashSet;
@@ -7,26 +8,32 @@ import java.util.Set;
 
 /**
  * Owns one native parser object. Each parse returns a {@link Result} that
- * holds a copy of everything the parse produced, so results stay valid after
- * further parses and after {@link #close()}.
+ * holds a copy of everything that call produced, so results stay valid after
+ * further parses and after {@link #close()}. Once copied, the native result
+ * is cleared: between calls a parser holds no result, only small buffers.
  *
  * <p>Threads: use one parser per thread; different parsers run in parallel
  * with no locking. The methods are synchronized, so a call from a second
  * thread (such as a close while a parse runs) waits instead of corrupting
  * the object.
  *
- * <p>Errors: a null argument throws NullPointerException; a call after close
- * throws IllegalStateException; a text argument with a NUL character, an
- * unknown JSON mode or a refused option throws IllegalArgumentException; no
- * memory for the native object or for the copied result throws
- * OutOfMemoryError. Everything the library itself reports (refusals, decode
- * and file errors, its own out-of-memory status) comes back as a Result with
+ * <p>Errors: a file that cannot be read throws an IOException (see
+ * {@link #parseFile(String, Format, String)}); a null argument throws
+ * NullPointerException; a call after close throws IllegalStateException; a
+ * text argument with a NUL character, an unknown JSON mode or a refused
+ * option throws IllegalArgumentException; no memory for the native object
+ * or for the copied result, or a result past Java's array limit, throws
+ * OutOfMemoryError. What the library reports about the input (refusals,
+ * decode errors, its own out-of-memory status) comes back as a Result with
  * its status and message.
  *
  * <p>Release: close it (try-with-resources). A parser that becomes
  * unreachable unclosed is released by a daemon thread after the garbage
  * collector notices, through a PhantomReference and a ReferenceQueue (no
  * finalizer; java.lang.ref.Cleaner would need Android API 33).
+ *
+ * <p>No method returns null, and none takes null except where its
+ * description says so.
  */
 public final class Parser implements AutoCloseable {
     /** Results carry no JSON text (the default; building it costs a second pass). */
@@ -47,44 +54,85 @@ public final class Parser implements AutoCloseable {
     }
 
     /**
-     * Parses {@code text} as {@code format} (a {@code Vokra.FORMAT_*} code),
+     * Parses {@code text} as {@code format} ({@link Format#AUTO} detects it),
      * the input being in {@code encoding} (null for none: byte-order marks,
      * UTF-8 and the fallback chain decide).
      */
-    public synchronized Result parse(byte[] text, int format, String encoding) {
-        requireNonNull(text, "text");
-        byte[] enc = Text.cStringOrNull(encoding, "encoding");
-        return nParse(handle.pointer(), text, format, enc, json, transfer);
+    public Result parse(byte[] text, Format format, String encoding) {
+        requireNonNull(format, "format");
+        return parseCode(text, format.code(), encoding);
     }
 
     /** Parses {@code text} as {@code format}, with no encoding name. */
-    public Result parse(byte[] text, int format) {
+    public Result parse(byte[] text, Format format) {
         return parse(text, format, null);
     }
 
     /** Parses {@code text} with format detection and no encoding name. */
     public Result parse(byte[] text) {
-        return parse(text, Vokra.FORMAT_AUTO, null);
+        return parse(text, Format.AUTO, null);
+    }
+
+    /**
+     * As {@link #parse(byte[], Format, String)} with a format code; a code
+     * outside -1..3 is refused as unknown ({@link Status#ERR_FORMAT}).
+     *
+     * @deprecated use the {@link Format} overload.
+     */
+    @Deprecated
+    public Result parse(byte[] text, int format, String encoding) {
+        return parseCode(text, format, encoding);
+    }
+
+    /** @deprecated use {@link #parse(byte[], Format)}. */
+    @Deprecated
+    public Result parse(byte[] text, int format) {
+        return parseCode(text, format, null);
+    }
+
+    private synchronized Result parseCode(byte[] text, int format, String encoding) {
+        requireNonNull(text, "text");
+        byte[] enc = Text.cStringOrNull(encoding, "encoding");
+        return nParse(handle.pointer(), text, format, enc, json, transfer);
     }
 
     /**
      * Reads the file at {@code path} (handed to the C library as UTF-8) and
-     * parses it with format detection, in {@code encoding} (null for none).
-     * A file that cannot be read is a result with status {@link Vokra#ERR_IO}.
+     * parses it as {@code format} ({@link Format#AUTO} detects it), in
+     * {@code encoding} (null for none). The file is read whole.
+     *
+     * <p>A file that cannot be read is an exception, as with java.io and
+     * java.nio.file: {@link java.nio.file.NoSuchFileException} when it does
+     * not exist, {@link java.nio.file.AccessDeniedException} when it may not
+     * be read, {@link java.nio.file.FileSystemException} ("Is a directory")
+     * for a folder, and an IOException with the library's message for any
+     * other failure. Android below API 26 has no java.nio.file: there the
+     * first three are {@link java.io.FileNotFoundException}s. Everything
+     * after the read (refusals, decode errors) is a Result.
+     *
+     * @throws IOException when the file cannot be opened, read or measured
      */
-    public synchronized Result parseFile(String path, String encoding) {
+    public synchronized Result parseFile(String path, Format format, String encoding) throws IOException {
         requireNonNull(path, "path");
+        requireNonNull(format, "format");
         byte[] name = Text.cString(path, "path");
         byte[] enc = Text.cStringOrNull(encoding, "encoding");
-        return nParseFile(handle.pointer(), name, enc, json, transfer);
+        Result r = nParseFile(handle.pointer(), name, format.code(), enc, json, transfer);
+        if (r.statusCode() == Vokra.ERR_IO) throw FileErrors.of(r.fileError(), path, r.lastError());
+        return r;
     }
 
-    /** Reads and parses the file at {@code path} with no encoding name. */
-    public Result parseFile(String path) {
-        return parseFile(path, null);
+    /** {@link #parseFile(String, Format, String)} with format detection. */
+    public Result parseFile(String path, String encoding) throws IOException {
+        return parseFile(path, Format.AUTO, encoding);
     }
 
-    /** The format code of {@code bytes} without parsing them; never {@link Vokra#FORMAT_AUTO}. */
+    /** {@link #parseFile(String, Format, String)} with format detection and no encoding name. */
+    public Result parseFile(String path) throws IOException {
+        return parseFile(path, Format.AUTO, null);
+    }
+
+    /** The format code of {@code bytes} without parsing them ({@link Format#fromCode} names it); never {@link Vokra#FORMAT_AUTO}. */
     public synchronized int detect(byte[] bytes) {
         requireNonNull(bytes, "bytes");
         return nDetect(handle.pointer(), bytes);
@@ -137,7 +185,27 @@ public final class Parser implements AutoCloseable {
     private native Result nParse(long pointer, byte[] text, int format, byte[] encoding, int json,
                                  Transfer transfer);
 
-    private native Result nParseFile(long pointer, byte[] path, byte[] encoding, int json, Transfer transfer);
+    private native Result nParseFile(long pointer, byte[] path, int format, byte[] encoding, int json,
+                                     Transfer transfer);
+
+    /** What the native object holds between calls: counts and last error of the library's record. */
+    synchronized long heldRecord() {
+        return nHeldRecord(handle.pointer());
+    }
+
+    /** The bytes of the native write buffers kept between calls. */
+    synchronized long heldBuffers() {
+        return nHeldBuffers(handle.pointer());
+    }
+
+    /** The Java transfer arrays kept between calls, in bytes. */
+    synchronized long heldArrays() {
+        return transfer.heldBytes();
+    }
+
+    private native long nHeldRecord(long pointer);
+
+    private native long nHeldBuffers(long pointer);
 
     private native int nDetect(long pointer, byte[] bytes);
 

@@ -6,16 +6,20 @@ import java.util.Collections;
 import java.util.List;
 
 /**
- * Everything one parse produced, copied out of the native parser: a plain
+ * Everything one call produced, copied out of the native parser: a plain
  * immutable object that any thread may read and that outlives its parser.
- * A refused or failed parse is a result too: see {@link #status()} and
+ * It describes that call alone: nothing of an earlier call is in it. A
+ * refused or failed parse is a result too: see {@link #status()} and
  * {@link #lastError()}; what was read before a failure is kept.
+ *
+ * <p>No accessor returns null except where its description says so.
  */
 public final class Result {
     private final int status;
+    private final int requestedFormat;
     private final int format;
-    private final int detectedFormat;
     private final boolean imdbDatePlaylist;
+    private final int fileError;
     private final String lastError;
     private final List<Item> items;
     private final Pairs headerAttributes;
@@ -25,9 +29,10 @@ public final class Result {
 
     private Result(Reader r) {
         status = r.num();
+        requestedFormat = r.num();
         format = r.num();
-        detectedFormat = r.num();
         imdbDatePlaylist = r.num() != 0;
+        fileError = r.num();
         lastError = r.text();
         items = r.items();
         headerAttributes = r.pairs();
@@ -41,32 +46,52 @@ public final class Result {
         return new Result(new Reader(bytes, chars, ints, longs));
     }
 
-    /** The parse's status: {@link Vokra#OK} or one of the {@code Vokra.ERR_*} codes. */
-    public int status() { return status; }
-    /** True when the status is {@link Vokra#OK}. */
+    /** The parse's status; never null. */
+    public Status status() { return Status.fromCode(status); }
+    /** The parse's status code: {@link Vokra#OK} or one of the {@code Vokra.ERR_*} codes. */
+    public int statusCode() { return status; }
+    /** True when the status is {@link Status#OK}. */
     public boolean ok() { return status == Vokra.OK; }
-    /** The format code asked for ({@link Vokra#FORMAT_AUTO} for a file parse). */
-    public int format() { return format; }
-    /** The format code the parse used: the one asked for, or the detected one. */
-    public int detectedFormat() { return detectedFormat; }
-    /** The name of {@link #detectedFormat()}. */
-    public String detectedFormatName() { return Vokra.formatName(detectedFormat); }
+    /**
+     * The format of the result: the one asked for, or what detection found
+     * ({@link Format#UNKNOWN} when it found nothing, {@link Format#M3U8_HLS}
+     * after an HLS refusal); never null, never {@link Format#AUTO}.
+     */
+    public Format format() { return Format.fromCode(format); }
+    /** The code of {@link #format()}; a code outside -1..3 that was asked for stays as it was. */
+    public int formatCode() { return format; }
+    /** The format asked for ({@link Format#AUTO} for detection); never null. */
+    public Format requestedFormat() { return Format.fromCode(requestedFormat); }
+    /** @deprecated the same as {@link #formatCode()}. */
+    @Deprecated
+    public int detectedFormat() { return format; }
+    /** @deprecated the same as {@code format().label()}. */
+    @Deprecated
+    public String detectedFormatName() { return Format.fromCode(format).label(); }
     /** True for an IMDb date playlist (the #EXTINF numbers are then release dates). */
     public boolean imdbDatePlaylist() { return imdbDatePlaylist; }
-    /** The text of the last failure, "" when none. */
+    /** The text of the call's failure, "" when none; never null. */
     public String lastError() { return lastError; }
-    /** The playlist entries in input order; unmodifiable. */
+    /** The playlist entries in input order; unmodifiable, never null. */
     public List<Item> items() { return items; }
-    /** The key=value attributes of the #EXTM3U line; unmodifiable. */
+    /** The key=value attributes of the #EXTM3U line; unmodifiable, never null. */
     public List<KeyValue> headerAttributes() { return headerAttributes; }
-    /** The warnings in order; unmodifiable. */
+    /** The warnings in order; unmodifiable, never null. */
     public List<Warning> warnings() { return warnings; }
-    /** The CUE sheet; empty unless the parse read one. */
+    /** The CUE sheet; never null, empty unless the parse read one. */
     public CueSheet cueSheet() { return cueSheet; }
     /** The JSON text asked for with {@link Parser#setJson}; null when none was asked for. */
     public String json() { return json; }
 
-    /** The value of the first header attribute whose key matches (ASCII case-insensitive); null when none. */
+    /** The kind of file failure behind an ERR_IO status (FileErrors). */
+    int fileError() { return fileError; }
+
+    /**
+     * The value of the first header attribute whose key matches (ASCII
+     * case-insensitive); null when none.
+     *
+     * @throws NullPointerException for a null key
+     */
     public String headerAttr(String key) {
         return headerAttributes.lookup(key);
     }
@@ -75,7 +100,7 @@ public final class Result {
     public boolean equals(Object o) {
         if (!(o instanceof Result)) return false;
         Result x = (Result) o;
-        return status == x.status && format == x.format && detectedFormat == x.detectedFormat
+        return status == x.status && requestedFormat == x.requestedFormat && format == x.format
             && imdbDatePlaylist == x.imdbDatePlaylist && Text.same(lastError, x.lastError)
             && items.equals(x.items) && headerAttributes.equals(x.headerAttributes)
             && warnings.equals(x.warnings) && cueSheet.equals(x.cueSheet) && Text.same(json, x.json);
@@ -83,12 +108,12 @@ public final class Result {
 
     @Override
     public int hashCode() {
-        return (status * 31 + detectedFormat) * 31 + items.hashCode();
+        return (status * 31 + format) * 31 + items.hashCode();
     }
 
     @Override
     public String toString() {
-        return "Result[status " + status + ", " + detectedFormatName() + ", " + items.size() + " items]";
+        return "Result[" + status() + ", " + format().label() + ", " + items.size() + " items]";
     }
 
     /** Reads the arrays in the order bindings/java/native/jni.cpp writes them. */
@@ -184,7 +209,7 @@ public final class Result {
             return frozen(out);
         }
 
-        List<CueIndex> indexes() {
+        List<CueIndex> indices() {
             int n = num();
             List<CueIndex> out = new ArrayList<CueIndex>(n);
             for (int k = 0; k < n; ++k) out.add(new CueIndex(num(), wide(), num()));
@@ -196,8 +221,8 @@ public final class Result {
             String[] texts = texts(num());
             long pregap = wide(), postgap = wide(), length = wide();
             int lengthMs = num();
-            List<CueIndex> indexes = indexes();
-            return new CueTrack(number, texts, pregap, postgap, length, lengthMs, indexes, pairs());
+            List<CueIndex> indices = indices();
+            return new CueTrack(number, texts, pregap, postgap, length, lengthMs, indices, pairs());
         }
 
         CueSheet sheet() {

@@ -1,9 +1,10 @@
 package org.vokra;
 
 /**
- * Format and status codes of the library, its version, and the loading of
- * the native code ({@code libvokra_jni.so}, which needs
- * {@code libvokra_engine.so} beside it).
+ * Format and status codes of the library (the enums {@link Format} and
+ * {@link Status} carry the same codes), its version, and the loading of the
+ * native code ({@code libvokra_jni.so}, which finds {@code libvokra_engine.so}
+ * through its run path or the loader's path).
  */
 public final class Vokra {
     /** Input only: detect the format. */
@@ -41,12 +42,12 @@ public final class Vokra {
     /** Makes sure the native code is loaded (the class initialiser does it). */
     static void load() {}
 
-    /** "auto", "m3u", "m3u8-hls", "streaming-list", "cue" for -1 to 3, "unknown" for every other code. */
+    /** "auto", "m3u", "m3u8-hls", "streaming-list", "cue" for -1 to 3, "unknown" for every other code; never null. */
     public static String formatName(int format) {
         return nFormatName(format);
     }
 
-    /** The native library's version, such as "1.3.0". */
+    /** The native library's version, such as "1.3.0"; never null. */
     public static String version() {
         return nVersion();
     }

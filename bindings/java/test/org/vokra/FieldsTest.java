@@ -30,10 +30,10 @@ public class FieldsTest {
     @Test
     public void sampleM3u() {
         Result r = Fixtures.parse(Fixtures.bytes(Fixtures.source("examples/sample.m3u")));
-        assertEquals(Vokra.OK, r.status());
-        assertEquals(Vokra.FORMAT_AUTO, r.format());
-        assertEquals(Vokra.FORMAT_M3U, r.detectedFormat());
-        assertEquals("m3u", r.detectedFormatName());
+        assertEquals(Status.OK, r.status());
+        assertEquals(Format.AUTO, r.requestedFormat());
+        assertEquals(Format.M3U, r.format());
+        assertEquals(Vokra.FORMAT_M3U, r.formatCode());
         assertEquals("", r.lastError());
         assertEquals(false, r.imdbDatePlaylist());
         assertEquals(3, r.items().size());
@@ -55,7 +55,7 @@ public class FieldsTest {
     @Test
     public void m3uWithRepeatedKeysHeaderAndOptions() {
         Result r = parseResource("attrs.m3u");
-        assertEquals(Vokra.OK, r.status());
+        assertEquals(Status.OK, r.status());
         assertEquals(pairs("url-tvg", "http://epg.example/guide.xml", "x-tvg-url", "b"), r.headerAttributes());
         assertEquals("b", r.headerAttr("X-TVG-URL"));
         assertEquals(3, r.items().size());
@@ -79,8 +79,8 @@ public class FieldsTest {
     @Test
     public void streamingList() {
         Result r = parseResource("stream.txt");
-        assertEquals(Vokra.OK, r.status());
-        assertEquals(Vokra.FORMAT_STREAMING_LIST, r.detectedFormat());
+        assertEquals(Status.OK, r.status());
+        assertEquals(Format.STREAMING_LIST, r.format());
         String[][] expected = {
             {"http://example.com/1", "First Channel", "News"},
             {"https://example.com/2", "Второй", "News"},
@@ -99,8 +99,8 @@ public class FieldsTest {
     @Test
     public void albumCue() {
         Result r = Fixtures.parse(Fixtures.bytes(Fixtures.source("tests/cli/album.cue")));
-        assertEquals(Vokra.OK, r.status());
-        assertEquals(Vokra.FORMAT_CUE, r.detectedFormat());
+        assertEquals(Status.OK, r.status());
+        assertEquals(Format.CUE, r.format());
         CueSheet sheet = r.cueSheet();
         assertEquals("Album", sheet.title());
         assertEquals("Band", sheet.performer());
@@ -112,12 +112,12 @@ public class FieldsTest {
         assertNull(one.performer());
         assertEquals("album.wav", one.file());
         assertEquals("AUDIO", one.dataType());
-        assertEquals(Arrays.asList(new CueIndex(1, 0, 0)), one.indexes());
+        assertEquals(Arrays.asList(new CueIndex(1, 0, 0)), one.indices());
         assertEquals(22577, one.lengthFrames());  // to track 2's INDEX 01 at 05:01:02
         assertEquals(301026, one.lengthMs());
         assertEquals("Band", two.performer());
         assertEquals(Arrays.asList(new CueIndex(0, 22495, 299933), new CueIndex(1, 22577, 301026)),
-                     two.indexes());
+                     two.indices());
         assertEquals(-1, two.lengthFrames());  // the last track of its file
         assertEquals(-1, two.pregapFrames());
         // One playlist entry per track.
@@ -148,14 +148,14 @@ public class FieldsTest {
         assertEquals(2, two.number());
         assertTrue(two.rems().isEmpty());
         assertEquals(Arrays.asList(new CueIndex(0, 13500, 180000), new CueIndex(1, 13660, 182133)),
-                     two.indexes());
+                     two.indices());
     }
 
     @Test
     public void hlsIsRefusedAsAResult() {
         Result r = Fixtures.parse(Fixtures.bytes(Fixtures.source("tests/cli/media.m3u8")));
-        assertEquals(Vokra.ERR_FORMAT, r.status());
-        assertEquals(Vokra.FORMAT_M3U8_HLS, r.detectedFormat());
+        assertEquals(Status.ERR_FORMAT, r.status());
+        assertEquals(Format.M3U8_HLS, r.format());
         assertEquals("HLS manifest detected; not parsed as playlist items", r.lastError());
         assertTrue(r.items().isEmpty());
     }
@@ -194,11 +194,11 @@ public class FieldsTest {
     public void optionsChangeTheRules() {
         byte[] text = Fixtures.utf8("#EXTINF:1,Two, with comma\nhttp://example.com/two\n");
         try (Parser p = new Parser()) {
-            assertEquals(Vokra.ERR_FORMAT, p.parse(text, Vokra.FORMAT_M3U).status());
+            assertEquals(Status.ERR_FORMAT, p.parse(text, Format.M3U).status());
             p.setOption("headerless-m3u", "accept");
             p.setOption("title-comma", "first");
-            Result r = p.parse(text, Vokra.FORMAT_M3U);
-            assertEquals(Vokra.OK, r.status());
+            Result r = p.parse(text, Format.M3U);
+            assertEquals(Status.OK, r.status());
             assertEquals("Two, with comma", r.items().get(0).title());
         }
     }

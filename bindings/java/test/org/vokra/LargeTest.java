@@ -25,7 +25,7 @@ public class LargeTest {
     public void hundredThousandItems() {
         int n = 100_000;
         Result r = Fixtures.parse(iptv(n));
-        assertEquals(Vokra.OK, r.status());
+        assertEquals(Status.OK, r.status());
         assertEquals(n, r.items().size());
         for (int i : new int[] {0, 1, n / 2, n - 1}) {
             Item it = r.items().get(i);
@@ -40,7 +40,7 @@ public class LargeTest {
 
     /** Every corpus file: from bytes and from its path alike, and as many items as the JSON text says. */
     @Test
-    public void corpusFiles() {
+    public void corpusFiles() throws Exception {
         File corpus = Fixtures.corpus();
         Assume.assumeTrue("no corpus", corpus != null);
         int seen = 0;

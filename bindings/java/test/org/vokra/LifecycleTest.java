@@ -19,10 +19,11 @@ public class LifecycleTest {
         p.close();
         ThrowingRunnable[] calls = {
             () -> p.parse(TEXT),
-            () -> p.parse(TEXT, Vokra.FORMAT_M3U),
-            () -> p.parse(TEXT, Vokra.FORMAT_M3U, "utf-8"),
+            () -> p.parse(TEXT, Format.M3U),
+            () -> p.parse(TEXT, Format.M3U, "utf-8"),
             () -> p.parseFile("x.m3u"),
             () -> p.parseFile("x.m3u", "gbk"),
+            () -> p.parseFile("x.m3u", Format.M3U, "gbk"),
             () -> p.detect(TEXT),
             () -> p.setOption("title-comma", "first"),
             () -> p.setJson(Parser.JSON_PLAIN),

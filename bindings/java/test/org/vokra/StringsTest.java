@@ -53,8 +53,8 @@ public class StringsTest {
         };
         try (Parser p = new Parser()) {
             for (Object[] c : cases) {
-                Result r = p.parse(m3u((byte[]) c[0]), Vokra.FORMAT_AUTO, (String) c[1]);
-                assertEquals((String) c[2], Vokra.OK, r.status());
+                Result r = p.parse(m3u((byte[]) c[0]), Format.AUTO, (String) c[1]);
+                assertEquals((String) c[2], Status.OK, r.status());
                 assertEquals((String) c[2], r.items().get(0).title());
             }
         }
@@ -78,7 +78,7 @@ public class StringsTest {
         try (Parser p = new Parser()) {
             for (Object[] c : cases) {
                 Result r = p.parse(m3u((byte[]) c[0]));
-                assertEquals(Vokra.OK, r.status());
+                assertEquals(Status.OK, r.status());
                 assertEquals((String) c[1], r.items().get(0).title());
             }
         }
