@@ -223,6 +223,7 @@ void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, ji
         w.text(vokra_parser_warning(p, i));
         w.num(vokra_parser_warning_line(p, i));
     }
+    w.wide(vokra_parser_warnings_dropped(p));
     write_sheet(w, p);
     w.text(json == kJsonPlain  ? vokra_parser_result_json(p)
            : json == kJsonExt ? vokra_parser_result_json_ext(p)

@@ -24,6 +24,7 @@ public final class Result {
     private final List<Item> items;
     private final Pairs headerAttributes;
     private final List<Warning> warnings;
+    private final long warningsDropped;
     private final CueSheet cueSheet;
     private final String json;
 
@@ -37,6 +38,7 @@ public final class Result {
         items = r.items();
         headerAttributes = r.pairs();
         warnings = r.warnings();
+        warningsDropped = r.wide();
         cueSheet = r.sheet();
         json = r.text();
     }
@@ -78,6 +80,8 @@ public final class Result {
     public List<KeyValue> headerAttributes() { return headerAttributes; }
     /** The warnings in order; unmodifiable, never null. */
     public List<Warning> warnings() { return warnings; }
+    /** How many warnings past the 512 kept were counted but not stored; 0 when none. */
+    public long warningsDropped() { return warningsDropped; }
     /** The CUE sheet; never null, empty unless the parse read one. */
     public CueSheet cueSheet() { return cueSheet; }
     /** The JSON text asked for with {@link Parser#setJson}; null when none was asked for. */
@@ -103,7 +107,7 @@ public final class Result {
         return status == x.status && requestedFormat == x.requestedFormat && format == x.format
             && imdbDatePlaylist == x.imdbDatePlaylist && Text.same(lastError, x.lastError)
             && items.equals(x.items) && headerAttributes.equals(x.headerAttributes)
-            && warnings.equals(x.warnings) && cueSheet.equals(x.cueSheet) && Text.same(json, x.json);
+            && warnings.equals(x.warnings) && warningsDropped == x.warningsDropped && cueSheet.equals(x.cueSheet) && Text.same(json, x.json);
     }
 
     @Override

@@ -161,6 +161,16 @@ public class FieldsTest {
     }
 
     @Test
+    public void warningsPastTheCapAreCounted() {
+        StringBuilder text = new StringBuilder("#EXTM3U\n");
+        for (int i = 0; i < 600; ++i) text.append("#EXTINF\nhttp://x/").append(i).append('\n');
+        Result r = Fixtures.parse(Fixtures.utf8(text.toString()));
+        assertEquals(512, r.warnings().size());
+        assertEquals(88, r.warningsDropped());
+        assertEquals(0, Fixtures.parse(Fixtures.utf8("#EXTM3U\n/a.mp3\n")).warningsDropped());
+    }
+
+    @Test
     public void jsonTextsWhenAskedFor() {
         byte[] text = Fixtures.bytes(Fixtures.source("examples/sample.m3u"));
         try (Parser p = new Parser()) {
