@@ -243,8 +243,9 @@ stage_android_branches() {
     rm -rf "$fetch"
     android_configure . "$fetch" 21 "converter OFF, encoding detector ON, yyjson built here" "${none[@]}" \
         -DVOKRA_UCHARDET_URL="file://$uchardet" -DVOKRA_YYJSON_URL="file://$yyjson"
-    grep -qF "downloading file://$uchardet" "$fetch.log" && grep -qF "downloading file://$yyjson" "$fetch.log" ||
-        { cat "$fetch.log"; echo "no download"; return 1; }
+    if ! grep -qF "downloading file://$uchardet" "$fetch.log" || ! grep -qF "downloading file://$yyjson" "$fetch.log"; then
+        cat "$fetch.log"; echo "no download"; return 1
+    fi
     # Another tarball than the one expected; a source that cannot be had.
     android_refused "$fetch" "has the SHA-256 $(sha256sum "$yyjson" | cut -d' ' -f1), not e97a60" "${none[@]}" \
         -DVOKRA_UCHARDET_URL="file://$yyjson" -DVOKRA_YYJSON_URL="file://$yyjson"
@@ -322,9 +323,8 @@ android_smoke() {
     grep -qF '"warnings":["encoding: detected GBK"]' <<<"$out" || { echo "$out"; echo "$dir: GBK not detected"; return 1; }
     if out=$(qemu-aarch64 "$dir/tools/vokra" --encoding shift_jis examples/sample.m3u 2>&1); then
         [ "$converter" = on ] || { echo "$out"; echo "$dir: shift_jis converted without a converter"; return 1; }
-    else
-        [ "$converter" = off ] && grep -qF 'iconv shift_jis fail' <<<"$out" ||
-            { echo "$out"; echo "$dir: shift_jis failed"; return 1; }
+    elif [ "$converter" = on ] || ! grep -qF 'iconv shift_jis fail' <<<"$out"; then
+        echo "$out"; echo "$dir: shift_jis failed"; return 1
     fi
     echo "$dir: 16 KB pages, converter $converter, detector on, the tool runs"
 }
