@@ -1,36 +1,41 @@
 # The statistical encoding detector behind the "auto" encoding name: uchardet
-# 0.0.8, built from Debian's source package (scripts/setup.sh fetches it) as
-# a static library inside this build, with this build's compilers, toolchain
-# file and flags. The detector reads the confidences of uchardet's prober
-# groups, which no release exports, so it needs the source, not a system
-# library. Defines the target vokra_uchardet and leaves VOKRA_DETECT_ENCODING
-# ON, or sets it OFF: when the option is OFF, or AUTO without the source
-# (with a one-line notice). ON without the source stops with a message.
+# 0.0.8, built from Debian's source package as a static library inside this
+# build, with this build's compilers, toolchain file and flags. The detector
+# reads the confidences of uchardet's prober groups, which no release
+# exports, so it needs the source, not a system library. The source is the
+# tarball (or unpacked folder) at VOKRA_UCHARDET_SOURCE, where
+# scripts/setup.sh puts it, else the tarball downloaded from Debian's archive
+# (cmake/vokra_source.cmake). Defines the target vokra_uchardet and leaves
+# VOKRA_DETECT_ENCODING ON, or sets it OFF: when the option is OFF, or AUTO
+# without a source (with a one-line notice). ON without one stops with a message.
 set(VOKRA_UCHARDET_SOURCE "/var/cache/vokra/uchardet_0.0.8.orig.tar.xz" CACHE FILEPATH
-    "uchardet 0.0.8 source tarball (Debian's uchardet_0.0.8.orig.tar.xz)")
+    "uchardet 0.0.8 source: Debian's uchardet_0.0.8.orig.tar.xz, or its unpacked folder")
+set(VOKRA_UCHARDET_URL "http://deb.debian.org/debian/pool/main/u/uchardet/uchardet_0.0.8.orig.tar.xz"
+    CACHE STRING "Where to download the uchardet 0.0.8 source when VOKRA_UCHARDET_SOURCE is not there")
 set(_uchardet_sha256 e97a60cfc00a1c147a674b097bb1422abd9fa78a2d9ce3f3fdcc2e78a34ac5f0)
 
 string(TOUPPER "${VOKRA_DETECT_ENCODING}" _uchardet_mode)
-if(_uchardet_mode STREQUAL "AUTO")
-  if(NOT EXISTS "${VOKRA_UCHARDET_SOURCE}")
-    message(NOTICE "vokra: no uchardet 0.0.8 source at ${VOKRA_UCHARDET_SOURCE}; "
-      "building without the encoding detector (\"auto\" runs the fixed chain)")
-    set(VOKRA_DETECT_ENCODING OFF)
-    return()
-  endif()
-elseif(NOT VOKRA_DETECT_ENCODING)
+if(NOT _uchardet_mode STREQUAL "AUTO" AND NOT VOKRA_DETECT_ENCODING)
   set(VOKRA_DETECT_ENCODING OFF)
   return()
 endif()
-set(VOKRA_DETECT_ENCODING ON)
-if(NOT EXISTS "${VOKRA_UCHARDET_SOURCE}")
+vokra_source(uchardet "${VOKRA_UCHARDET_SOURCE}" "${VOKRA_UCHARDET_URL}" ${_uchardet_sha256} _uchardet_src)
+if(NOT _uchardet_src AND _uchardet_mode STREQUAL "AUTO")
+  message(NOTICE "vokra: no uchardet 0.0.8 source (${_uchardet_src_WHY}); "
+    "building without the encoding detector (\"auto\" runs the fixed chain)")
+  set(VOKRA_DETECT_ENCODING OFF)
+  return()
+endif()
+if(NOT _uchardet_src)
   message(FATAL_ERROR
-    "VOKRA_DETECT_ENCODING is ON but the uchardet 0.0.8 source is not at "
-    "${VOKRA_UCHARDET_SOURCE}. scripts/setup.sh fetches Debian's source package "
+    "VOKRA_DETECT_ENCODING is ON but the uchardet 0.0.8 source cannot be had: "
+    "${_uchardet_src_WHY}. scripts/setup.sh fetches Debian's source package "
     "(uchardet, from the pinned trixie suite; the binary libuchardet-dev cannot serve, "
-    "see docs/encoding-detection.md). Point VOKRA_UCHARDET_SOURCE at the tarball, "
+    "see docs/encoding-detection.md). Point VOKRA_UCHARDET_SOURCE at the tarball or its "
+    "folder, or VOKRA_UCHARDET_URL at a copy, "
     "or configure with -DVOKRA_DETECT_ENCODING=OFF (\"auto\" then runs the fixed chain).")
 endif()
+set(VOKRA_DETECT_ENCODING ON)
 
 include(ExternalProject)
 set(_uchardet_prefix "${CMAKE_BINARY_DIR}/uchardet")
@@ -72,17 +77,18 @@ set(_uchardet_args
   -DCMAKE_INSTALL_LIBDIR=lib
   -DBUILD_SHARED_LIBS=OFF
   -DBUILD_BINARY=OFF)
-foreach(_var CMAKE_TOOLCHAIN_FILE ANDROID_ABI ANDROID_PLATFORM CMAKE_SYSTEM_NAME CMAKE_SYSTEM_VERSION
-             CMAKE_ANDROID_NDK CMAKE_ANDROID_ARCH_ABI)
+# The NDK's settings as Gradle gives them, its Ninja (which is not on the
+# PATH there) included.
+foreach(_var CMAKE_TOOLCHAIN_FILE ANDROID_ABI ANDROID_PLATFORM ANDROID_STL CMAKE_SYSTEM_NAME
+             CMAKE_SYSTEM_VERSION CMAKE_ANDROID_NDK CMAKE_ANDROID_ARCH_ABI CMAKE_MAKE_PROGRAM)
   if(DEFINED ${_var})
     list(APPEND _uchardet_args "-D${_var}=${${_var}}")
   endif()
 endforeach()
 
 ExternalProject_Add(vokra_uchardet_build
-  URL "${VOKRA_UCHARDET_SOURCE}"
-  URL_HASH SHA256=${_uchardet_sha256}
-  DOWNLOAD_EXTRACT_TIMESTAMP ON
+  SOURCE_DIR "${_uchardet_src}"
+  DOWNLOAD_COMMAND ""
   PREFIX "${_uchardet_prefix}"
   CMAKE_ARGS ${_uchardet_args}
   BUILD_BYPRODUCTS "${_uchardet_lib}"
@@ -94,11 +100,9 @@ ExternalProject_Add(vokra_uchardet_build
           COMMAND ${CMAKE_OBJCOPY} ${_uchardet_renames}
                   <BINARY_DIR>/src/${CMAKE_STATIC_LIBRARY_PREFIX}uchardet${CMAKE_STATIC_LIBRARY_SUFFIX} ${_uchardet_lib}
   LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
-ExternalProject_Get_Property(vokra_uchardet_build SOURCE_DIR)
 
 add_library(vokra_uchardet STATIC IMPORTED GLOBAL)
 set_target_properties(vokra_uchardet PROPERTIES IMPORTED_LOCATION "${_uchardet_lib}")
 # Its private headers: the detector reads the prober groups (src/encoding_detect.cpp).
-file(MAKE_DIRECTORY "${SOURCE_DIR}/src")
-target_include_directories(vokra_uchardet SYSTEM INTERFACE "${SOURCE_DIR}/src")
+target_include_directories(vokra_uchardet SYSTEM INTERFACE "${_uchardet_src}/src")
 add_dependencies(vokra_uchardet vokra_uchardet_build)

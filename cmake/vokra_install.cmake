@@ -95,18 +95,21 @@ endif()
 
 # yyjson and the converter are private to the shared library: they matter
 # only to a static link (pkg-config --static). yyjson is named as a package
-# when it has a .pc file, else as a plain library; a converter built into the
-# C library needs nothing.
+# when it has a .pc file, else as a plain library, and not at all when it
+# was built into the library; a converter built into the C library needs
+# nothing.
 set(VOKRA_PC_REQUIRES_PRIVATE "")
 set(VOKRA_PC_LIBS_PRIVATE "")
-find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
-  pkg_check_modules(_VOKRA_YYJSON_PC QUIET yyjson)
-endif()
-if(_VOKRA_YYJSON_PC_FOUND)
-  set(VOKRA_PC_REQUIRES_PRIVATE "yyjson")
-else()
-  string(APPEND VOKRA_PC_LIBS_PRIVATE " -lyyjson")
+if(NOT VOKRA_YYJSON_BUILT)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(_VOKRA_YYJSON_PC QUIET yyjson)
+  endif()
+  if(_VOKRA_YYJSON_PC_FOUND)
+    set(VOKRA_PC_REQUIRES_PRIVATE "yyjson")
+  else()
+    string(APPEND VOKRA_PC_LIBS_PRIVATE " -lyyjson")
+  endif()
 endif()
 if(NOT Iconv_IS_BUILT_IN)
   foreach(_lib IN LISTS Iconv_LIBRARIES)

@@ -157,15 +157,19 @@ java_packages=(openjdk-17-jdk-headless junit4 libhamcrest-java)
 python_packages=(python3-dev python3-pytest python3-pip python3-venv python3-mypy)
 python_suite_packages=(nanobind-dev python3-nanobind robin-map-dev python3-scikit-build-core python3-packaging)
 
-# --- uchardet 0.0.8 source (the encoding detector behind "auto") -----------
-# Debian's source package from the pinned trixie suite, kept in a cache
-# folder; cmake/uchardet.cmake builds it inside each build tree. The binary
+# --- source tarballs ---------------------------------------------------------
+# Debian's source packages from the pinned trixie suite, kept in a cache
+# folder. uchardet 0.0.8 is the encoding detector behind "auto":
+# cmake/uchardet.cmake builds it inside each build tree. The binary
 # packages cannot serve: the detector needs uchardet's private headers, and
-# trixie's libuchardet0 would upgrade the installed one. Only the source
-# index of the suite is added (deb-src), under the same pin.
-uchardet_cache=/var/cache/vokra
-uchardet_tarball=$uchardet_cache/uchardet_0.0.8.orig.tar.xz
-uchardet_src_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
+# trixie's libuchardet0 would upgrade the installed one. yyjson's source
+# serves the android-branches stage of scripts/test.sh, which builds it as
+# an Android app's build does. Only the source index of the suite is added
+# (deb-src), under the same pin.
+source_cache=/var/cache/vokra
+uchardet_tarball=$source_cache/uchardet_0.0.8.orig.tar.xz
+yyjson_tarball=$source_cache/yyjson_0.10.0+ds.orig.tar.xz
+source_list=/etc/apt/sources.list.d/vokra-${yyjson_suite}-src.sources
 
 # --- 32-bit x86 (the i386 stage of scripts/test.sh), on x86-64 machines only;
 # older x86-64 processors (qemu's user-mode emulator, the emulated-processor
@@ -193,6 +197,7 @@ if [ "$check_only" -eq 1 ]; then
         need+=$'\n'$(missing qemu-user "${i386_check[@]}" "${cross_check[@]}")
     fi
     [ -f "$uchardet_tarball" ] || need+=$'\n'"the uchardet 0.0.8 source ($uchardet_tarball)"
+    [ -f "$yyjson_tarball" ] || need+=$'\n'"the yyjson 0.10.0 source ($yyjson_tarball)"
     need=$(sed '/^$/d' <<<"$need")
     [ -z "$need" ] && exit 0
     echo "setup: missing:"
@@ -226,33 +231,35 @@ if [ -n "$(missing "$yyjson_package")" ]; then
     fi
 fi
 
-# setup_uchardet_source: fetches the tarball into the cache folder when it is
-# not there; returns 1 (with a line saying why) when it cannot be had.
-setup_uchardet_source() {
-    [ -f "$uchardet_tarball" ] && return 0
-    local work
-    [ -f "$uchardet_src_list" ] || write_suite_list "$uchardet_src_list" deb-src
+# setup_source PACKAGE=VERSION TARBALL: fetches the source package's TARBALL
+# into the cache folder when it is not there; returns 1 (with a line saying
+# why) when it cannot be had.
+setup_source() {
+    local file=$source_cache/$2 work
+    [ -f "$file" ] && return 0
+    [ -f "$source_list" ] || write_suite_list "$source_list" deb-src
     apt_update
     work=$(mktemp -d)
     # Download only: apt checks the files against the signed index; nothing
     # is unpacked or built here.
-    (cd "$work" && apt-get source -qq --download-only "uchardet=0.0.8-1" >/dev/null 2>&1) || {
+    (cd "$work" && apt-get source -qq --download-only "$1" >/dev/null 2>&1) || {
         rm -rf "$work"
-        echo "setup: could not fetch the uchardet 0.0.8 source package" >&2
+        echo "setup: could not fetch the source package $1" >&2
         return 1
     }
-    as_root mkdir -p "$uchardet_cache"
-    as_root cp "$work/uchardet_0.0.8.orig.tar.xz" "$uchardet_tarball"
+    as_root mkdir -p "$source_cache"
+    as_root cp "$work/$2" "$file"
     rm -rf "$work"
 }
 
 # The tool builds without the detector when its source cannot be had (the
 # build says so); the tests need it.
 if [ "$build_only" -eq 1 ]; then
-    setup_uchardet_source || true
+    setup_source uchardet=0.0.8-1 "${uchardet_tarball##*/}" || true
     exit 0
 fi
-setup_uchardet_source || exit 1
+setup_source uchardet=0.0.8-1 "${uchardet_tarball##*/}" || exit 1
+setup_source yyjson=0.10.0+ds-1 "${yyjson_tarball##*/}" || exit 1
 
 setup_python() {
     local p wanted=()

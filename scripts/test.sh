@@ -4,7 +4,8 @@
 # build without the platform converter, again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread tests under ThreadSanitizer, with
 # clang, with unsigned plain char, as a 32-bit x86 build, and as ARM builds
-# (aarch64 and armhf with NEON, aarch64 without vectors) under qemu; the plain
+# (aarch64 and armhf with NEON, aarch64 without vectors) under qemu, the
+# Android branches of the CMake files in an aarch64 build; the plain
 # build's tests also under valgrind and on emulated older processors, and
 # the fuzz targets. Stops at the first failure.
 #
@@ -21,7 +22,7 @@ cd "$(dirname "$0")/.."
 . scripts/apt-lib.sh
 
 stages=(plain python-package android-converter no-iconv asan tsan clang unsigned-char
-        no-detector i386 aarch64 armhf aarch64-portable valgrind older-processors fuzz)
+        no-detector i386 aarch64 armhf aarch64-portable android-branches valgrind older-processors fuzz)
 if [ "${1:-}" = --list ]; then
     printf '%s\n' "${stages[@]}"
     exit 0
@@ -203,6 +204,130 @@ cross_stage() {
 stage_aarch64() { cross_stage aarch64 aarch64-linux-gnu arm64; }
 stage_armhf() { cross_stage armhf arm-linux-gnueabihf armhf; }
 stage_aarch64_portable() { cross_stage aarch64-portable aarch64-linux-gnu arm64 -DVOKRA_SIMD=OFF; }
+
+# The Android branches of the CMake files, on this machine, which has no NDK:
+# cmake/android-check.cmake gives the aarch64 cross build the variables the
+# NDK's toolchain file sets (ANDROID, ABI, API level). Not an NDK build:
+# glibc stands in for bionic. The library, the JNI library and the tool at
+# API levels 21 and 28, with the sources by path (uchardet's from setup.sh's
+# cache, yyjson's at 21, the arm64 package of yyjson at 28); then the app's
+# CMake of docs/android.md, and the downloads of sources not given.
+stage_android_branches() {
+    if ! have_cross aarch64-linux-gnu arm64; then
+        echo "=== skipped: android-branches (no arm64 cross packages here; see scripts/setup.sh)"
+        return 0
+    fi
+    local uchardet=/var/cache/vokra/uchardet_0.0.8.orig.tar.xz
+    local yyjson=/var/cache/vokra/yyjson_0.10.0+ds.orig.tar.xz
+    android_build android-21 21 "converter OFF, encoding detector ON, yyjson built here" \
+        -DVOKRA_UCHARDET_SOURCE="$uchardet" -DVOKRA_YYJSON_SOURCE="$yyjson"
+    android_build android-28 28 "converter ON, encoding detector ON, yyjson found" \
+        -DVOKRA_UCHARDET_SOURCE="$uchardet"
+    android_smoke build/android-21 off
+    android_smoke build/android-28 on
+
+    echo "=== android-branches: the app's CMake of docs/android.md at 21"
+    local app
+    app=$(mktemp -d "${TMPDIR:-/tmp}/vokra-android-app.XXXXXX")
+    awk '/^## Including it: the app.s CMake/ { f = 1 } f && /^```cmake$/ { c = 1; next }
+         c && /^```$/ { exit } c' docs/android.md >"$app/CMakeLists.txt"
+    android_configure "$app" "$app/build" 21 "converter OFF, encoding detector ON, yyjson built here" \
+        -DVOKRA_ROOT="$PWD" -DANDROID_STL=c++_static \
+        -DVOKRA_UCHARDET_SOURCE="$uchardet" -DVOKRA_YYJSON_SOURCE="$yyjson" || { rm -rf "$app"; return 1; }
+    cmake --build "$app/build" -j "$jobs" --target vokra_jni >/dev/null || { rm -rf "$app"; return 1; }
+    rm -rf "$app"
+
+    echo "=== android-branches: sources not given are downloaded and checked"
+    local fetch=build/android-fetch none=(-DVOKRA_UCHARDET_SOURCE=/nonexistent -DCMAKE_DISABLE_FIND_PACKAGE_yyjson=ON
+        -DVOKRA_BUILD_TOOLS=OFF -DVOKRA_BUILD_JAVA=OFF -DVOKRA_INSTALL=OFF)
+    rm -rf "$fetch"
+    android_configure . "$fetch" 21 "converter OFF, encoding detector ON, yyjson built here" "${none[@]}" \
+        -DVOKRA_UCHARDET_URL="file://$uchardet" -DVOKRA_YYJSON_URL="file://$yyjson"
+    if ! grep -qF "downloading file://$uchardet" "$fetch.log" || ! grep -qF "downloading file://$yyjson" "$fetch.log"; then
+        cat "$fetch.log"; echo "no download"; return 1
+    fi
+    # Another tarball than the one expected; a source that cannot be had.
+    android_refused "$fetch" "has the SHA-256 $(sha256sum "$yyjson" | cut -d' ' -f1), not e97a60" "${none[@]}" \
+        -DVOKRA_UCHARDET_URL="file://$yyjson" -DVOKRA_YYJSON_URL="file://$yyjson"
+    rm -rf "$fetch"
+    android_configure . "$fetch" 21 "converter OFF, encoding detector OFF, yyjson built here" "${none[@]}" \
+        -DVOKRA_UCHARDET_URL=file:///nonexistent/uchardet.tar.xz -DVOKRA_YYJSON_URL="file://$yyjson"
+    grep -q '^vokra: no uchardet 0.0.8 source (.*download of file:///nonexistent/uchardet.tar.xz failed' "$fetch.log" ||
+        { cat "$fetch.log"; echo "no notice"; return 1; }
+    android_refused "$fetch" "the uchardet 0.0.8 source cannot be had" "${none[@]}" -DVOKRA_DETECT_ENCODING=ON \
+        -DVOKRA_UCHARDET_URL=file:///nonexistent/uchardet.tar.xz -DVOKRA_YYJSON_URL="file://$yyjson"
+    android_refused "$fetch" "Android API level 21 has no iconv" "${none[@]}" -DVOKRA_ICONV=ON
+    rm -rf "$fetch" "$fetch.log"
+}
+
+# android_configure SOURCE BUILD LEVEL SUMMARY [CMAKE ARGS...]: configures
+# BUILD for the API level as a first configure (its objects are kept; the
+# log in BUILD.log); its summary line must say SUMMARY.
+android_configure() {
+    local src=$1 dir=$2 level=$3 summary=$4
+    shift 4
+    rm -f "$dir/CMakeCache.txt"
+    if ! cmake -S "$src" -B "$dir" -DVOKRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/android-check.cmake" -DANDROID_PLATFORM="android-$level" \
+            "$@" >"$dir.log" 2>&1; then
+        cat "$dir.log"
+        return 1
+    fi
+    grep -qxF -- "-- vokra: $summary" "$dir.log" || { cat "$dir.log"; echo "expected: vokra: $summary"; return 1; }
+    echo "$dir (API $level): $summary"
+}
+
+# android_refused BUILD TEXT [CMAKE ARGS...]: configuring at level 21 fails,
+# saying TEXT.
+android_refused() {
+    local dir=$1 text=$2
+    shift 2
+    rm -rf "$dir"
+    if cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/android-check.cmake" \
+            -DANDROID_PLATFORM=android-21 "$@" >"$dir.log" 2>&1; then
+        cat "$dir.log"; echo "configuring did not fail"; return 1
+    fi
+    # CMake wraps its messages: the text is looked for in the joined lines.
+    tr -s ' \n' '  ' <"$dir.log" | grep -qF -- "$text" || { cat "$dir.log"; echo "expected: $text"; return 1; }
+    echo "refused: $text"
+}
+
+# android_build NAME LEVEL SUMMARY [CMAKE ARGS...]: the library, the JNI
+# library and the tool in build/NAME.
+android_build() {
+    local name=$1 level=$2 summary=$3
+    shift 3
+    echo "=== build: $name"
+    android_configure . "build/$name" "$level" "$summary" -DVOKRA_BUILD_TESTS=OFF -DVOKRA_BUILD_JAVA=ON \
+        -DVOKRA_INSTALL=OFF "$@"
+    cmake --build "build/$name" -j "$jobs" >/dev/null
+}
+
+# android_smoke DIR on|off: both shared objects aligned to 16 KB pages; the
+# converter linked or not; the tool under qemu with the detector, and a name
+# only the converter knows converting or failing.
+android_smoke() {
+    local dir=$1 converter=$2 so align out
+    for so in "$dir/libvokra_engine.so" "$dir/bindings/java/libvokra_jni.so"; do
+        align=$(readelf -lW "$so" | awk '$1 == "LOAD" { print $NF }' | sort -u)
+        [ "$align" = 0x4000 ] || { echo "$so: LOAD alignment $align, not 0x4000"; return 1; }
+    done
+    if aarch64-linux-gnu-nm -D --undefined-only "$dir/libvokra_engine.so" | grep -qw iconv_open; then
+        [ "$converter" = on ] || { echo "$dir: the library links iconv"; return 1; }
+    else
+        [ "$converter" = off ] || { echo "$dir: the library does not link iconv"; return 1; }
+    fi
+    qemu-aarch64 "$dir/tools/vokra" --version | grep -qx 'detector: uchardet 0.0.8' ||
+        { echo "$dir: the tool names no detector"; return 1; }
+    out=$(qemu-aarch64 "$dir/tools/vokra" --encoding auto tests/data/gbk.m3u)
+    grep -qF '"warnings":["encoding: detected GBK"]' <<<"$out" || { echo "$out"; echo "$dir: GBK not detected"; return 1; }
+    if out=$(qemu-aarch64 "$dir/tools/vokra" --encoding shift_jis examples/sample.m3u 2>&1); then
+        [ "$converter" = on ] || { echo "$out"; echo "$dir: shift_jis converted without a converter"; return 1; }
+    elif [ "$converter" = on ] || ! grep -qF 'iconv shift_jis fail' <<<"$out"; then
+        echo "$out"; echo "$dir: shift_jis failed"; return 1
+    fi
+    echo "$dir: 16 KB pages, converter $converter, detector on, the tool runs"
+}
 
 # gtest_programs DIR: the test programs of the build tree DIR that run
 # whole without arguments, one a line (not the fuzz replays).
