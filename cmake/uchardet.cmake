@@ -4,14 +4,14 @@
 # reads the confidences of uchardet's prober groups, which no release
 # exports, so it needs the source, not a system library. The source is the
 # tarball (or unpacked folder) at VOKRA_UCHARDET_SOURCE, where
-# scripts/setup.sh puts it, else the tarball downloaded from Debian's archive
-# (cmake/vokra_source.cmake). Defines the target vokra_uchardet and leaves
+# scripts/setup.sh puts it, else the tarball downloaded from VOKRA_UCHARDET_URL
+# or the Debian mirror VOKRA_DEBIAN_MIRROR names (cmake/vokra_source.cmake). Defines the target vokra_uchardet and leaves
 # VOKRA_DETECT_ENCODING ON, or sets it OFF: when the option is OFF, or AUTO
 # without a source (with a one-line notice). ON without one stops with a message.
 set(VOKRA_UCHARDET_SOURCE "/var/cache/vokra/uchardet_0.0.8.orig.tar.xz" CACHE FILEPATH
     "uchardet 0.0.8 source: Debian's uchardet_0.0.8.orig.tar.xz, or its unpacked folder")
-set(VOKRA_UCHARDET_URL "http://deb.debian.org/debian/pool/main/u/uchardet/uchardet_0.0.8.orig.tar.xz"
-    CACHE STRING "Where to download the uchardet 0.0.8 source when VOKRA_UCHARDET_SOURCE is not there")
+set(VOKRA_UCHARDET_URL "" CACHE STRING
+    "Where to download the uchardet 0.0.8 source when VOKRA_UCHARDET_SOURCE is not there (default: VOKRA_DEBIAN_MIRROR's)")
 set(_uchardet_sha256 e97a60cfc00a1c147a674b097bb1422abd9fa78a2d9ce3f3fdcc2e78a34ac5f0)
 
 string(TOUPPER "${VOKRA_DETECT_ENCODING}" _uchardet_mode)
@@ -19,7 +19,11 @@ if(NOT _uchardet_mode STREQUAL "AUTO" AND NOT VOKRA_DETECT_ENCODING)
   set(VOKRA_DETECT_ENCODING OFF)
   return()
 endif()
-vokra_source(uchardet "${VOKRA_UCHARDET_SOURCE}" "${VOKRA_UCHARDET_URL}" ${_uchardet_sha256} _uchardet_src)
+set(_uchardet_url "${VOKRA_UCHARDET_URL}")
+if(NOT _uchardet_url)
+  vokra_debian_url(pool/main/u/uchardet/uchardet_0.0.8.orig.tar.xz _uchardet_url)
+endif()
+vokra_source(uchardet "${VOKRA_UCHARDET_SOURCE}" "${_uchardet_url}" ${_uchardet_sha256} _uchardet_src)
 if(NOT _uchardet_src AND _uchardet_mode STREQUAL "AUTO")
   message(NOTICE "vokra: no uchardet 0.0.8 source (${_uchardet_src_WHY}); "
     "building without the encoding detector (\"auto\" runs the fixed chain)")
@@ -32,7 +36,7 @@ if(NOT _uchardet_src)
     "${_uchardet_src_WHY}. scripts/setup.sh fetches Debian's source package "
     "(uchardet, from the pinned trixie suite; the binary libuchardet-dev cannot serve, "
     "see docs/encoding-detection.md). Point VOKRA_UCHARDET_SOURCE at the tarball or its "
-    "folder, or VOKRA_UCHARDET_URL at a copy, "
+    "folder, VOKRA_DEBIAN_MIRROR at a Debian mirror or VOKRA_UCHARDET_URL at a copy, "
     "or configure with -DVOKRA_DETECT_ENCODING=OFF (\"auto\" then runs the fixed chain).")
 endif()
 set(VOKRA_DETECT_ENCODING ON)

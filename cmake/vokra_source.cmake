@@ -2,6 +2,20 @@
 # and yyjson when no installed one serves), as given or as downloaded: one
 # rule for both, on every platform.
 option(VOKRA_FETCH "Download a dependency's source that is not given or installed (checked against its SHA-256)" ON)
+# The project names no package archive: the default downloads come from the
+# Debian mirror the builder names (the same pool paths on every mirror).
+set(VOKRA_DEBIAN_MIRROR "" CACHE STRING
+    "Base URL of a Debian mirror (http://HOST/debian) to download missing sources from; empty: none")
+
+# vokra_debian_url(POOL_PATH OUT): POOL_PATH on VOKRA_DEBIAN_MIRROR in OUT,
+# or "" when no mirror is named.
+function(vokra_debian_url pool out)
+  set(${out} "" PARENT_SCOPE)
+  if(VOKRA_DEBIAN_MIRROR)
+    string(REGEX REPLACE "/+$" "" _mirror "${VOKRA_DEBIAN_MIRROR}")
+    set(${out} "${_mirror}/${pool}" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # vokra_source(NAME PATH URL SHA256 OUT): the unpacked source tree of NAME
 # in OUT, from the first that is there:
@@ -23,7 +37,7 @@ function(vokra_source name path url sha256 out)
     set(${out}_WHY "no source at '${path}', and VOKRA_FETCH is OFF" PARENT_SCOPE)
     return()
   elseif(NOT url)
-    set(${out}_WHY "no source at '${path}', and no URL" PARENT_SCOPE)
+    set(${out}_WHY "no source at '${path}', and no URL (VOKRA_DEBIAN_MIRROR names none)" PARENT_SCOPE)
     return()
   else()
     get_filename_component(_file "${url}" NAME)

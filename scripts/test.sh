@@ -241,11 +241,27 @@ stage_android_branches() {
     local fetch=build/android-fetch none=(-DVOKRA_UCHARDET_SOURCE=/nonexistent -DCMAKE_DISABLE_FIND_PACKAGE_yyjson=ON
         -DVOKRA_BUILD_TOOLS=OFF -DVOKRA_BUILD_JAVA=OFF -DVOKRA_INSTALL=OFF)
     rm -rf "$fetch"
+    # From a mirror the builder names (a folder laid out as a Debian mirror's pool).
+    local mirror
+    mirror=$(mktemp -d "${TMPDIR:-/tmp}/vokra-mirror.XXXXXX")
+    mkdir -p "$mirror/pool/main/u/uchardet" "$mirror/pool/main/y/yyjson"
+    ln -s "$uchardet" "$mirror/pool/main/u/uchardet/"
+    ln -s "$yyjson" "$mirror/pool/main/y/yyjson/"
+    android_configure . "$fetch" 21 "converter OFF, encoding detector ON, yyjson built here" "${none[@]}" \
+        -DVOKRA_DEBIAN_MIRROR="file://$mirror/" || { rm -rf "$mirror"; return 1; }
+    if ! grep -qF "downloading file://$mirror/pool/main/u/uchardet/" "$fetch.log" ||
+        ! grep -qF "downloading file://$mirror/pool/main/y/yyjson/" "$fetch.log"; then
+        cat "$fetch.log"; rm -rf "$mirror"; echo "no download from the mirror"; return 1
+    fi
+    rm -rf "$mirror" "$fetch"
+    # A URL of its own.
     android_configure . "$fetch" 21 "converter OFF, encoding detector ON, yyjson built here" "${none[@]}" \
         -DVOKRA_UCHARDET_URL="file://$uchardet" -DVOKRA_YYJSON_URL="file://$yyjson"
     if ! grep -qF "downloading file://$uchardet" "$fetch.log" || ! grep -qF "downloading file://$yyjson" "$fetch.log"; then
         cat "$fetch.log"; echo "no download"; return 1
     fi
+    # Neither a mirror nor a URL: yyjson cannot be had.
+    android_refused "$fetch" "name a Debian mirror" "${none[@]}"
     # Another tarball than the one expected; a source that cannot be had.
     android_refused "$fetch" "has the SHA-256 $(sha256sum "$yyjson" | cut -d' ' -f1), not e97a60" "${none[@]}" \
         -DVOKRA_UCHARDET_URL="file://$yyjson" -DVOKRA_YYJSON_URL="file://$yyjson"
