@@ -129,7 +129,7 @@ flock -u 9
 # --- one command in a root of its own ---------------------------------------
 # Inside each root the clone lies as CI lays it: a folder with the shared
 # folder beside it.
-clone_in_root=/work/vokra_engine
+clone_in_root=/srv/vokra/vokra_engine  # inside the root, with ../shared beside it
 shared_in_root=${clone_in_root%/*}/shared
 
 # prepare NAME: WORK/NAME/root, a copy of the base with a clone of the commit
