@@ -94,6 +94,9 @@ ExternalProject_Add(vokra_uchardet_build
   SOURCE_DIR "${_uchardet_src}"
   DOWNLOAD_COMMAND ""
   PREFIX "${_uchardet_prefix}"
+  # A folder of its own: an older build tree's, made for a source unpacked
+  # elsewhere, would refuse this source.
+  BINARY_DIR "${_uchardet_prefix}/build"
   CMAKE_ARGS ${_uchardet_args}
   BUILD_BYPRODUCTS "${_uchardet_lib}"
   UPDATE_COMMAND ""
