@@ -119,8 +119,10 @@ stage_android_converter() {
     local dir=build/plain bin out
     for bin in vokra_tests vokra_tests_object; do
         out=$(LD_PRELOAD="$PWD/$dir/tests/iconv/libvokra_android_iconv.so" \
-              "$dir/tests/$bin" --gtest_filter='*Corpus*:-*EncodingAuto.*' 2>&1) || { echo "$out"; return 1; }
+              "$dir/tests/$bin" --gtest_filter='*Corpus*' 2>&1) || { echo "$out"; return 1; }
         grep -q '^android-converter: in force$' <<<"$out" || { echo "$out"; echo "the preload was not in force"; return 1; }
+        # The corpus files, "auto" included, read with the built-in decoders.
+        ! grep '^android-converter: refused' <<<"$out" || { echo "the library asked for a name Android lacks"; return 1; }
         echo "$bin: $(grep -E '^\[  PASSED  \]' <<<"$out")"
     done
 }
