@@ -248,6 +248,7 @@ struct Level {
     const uint8_t *rows;  // the row of each key byte from 0x80 on, 0xFF for none
     unsigned first, last;  // the bytes after a key that the rows hold
     const uint16_t *pairs;
+    size_t pairs_count;         // 0 for no such level
     const uint32_t (*wide)[2];  // the characters beyond the BMP (kWide)
     size_t wide_count;
 };
@@ -255,18 +256,19 @@ struct Level {
 struct MultiTable {
     const uint16_t *high;
     Level pair;
-    Level third;                // rows null for none
-    const uint32_t (*four)[3];  // GB18030's ranges, or null
-    size_t four_count;
+    Level third;                // empty for none
+    const uint32_t (*four)[3];  // GB18030's ranges
+    size_t four_count;          // 0 for none
 };
 
-template <size_t N>
-constexpr Level level(const uint8_t *rows, unsigned first, unsigned last, const uint16_t *pairs,
+template <size_t P, size_t N>
+constexpr Level level(const uint8_t *rows, unsigned first, unsigned last, const uint16_t (&pairs)[P],
                       const uint32_t (&wide)[N][2]) {
-    return {rows, first, last, pairs, wide, N};
+    return {rows, first, last, pairs, P, wide, N};
 }
-constexpr Level level(const uint8_t *rows, unsigned first, unsigned last, const uint16_t *pairs) {
-    return {rows, first, last, pairs, nullptr, 0};
+template <size_t P>
+constexpr Level level(const uint8_t *rows, unsigned first, unsigned last, const uint16_t (&pairs)[P]) {
+    return {rows, first, last, pairs, P, nullptr, 0};
 }
 
 constexpr MultiTable kGbkTable{kGbkHigh, level(kGbkRows, kGbkFirst, kGbkLast, kGbkPairs), {}, nullptr, 0};
@@ -327,7 +329,7 @@ inline int multi_character(const unsigned char *in, size_t n, char *&o) noexcept
         c = level_value(kTable.pair, in[0], in[1]);
         used = 2;
         if (c == kLead) {
-            if constexpr (kTable.four != nullptr) {
+            if constexpr (kTable.four_count != 0) {
                 if (n < 4) return -1;
                 c = four_byte(kTable, in);
                 used = 4;
@@ -505,6 +507,9 @@ constexpr ByteRule byte_rule(const ByteTable &t) {
     return with_regular_range(rule);
 }
 
+constexpr ByteRule kLatin1Rule = byte_rule(kLatin1);
+constexpr ByteRule kCp1252Rule = byte_rule(kCp1252);
+
 // A multi-byte encoding: a pair writes at most three bytes and each of its
 // two bytes counts at least two when above ASCII (a lead byte always is), so
 // a pair never writes more than its bytes count; a pair whose character lies
@@ -516,9 +521,9 @@ constexpr ByteRule byte_rule(const ByteTable &t) {
 // whole-word stores rely on. For GBK a byte counts at least what CP1252
 // writes for it, too (and so what ISO-8859-1 writes): when the fallback
 // chain's first step fails, its buffer serves the steps after it.
-constexpr bool in_level(const Level &l, uint32_t b) { return l.rows != nullptr && b >= l.first && b <= l.last; }
+constexpr bool in_level(const Level &l, uint32_t b) { return l.pairs_count != 0 && b >= l.first && b <= l.last; }
 
-constexpr ByteRule multi_rule(const MultiTable &m, const ByteRule *merged) {
+constexpr ByteRule multi_rule(const MultiTable &m, bool with_cp1252) {
     ByteRule rule{};
     unsigned char least = 1;
     for (size_t k = 0; k < m.pair.wide_count; ++k)
@@ -526,28 +531,26 @@ constexpr ByteRule multi_rule(const MultiTable &m, const ByteRule *merged) {
     for (uint32_t b = 0x80; b < 256; ++b) {
         uint32_t c = m.high[b - 0x80];
         unsigned char &extra = rule.extra[b - 0x80];
-        bool later = in_level(m.pair, b) || in_level(m.third, b) || (m.four != nullptr && b >= 0x81 && b <= 0xFE);
+        bool later = in_level(m.pair, b) || in_level(m.third, b) || (m.four_count != 0 && b >= 0x81 && b <= 0xFE);
         if (c == 0 && !later) {
             extra = kRefused;
             continue;
         }
         extra = c != 0 && c != kLead && pack(c) >> 24 > least + 1u ? static_cast<unsigned char>((pack(c) >> 24) - 1)
                                                                   : least;
-        if (merged != nullptr)
-            if (unsigned char other = merged->extra[b - 0x80]; other != kRefused && other > extra) extra = other;
+        if (with_cp1252)
+            if (unsigned char other = kCp1252Rule.extra[b - 0x80]; other != kRefused && other > extra) extra = other;
     }
     return with_regular_range(rule);
 }
 
-constexpr ByteRule kLatin1Rule = byte_rule(kLatin1);
-constexpr ByteRule kCp1252Rule = byte_rule(kCp1252);
-constexpr ByteRule kGbkRule = multi_rule(kGbkTable, &kCp1252Rule);
-constexpr ByteRule kCp932Rule = multi_rule(kCp932Table, nullptr);
-constexpr ByteRule kEucJpRule = multi_rule(kEucJpTable, nullptr);
-constexpr ByteRule kCp949Rule = multi_rule(kCp949Table, nullptr);
-constexpr ByteRule kEucKrRule = multi_rule(kEucKrTable, nullptr);
-constexpr ByteRule kBig5Rule = multi_rule(kBig5Table, nullptr);
-constexpr ByteRule kGb18030Rule = multi_rule(kGb18030Table, nullptr);
+constexpr ByteRule kGbkRule = multi_rule(kGbkTable, true);
+constexpr ByteRule kCp932Rule = multi_rule(kCp932Table, false);
+constexpr ByteRule kEucJpRule = multi_rule(kEucJpTable, false);
+constexpr ByteRule kCp949Rule = multi_rule(kCp949Table, false);
+constexpr ByteRule kEucKrRule = multi_rule(kEucKrTable, false);
+constexpr ByteRule kBig5Rule = multi_rule(kBig5Table, false);
+constexpr ByteRule kGb18030Rule = multi_rule(kGb18030Table, false);
 static_assert(kLatin1Rule.regular_from == 0x80 && kLatin1Rule.regular_to == 0xFF);
 
 bool scaled_room(size_t units, size_t per_unit, size_t *room) noexcept {
