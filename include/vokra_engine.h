@@ -129,8 +129,12 @@ VOKRA_API int32_t vokra_parse(const char *text, size_t length, int32_t format);
  * As vokra_parse, with the name of the input's encoding (null or "" for
  * none). Recognised names, in any letter case: utf-8, utf8, utf-16le,
  * utf16le, utf-16be, utf16be, gbk, cp936, gb2312, gb18030 (all converted as
- * GBK), big5, cp1252, windows-1252, latin1, iso-8859-1. Any other name is
- * handed to the platform's converter unchanged. A UTF-16 or UTF-32
+ * GBK), big5, cp1252, windows-1252, latin1, iso-8859-1. These, and the
+ * names of the other encodings the "auto" detection answers (windows-1251,
+ * koi8-r, iso-8859-5, cp932, euc-jp, euc-kr, cp949, ...; docs/decoding.md
+ * lists them), are read by the library's own decoders exactly as glibc's
+ * converter reads them. Any other name is handed to the platform's
+ * converter unchanged. A UTF-16 or UTF-32
  * byte-order mark overrides the name; a UTF-8 one is dropped before
  * converting. Naming UTF-8 behaves exactly as naming nothing. A named
  * conversion that fails gives VOKRA_ERR_DECODE ("iconv NAME fail", NAME being

@@ -111,17 +111,22 @@ stage_no_iconv() {
     run_suite no-iconv
 }
 
-# The plain build's corpus suites beside a converter that gives the library
-# only the names Android's knows (a preloaded iconv_open); they must pass
-# exactly as with glibc's. Detection ("auto") is left out: the encodings it
-# finds besides the built-in ones need a converter that knows them.
+# The plain build's corpus suites and the "auto" tests beside a converter
+# that gives the library only the names Android's knows (a preloaded
+# iconv_open); they must pass exactly as with glibc's, each text compared
+# with what glibc's converter makes of it in its known encoding.
 stage_android_converter() {
     echo "=== tests: corpus with Android's converter names"
     local dir=build/plain bin out
     for bin in vokra_tests vokra_tests_object; do
         out=$(LD_PRELOAD="$PWD/$dir/tests/iconv/libvokra_android_iconv.so" \
-              "$dir/tests/$bin" --gtest_filter='*Corpus*:-*EncodingAuto.*' 2>&1) || { echo "$out"; return 1; }
+              "$dir/tests/$bin" --gtest_filter='*Corpus*:EncodingAuto.*' 2>&1) || { echo "$out"; return 1; }
         grep -q '^android-converter: in force$' <<<"$out" || { echo "$out"; echo "the preload was not in force"; return 1; }
+        # The corpus files and "auto"'s fixtures read with the built-in
+        # decoders: only the answers without one may be asked for (and fall
+        # to the next candidate).
+        ! grep -E '^android-converter: refused ' <<<"$out" | grep -vxE 'android-converter: refused (CP1255|CP1258|EUC-TW)' ||
+            { echo "the library asked for a name Android lacks"; return 1; }
         echo "$bin: $(grep -E '^\[  PASSED  \]' <<<"$out")"
     done
 }

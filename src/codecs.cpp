@@ -1,11 +1,14 @@
 // The built-in decoders to UTF-8: UTF-16 and UTF-32 of either byte order,
-// GBK, CP1252 and ISO-8859-1. Blocks of ASCII are copied sixteen bytes at a
+// CP1252 and ISO-8859-1, the other single-byte code pages of the generated
+// tables, and the multi-byte encodings: GBK, GB18030, CP932, EUC-JP, CP949,
+// EUC-KR and Big5. Blocks of ASCII are copied sixteen bytes at a
 // time (eight where the machine has no vectors); a block with other bytes
 // goes through the encoding's rule, byte by byte or unit by unit. Each decoder
 // stops at the first sequence glibc's converter refuses, at the same byte.
 #include "codecs.h"
 
 #include <bit>
+#include <iterator>
 #include <cstring>
 
 #include "codec_tables.h"
@@ -192,27 +195,160 @@ DecodeEnd decode_single(const unsigned char *in, size_t n, char *out) noexcept {
     return {Stop::Done, n, static_cast<size_t>(o - out)};
 }
 
-// GBK from a byte of 0x80 or above: a single character (0x80), or a lead
-// byte and a trail byte. Returns the bytes read, 0 for an illegal sequence,
-// -1 for a lead byte at the end.
-inline int gbk_character(const unsigned char *in, size_t n, char *&o) noexcept {
-    uint16_t c = kGbkHigh[in[0] - 0x80];
-    if (c == 0) return 0;
-    if (c != kGbkLead) {
+// The single-byte code pages of the generated tables: a byte, a table
+// entry, computed as it goes (one decoder for all of them); blocks of ASCII
+// copied whole where the page keeps ASCII below 0x80.
+struct Page {
+    const uint16_t *high;  // kPageHigh's row
+    const uint16_t *low;   // the low half where it is not ASCII, else null
+};
+
+constexpr size_t kFirstPage = static_cast<size_t>(Codec::Cp1250);
+static_assert(static_cast<size_t>(Codec::Viscii) - kFirstPage + 1 == kPageCount);
+
+inline bool is_page(Codec codec) noexcept {
+    return static_cast<size_t>(codec) >= kFirstPage && static_cast<size_t>(codec) < kFirstPage + kPageCount;
+}
+
+Page page_of(Codec codec) noexcept {
+    size_t index = static_cast<size_t>(codec) - kFirstPage;
+    Page page{kPageHigh[index], nullptr};
+    for (const PageLow &row : kPageLows)
+        if (row.page == index) page.low = row.low;
+    return page;
+}
+
+// The character of byte b; 0 where it has none (and for NUL).
+inline uint32_t page_character(const Page &page, unsigned char b) noexcept {
+    if (b >= 0x80) return page.high[b - 0x80];
+    return page.low != nullptr ? page.low[b] : b;
+}
+
+DecodeEnd decode_page(const Page &page, const unsigned char *in, size_t n, char *out) noexcept {
+    size_t i = 0;
+    char *o = out;
+    for (; i < n; ++i) {
+        if (page.low == nullptr && n - i >= 16 && (i & 15) == 0 && high_bits16(in + i) == 0) {
+            copy16(o, in + i);
+            o += 16;
+            i += 15;
+            continue;
+        }
+        uint32_t c = page_character(page, in[i]);
+        if (c == 0 && in[i] != 0) return {Stop::Illegal, i, static_cast<size_t>(o - out)};
         o = put_packed(o, pack(c));
-        return 1;
     }
-    if (n < 2) return -1;
-    unsigned t = in[1];
-    if (t < kGbkFirstTrail || t > kGbkLastTrail) return 0;
-    c = kGbkPairs[(in[0] - kGbkFirstLead) * kGbkRow + (t - kGbkFirstTrail)];
+    return {Stop::Done, n, static_cast<size_t>(o - out)};
+}
+
+// The multi-byte encodings of the generated tables: a byte alone, a lead
+// byte and a trail byte, and after some pairs a third byte (EUC-JP's JIS X
+// 0212 after 0x8F) or two more (GB18030's four-byte form).
+struct Level {
+    const uint8_t *rows;  // the row of each key byte from 0x80 on, 0xFF for none
+    unsigned first, last;  // the bytes after a key that the rows hold
+    const uint16_t *pairs;
+    size_t pairs_count;         // 0 for no such level
+    const uint32_t (*wide)[2];  // the characters beyond the BMP (kWide)
+    size_t wide_count;
+};
+
+struct MultiTable {
+    const uint16_t *high;
+    Level pair;
+    Level third;                // empty for none
+    const uint32_t (*four)[3];  // GB18030's ranges
+    size_t four_count;          // 0 for none
+};
+
+template <size_t P, size_t N>
+constexpr Level level(const uint8_t *rows, unsigned first, unsigned last, const uint16_t (&pairs)[P],
+                      const uint32_t (&wide)[N][2]) {
+    return {rows, first, last, pairs, P, wide, N};
+}
+template <size_t P>
+constexpr Level level(const uint8_t *rows, unsigned first, unsigned last, const uint16_t (&pairs)[P]) {
+    return {rows, first, last, pairs, P, nullptr, 0};
+}
+
+constexpr MultiTable kGbkTable{kGbkHigh, level(kGbkRows, kGbkFirst, kGbkLast, kGbkPairs), {}, nullptr, 0};
+constexpr MultiTable kCp932Table{kCp932High, level(kCp932Rows, kCp932First, kCp932Last, kCp932Pairs), {}, nullptr, 0};
+constexpr MultiTable kEucJpTable{kEucJpHigh, level(kEucJpRows, kEucJpFirst, kEucJpLast, kEucJpPairs),
+                                 level(kEucJpThirdRows, kEucJpThirdFirst, kEucJpThirdLast, kEucJpThirdPairs), nullptr,
+                                 0};
+constexpr MultiTable kCp949Table{kCp949High, level(kCp949Rows, kCp949First, kCp949Last, kCp949Pairs, kCp949Wide), {}, nullptr, 0};
+constexpr MultiTable kEucKrTable{kEucKrHigh, level(kEucKrRows, kEucKrFirst, kEucKrLast, kEucKrPairs), {}, nullptr, 0};
+constexpr MultiTable kBig5Table{kBig5High, level(kBig5Rows, kBig5First, kBig5Last, kBig5Pairs), {}, nullptr, 0};
+constexpr MultiTable kGb18030Table{kGb18030High,
+                                   level(kGb18030Rows, kGb18030First, kGb18030Last, kGb18030Pairs, kGb18030Wide),
+                                   {},
+                                   kGb18030Four,
+                                   std::size(kGb18030Four)};
+
+// What the list of characters beyond the BMP holds for a pair that glibc
+// refuses only after reading it (CP949's 0xA2E8): its decode stops after it.
+constexpr uint32_t kRefusedAfter = 0xFFFFFFFF;
+
+// The value of key byte and the byte after it: a character, 0 for none,
+// kLead where more must follow, or kRefusedAfter.
+inline uint32_t level_value(const Level &l, unsigned key, unsigned t) noexcept {
+    unsigned row = l.rows[key - 0x80];
+    if (row == 0xFF || t < l.first || t > l.last) return 0;
+    uint32_t c = l.pairs[row * (l.last - l.first + 1) + (t - l.first)];
+    if (c != kWide) return c;
+    for (size_t k = 0; k < l.wide_count; ++k)
+        if (l.wide[k][0] == (key << 8 | t)) return l.wide[k][1];
+    return 0;
+}
+
+// GB18030's four bytes: their index, looked up in the ranges; 0 for none.
+inline uint32_t four_byte(const MultiTable &m, const unsigned char *p) noexcept {
+    if (p[2] < 0x81 || p[2] > 0xFE || p[3] < 0x30 || p[3] > 0x39) return 0;
+    uint32_t index = (((p[0] - 0x81u) * 10 + (p[1] - 0x30u)) * 126 + (p[2] - 0x81u)) * 10 + (p[3] - 0x30u);
+    size_t lo = 0, hi = m.four_count;  // the last range starting at or before index
+    while (hi - lo > 1) {
+        size_t mid = lo + (hi - lo) / 2;
+        (m.four[mid][0] <= index ? lo : hi) = mid;
+    }
+    if (hi == 0 || index < m.four[lo][0] || index - m.four[lo][0] >= m.four[lo][2]) return 0;
+    return m.four[lo][1] + (index - m.four[lo][0]);
+}
+
+inline char *put_character(char *o, uint32_t c) noexcept { return c < 0x10000 ? put_packed(o, pack(c)) : put_utf8(o, c); }
+
+// A character from a byte of 0x80 or above. Returns the bytes read, 0 for
+// an illegal sequence, -1 for one cut off by the end, -2 for a pair refused
+// after it.
+template <const MultiTable &kTable>
+inline int multi_character(const unsigned char *in, size_t n, char *&o) noexcept {
+    uint32_t c = kTable.high[in[0] - 0x80];
     if (c == 0) return 0;
-    o = put_packed(o, pack(c));
-    return 2;
+    int used = 1;
+    if (c == kLead) {
+        if (n < 2) return -1;
+        c = level_value(kTable.pair, in[0], in[1]);
+        used = 2;
+        if (c == kLead) {
+            if constexpr (kTable.four_count != 0) {
+                if (n < 4) return -1;
+                c = four_byte(kTable, in);
+                used = 4;
+            } else {
+                if (n < 3) return -1;
+                c = level_value(kTable.third, in[1], in[2]);
+                used = 3;
+            }
+        }
+        if (c == 0) return 0;
+        if (c == kRefusedAfter) return -2;
+    }
+    o = put_character(o, c);
+    return used;
 }
 
 // Runs of ASCII, then the characters up to the next ASCII byte.
-DecodeEnd decode_gbk(const unsigned char *in, size_t n, char *out) noexcept {
+template <const MultiTable &kTable>
+DecodeEnd decode_multi(const unsigned char *in, size_t n, char *out) noexcept {
     size_t i = 0;
     char *o = out;
     while (i < n) {
@@ -220,7 +356,8 @@ DecodeEnd decode_gbk(const unsigned char *in, size_t n, char *out) noexcept {
         i += run;
         o += run;
         while (i < n && in[i] >= 0x80) {
-            int used = gbk_character(in + i, n - i, o);
+            int used = multi_character<kTable>(in + i, n - i, o);
+            if (used == -2) return {Stop::Illegal, i + 2, static_cast<size_t>(o - out)};
             if (used <= 0) return {used == 0 ? Stop::Illegal : Stop::Incomplete, i, static_cast<size_t>(o - out)};
             i += static_cast<size_t>(used);
         }
@@ -370,32 +507,50 @@ constexpr ByteRule byte_rule(const ByteTable &t) {
     return with_regular_range(rule);
 }
 
-// GBK: a pair writes at most three bytes and each of its two bytes counts at
-// least two when above ASCII (a lead byte always is), so a pair never writes
-// more than its bytes count; a byte that is a character alone (0x80) counts
-// what it writes. A byte never taken is neither a character nor a lead nor a
-// trail byte. The count bounds every prefix of the text too, which the
-// decoder's whole-block stores rely on. A byte counts at least what CP1252
+constexpr ByteRule kLatin1Rule = byte_rule(kLatin1);
+constexpr ByteRule kCp1252Rule = byte_rule(kCp1252);
+
+// A multi-byte encoding: a pair writes at most three bytes and each of its
+// two bytes counts at least two when above ASCII (a lead byte always is), so
+// a pair never writes more than its bytes count; a pair whose character lies
+// beyond the BMP writes four, so where there are such pairs each byte above
+// ASCII counts three. A third byte or the four-byte form's bytes add more
+// count than they write. A byte that is a character alone counts what it
+// writes. A byte never taken is neither a character nor a lead nor a later
+// byte. The count bounds every prefix of the text too, which the decoder's
+// whole-word stores rely on. For GBK a byte counts at least what CP1252
 // writes for it, too (and so what ISO-8859-1 writes): when the fallback
 // chain's first step fails, its buffer serves the steps after it.
-constexpr ByteRule gbk_rule(const ByteRule &cp1252) {
+constexpr bool in_level(const Level &l, uint32_t b) { return l.pairs_count != 0 && b >= l.first && b <= l.last; }
+
+constexpr ByteRule multi_rule(const MultiTable &m, bool with_cp1252) {
     ByteRule rule{};
+    unsigned char least = 1;
+    for (size_t k = 0; k < m.pair.wide_count; ++k)
+        if (m.pair.wide[k][1] != kRefusedAfter) least = 2;
     for (uint32_t b = 0x80; b < 256; ++b) {
-        uint16_t c = kGbkHigh[b - 0x80];
+        uint32_t c = m.high[b - 0x80];
         unsigned char &extra = rule.extra[b - 0x80];
-        if (c == 0 && (b < kGbkFirstTrail || b > kGbkLastTrail)) {
+        bool later = in_level(m.pair, b) || in_level(m.third, b) || (m.four_count != 0 && b >= 0x81 && b <= 0xFE);
+        if (c == 0 && !later) {
             extra = kRefused;
             continue;
         }
-        extra = c != 0 && c != kGbkLead && pack(c) >> 24 > 2 ? static_cast<unsigned char>((pack(c) >> 24) - 1) : 1;
-        if (unsigned char other = cp1252.extra[b - 0x80]; other != kRefused && other > extra) extra = other;
+        extra = c != 0 && c != kLead && pack(c) >> 24 > least + 1u ? static_cast<unsigned char>((pack(c) >> 24) - 1)
+                                                                  : least;
+        if (with_cp1252)
+            if (unsigned char other = kCp1252Rule.extra[b - 0x80]; other != kRefused && other > extra) extra = other;
     }
     return with_regular_range(rule);
 }
 
-constexpr ByteRule kLatin1Rule = byte_rule(kLatin1);
-constexpr ByteRule kCp1252Rule = byte_rule(kCp1252);
-constexpr ByteRule kGbkRule = gbk_rule(kCp1252Rule);
+constexpr ByteRule kGbkRule = multi_rule(kGbkTable, true);
+constexpr ByteRule kCp932Rule = multi_rule(kCp932Table, false);
+constexpr ByteRule kEucJpRule = multi_rule(kEucJpTable, false);
+constexpr ByteRule kCp949Rule = multi_rule(kCp949Table, false);
+constexpr ByteRule kEucKrRule = multi_rule(kEucKrTable, false);
+constexpr ByteRule kBig5Rule = multi_rule(kBig5Table, false);
+constexpr ByteRule kGb18030Rule = multi_rule(kGb18030Table, false);
 static_assert(kLatin1Rule.regular_from == 0x80 && kLatin1Rule.regular_to == 0xFF);
 
 bool scaled_room(size_t units, size_t per_unit, size_t *room) noexcept {
@@ -466,6 +621,27 @@ bool room_bytes(const unsigned char *in, size_t n, size_t *room) noexcept {
     return true;
 }
 
+// A code page's exact room: each byte counted as the bytes of its character.
+bool room_page(const Page &page, const unsigned char *in, size_t n, size_t *room) noexcept {
+    uint64_t extra = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (page.low == nullptr && n - i >= 8) {  // eight ASCII bytes at once
+            uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            if ((w & 0x8080808080808080u) == 0) {
+                i += 7;
+                continue;
+            }
+        }
+        uint32_t c = page_character(page, in[i]);
+        if (c == 0 && in[i] != 0) return false;
+        extra += (c >= 0x80 ? 1u : 0u) + (c >= 0x800 ? 1u : 0u);
+    }
+    if (extra > SIZE_MAX - kSlack - 1 || n > SIZE_MAX - kSlack - 1 - extra) return false;
+    *room = n + static_cast<size_t>(extra) + kSlack;
+    return true;
+}
+
 // Two bytes write at most three, four (a pair) at most four.
 bool room_utf16(const unsigned char *, size_t n, size_t *room) noexcept { return scaled_room(n / 2, 3, room); }
 
@@ -483,38 +659,56 @@ constexpr CodecRow kCodecs[] = {
     {decode_utf16<true>, room_utf16},
     {decode_utf32<false>, room_utf32},
     {decode_utf32<true>, room_utf32},
-    {decode_gbk, room_bytes<kGbkRule>},
+    {decode_multi<kGbkTable>, room_bytes<kGbkRule>},
     {decode_single<kCp1252>, room_bytes<kCp1252Rule>},
     {decode_single<kLatin1>, room_bytes<kLatin1Rule>},
 };
 
+// From Codec::Cp932 on.
+constexpr CodecRow kMultiCodecs[] = {
+    {decode_multi<kCp932Table>, room_bytes<kCp932Rule>}, {decode_multi<kEucJpTable>, room_bytes<kEucJpRule>},
+    {decode_multi<kCp949Table>, room_bytes<kCp949Rule>}, {decode_multi<kEucKrTable>, room_bytes<kEucKrRule>},
+    {decode_multi<kBig5Table>, room_bytes<kBig5Rule>},   {decode_multi<kGb18030Table>, room_bytes<kGb18030Rule>},
+};
+static_assert(std::size(kCodecs) == kFirstPage);
+static_assert(static_cast<size_t>(Codec::Cp932) == kFirstPage + kPageCount &&
+              static_cast<size_t>(Codec::Gb18030) + 1 == kFirstPage + kPageCount + std::size(kMultiCodecs));
+
+const CodecRow &row_of(Codec codec) noexcept {
+    size_t index = static_cast<size_t>(codec);
+    return index < kFirstPage ? kCodecs[index] : kMultiCodecs[index - kFirstPage - kPageCount];
+}
+
 }  // namespace
 
 bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept {
-    return kCodecs[static_cast<size_t>(codec)].room(in, length, room);
+    if (is_page(codec)) return room_page(page_of(codec), in, length, room);
+    return row_of(codec).room(in, length, room);
 }
 
 size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept {
     switch (codec) {
-        case Codec::Cp1252:
-        case Codec::Latin1:
-            return room;  // exact
-        case Codec::Gbk:
-            // Chinese text: its pairs of high bytes write three bytes each,
-            // half of the one more each byte of them counts.
-            return length + (room - kSlack - length) / 2;
         case Codec::Utf16Le:
         case Codec::Utf16Be:
             return length / 2;
         case Codec::Utf32Le:
         case Codec::Utf32Be:
             return length / 4;
+        case Codec::Cp1252:
+        case Codec::Latin1:
+            return room;  // exact
+        default:
+            break;
     }
-    return 0;
+    if (is_page(codec)) return room;  // exact
+    // The multi-byte encodings, as Chinese text: its pairs of high bytes
+    // write three bytes each, half of the one more each byte of them counts.
+    return length + (room - kSlack - length) / 2;
 }
 
 DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept {
-    return kCodecs[static_cast<size_t>(codec)].decode(in, length, out);
+    if (is_page(codec)) return decode_page(page_of(codec), in, length, out);
+    return row_of(codec).decode(in, length, out);
 }
 
 }  // namespace vokra::detail

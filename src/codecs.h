@@ -18,7 +18,16 @@ struct ParseResult;
 struct Decoded;
 struct ConverterPins;
 
-enum class Codec : uint8_t { Utf16Le, Utf16Be, Utf32Le, Utf32Be, Gbk, Cp1252, Latin1 };
+// The single-byte code pages from Cp1250 to Viscii are in the order of the
+// generated tables (kPageHigh).
+enum class Codec : uint8_t {
+    Utf16Le, Utf16Be, Utf32Le, Utf32Be, Gbk, Cp1252, Latin1,
+    Cp1250, Cp1251, Cp1253, Cp1254, Cp1256, Cp1257, Koi8R, Koi8U,
+    Iso8859_2, Iso8859_3, Iso8859_4, Iso8859_5, Iso8859_6, Iso8859_7, Iso8859_8, Iso8859_9,
+    Iso8859_10, Iso8859_11, Iso8859_13, Iso8859_15, Iso8859_16,
+    Ibm852, Ibm855, Ibm865, Ibm866, MacCentralEurope, MacCyrillic, Tis620, Viscii,
+    Cp932, EucJp, Cp949, EucKr, Big5, Gb18030,
+};
 
 // How a decode ended: the whole input read, an illegal sequence, or a
 // sequence cut off by the end of the input (iconv's EILSEQ and EINVAL).
@@ -32,19 +41,22 @@ struct DecodeEnd {
 
 // The room `out` needs to decode these `length` bytes (no NUL), found by a
 // quick scan: at least what the decoder writes, with a few bytes for its
-// stores past the end. Exact for CP1252 and ISO-8859-1 (each byte above ASCII
-// counted as the two or three bytes it becomes), near for GBK (the text's
+// stores past the end. Exact for the single-byte encodings (each byte
+// counted as the one to three bytes it becomes), near for GBK (the text's
 // bytes, and one more for each above ASCII, two for 0x80 and for those CP1252
 // makes three bytes of, so that the chain's CP1252 and ISO-8859-1 steps fit
-// in the room of its GBK step), the most the units
+// in the room of its GBK step) and the other multi-byte encodings (each byte
+// above ASCII counted as two, or three where a pair's character lies beyond
+// the BMP, or as the three bytes of a character it is alone), the most the units
 // can write for UTF-16 and UTF-32. False when the decode would fail for sure
 // (a byte the encoding never takes, as CP1252's undefined ones or 0xFF in
 // GBK) or the room does not fit a size_t.
 bool utf8_room(Codec codec, const unsigned char *in, size_t length, size_t *room) noexcept;
 
 // Of that room, what a decode that succeeds is likely to write: all of it
-// for the single-byte encodings, what Chinese text writes for GBK (the
-// input's bytes, half a byte more for each above ASCII), a byte per unit for
+// for the single-byte encodings, what Chinese text writes for GBK and the
+// other multi-byte ones (the input's bytes, half a byte more for each above
+// ASCII), a byte per unit for
 // UTF-16 and UTF-32.
 size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept;
 

@@ -1,5 +1,6 @@
 // Conversion to UTF-8 by converter name: the built-in decoders for the
-// encodings of the fallback chain and the byte-order marks, the platform
+// encodings of the fallback chain, the byte-order marks and the detector's
+// answers (with their usual names), the platform
 // converter (iconv) for every other name, when the library has one, whose
 // descriptors each object keeps open until its next conversion with the
 // same name, its clear or its free.
@@ -24,11 +25,51 @@ struct BuiltIn {
 };
 
 // The converter names the built-in decoders serve, compared under ASCII
-// folding as the platform converter compares them.
+// folding as the platform converter compares them: each decoder's glibc name
+// and the aliases glibc gives the same converter, so that a name reads the
+// same with or without glibc. GB18030 is reached as a converter name of
+// "auto" only: the caller's "gb18030" reads as GBK (decode.cpp). SHIFT_JIS
+// and SJIS are not CP932 in glibc (0x5C, 0x7E and the NEC rows differ), so
+// they go to the platform converter.
 constexpr BuiltIn kBuiltIns[] = {
     {"UTF-16LE", Codec::Utf16Le}, {"UTF-16BE", Codec::Utf16Be}, {"UTF-32LE", Codec::Utf32Le},
     {"UTF-32BE", Codec::Utf32Be}, {"GBK", Codec::Gbk},          {"CP1252", Codec::Cp1252},
     {"ISO-8859-1", Codec::Latin1},
+    {"CP1250", Codec::Cp1250}, {"WINDOWS-1250", Codec::Cp1250},
+    {"CP1251", Codec::Cp1251}, {"WINDOWS-1251", Codec::Cp1251},
+    {"CP1253", Codec::Cp1253}, {"WINDOWS-1253", Codec::Cp1253},
+    {"CP1254", Codec::Cp1254}, {"WINDOWS-1254", Codec::Cp1254},
+    {"CP1256", Codec::Cp1256}, {"WINDOWS-1256", Codec::Cp1256},
+    {"CP1257", Codec::Cp1257}, {"WINDOWS-1257", Codec::Cp1257},
+    {"KOI8-R", Codec::Koi8R},  {"KOI8R", Codec::Koi8R},
+    {"KOI8-U", Codec::Koi8U},  {"KOI8U", Codec::Koi8U},
+    {"ISO-8859-2", Codec::Iso8859_2},   {"ISO8859-2", Codec::Iso8859_2},   {"LATIN2", Codec::Iso8859_2},
+    {"ISO-8859-3", Codec::Iso8859_3},   {"ISO8859-3", Codec::Iso8859_3},   {"LATIN3", Codec::Iso8859_3},
+    {"ISO-8859-4", Codec::Iso8859_4},   {"ISO8859-4", Codec::Iso8859_4},   {"LATIN4", Codec::Iso8859_4},
+    {"ISO-8859-5", Codec::Iso8859_5},   {"ISO8859-5", Codec::Iso8859_5},   {"CYRILLIC", Codec::Iso8859_5},
+    {"ISO-8859-6", Codec::Iso8859_6},   {"ISO8859-6", Codec::Iso8859_6},   {"ARABIC", Codec::Iso8859_6},
+    {"ISO-8859-7", Codec::Iso8859_7},   {"ISO8859-7", Codec::Iso8859_7},   {"GREEK", Codec::Iso8859_7},
+    {"ISO-8859-8", Codec::Iso8859_8},   {"ISO8859-8", Codec::Iso8859_8},   {"HEBREW", Codec::Iso8859_8},
+    {"ISO-8859-9", Codec::Iso8859_9},   {"ISO8859-9", Codec::Iso8859_9},   {"LATIN5", Codec::Iso8859_9},
+    {"ISO-8859-10", Codec::Iso8859_10}, {"ISO8859-10", Codec::Iso8859_10}, {"LATIN6", Codec::Iso8859_10},
+    {"ISO-8859-11", Codec::Iso8859_11}, {"ISO8859-11", Codec::Iso8859_11},
+    {"ISO-8859-13", Codec::Iso8859_13}, {"ISO8859-13", Codec::Iso8859_13}, {"LATIN7", Codec::Iso8859_13},
+    {"ISO-8859-15", Codec::Iso8859_15}, {"ISO8859-15", Codec::Iso8859_15}, {"LATIN9", Codec::Iso8859_15},
+    {"ISO-8859-16", Codec::Iso8859_16}, {"ISO8859-16", Codec::Iso8859_16}, {"LATIN10", Codec::Iso8859_16},
+    {"IBM852", Codec::Ibm852}, {"CP852", Codec::Ibm852},
+    {"IBM855", Codec::Ibm855}, {"CP855", Codec::Ibm855},
+    {"IBM865", Codec::Ibm865}, {"CP865", Codec::Ibm865},
+    {"IBM866", Codec::Ibm866}, {"CP866", Codec::Ibm866},
+    {"MAC-CENTRALEUROPE", Codec::MacCentralEurope},
+    {"MAC-CYRILLIC", Codec::MacCyrillic}, {"MACCYRILLIC", Codec::MacCyrillic},
+    {"TIS-620", Codec::Tis620}, {"TIS620", Codec::Tis620},
+    {"VISCII", Codec::Viscii},
+    {"CP932", Codec::Cp932},   {"WINDOWS-31J", Codec::Cp932}, {"MS932", Codec::Cp932},
+    {"EUC-JP", Codec::EucJp},  {"EUCJP", Codec::EucJp},
+    {"CP949", Codec::Cp949},   {"UHC", Codec::Cp949},
+    {"EUC-KR", Codec::EucKr},  {"EUCKR", Codec::EucKr},
+    {"BIG5", Codec::Big5},     {"BIG-5", Codec::Big5},        {"CP950", Codec::Big5},
+    {"GB18030", Codec::Gb18030},
 };
 
 // Gives back the unused room of a malloc buffer holding n bytes and a NUL;

@@ -87,11 +87,27 @@ void PrintTo(const Subject &s, std::ostream *os) { *os << s.name; }
 
 const Subject kUtf16[] = {{"UTF-16LE", Codec::Utf16Le}, {"UTF-16BE", Codec::Utf16Be}};
 const Subject kUtf32[] = {{"UTF-32LE", Codec::Utf32Le}, {"UTF-32BE", Codec::Utf32Be}};
-const Subject kGbk[] = {{"GBK", Codec::Gbk}};
+// The multi-byte encodings: every pair of each is tested whole below.
+const Subject kMulti[] = {
+    {"GBK", Codec::Gbk},     {"CP932", Codec::Cp932}, {"EUC-JP", Codec::EucJp},     {"CP949", Codec::Cp949},
+    {"EUC-KR", Codec::EucKr}, {"BIG5", Codec::Big5},  {"GB18030", Codec::Gb18030},
+};
 const Subject kAll[] = {
     {"UTF-16LE", Codec::Utf16Le}, {"UTF-16BE", Codec::Utf16Be}, {"UTF-32LE", Codec::Utf32Le},
     {"UTF-32BE", Codec::Utf32Be}, {"GBK", Codec::Gbk},          {"CP1252", Codec::Cp1252},
     {"ISO-8859-1", Codec::Latin1},
+    {"CP1250", Codec::Cp1250},    {"CP1251", Codec::Cp1251},    {"CP1253", Codec::Cp1253},
+    {"CP1254", Codec::Cp1254},    {"CP1256", Codec::Cp1256},    {"CP1257", Codec::Cp1257},
+    {"KOI8-R", Codec::Koi8R},     {"KOI8-U", Codec::Koi8U},     {"ISO-8859-2", Codec::Iso8859_2},
+    {"ISO-8859-3", Codec::Iso8859_3}, {"ISO-8859-4", Codec::Iso8859_4}, {"ISO-8859-5", Codec::Iso8859_5},
+    {"ISO-8859-6", Codec::Iso8859_6}, {"ISO-8859-7", Codec::Iso8859_7}, {"ISO-8859-8", Codec::Iso8859_8},
+    {"ISO-8859-9", Codec::Iso8859_9}, {"ISO-8859-10", Codec::Iso8859_10}, {"ISO-8859-11", Codec::Iso8859_11},
+    {"ISO-8859-13", Codec::Iso8859_13}, {"ISO-8859-15", Codec::Iso8859_15}, {"ISO-8859-16", Codec::Iso8859_16},
+    {"IBM852", Codec::Ibm852},    {"IBM855", Codec::Ibm855},    {"IBM865", Codec::Ibm865},
+    {"IBM866", Codec::Ibm866},    {"MAC-CENTRALEUROPE", Codec::MacCentralEurope},
+    {"MAC-CYRILLIC", Codec::MacCyrillic}, {"TIS-620", Codec::Tis620}, {"VISCII", Codec::Viscii},
+    {"CP932", Codec::Cp932},      {"EUC-JP", Codec::EucJp},     {"CP949", Codec::Cp949},
+    {"EUC-KR", Codec::EucKr},     {"BIG5", Codec::Big5},        {"GB18030", Codec::Gb18030},
 };
 
 std::string bytes(std::initializer_list<unsigned> list) {
@@ -163,8 +179,18 @@ TEST_P(Agreement, PairsBetweenCharacters) {
         after = "\x01\x02\x03";
         break;
     default:
-        before = bytes({0xC4, 0xE3, 0});
+        // A character of two bytes above ASCII (or two characters), and a
+        // lead byte where the encoding has one.
+        for (unsigned a = 0xB0; a <= 0xFF && before.empty(); ++a)
+            for (unsigned b = 0xA1; b <= 0xFF && before.empty(); ++b)
+                if (builtin(GetParam().codec, bytes({a, b})).stop == Stop::Done) before = bytes({a, b, 0});
         after = bytes({0x81});
+        for (unsigned a = 0x80; a <= 0xFF; ++a)
+            if (builtin(GetParam().codec, bytes({a})).stop == Stop::Incomplete) {
+                after = bytes({a});
+                break;
+            }
+        ASSERT_FALSE(before.empty());
     }
     for (unsigned a = 0; a < 256; ++a)
         for (unsigned b = 0; b < 256; ++b) {
@@ -212,22 +238,57 @@ TEST_P(Utf32Agreement, Values) {
     agree_all(inputs);
 }
 
-// Every GBK pair in one text, and each lead byte cut off after every pair
-// of its row, at the end of a text.
-using GbkAgreement = Agreement;
-TEST_P(GbkAgreement, RowsAndCutOffLeads) {
+// Every pair of each lead byte in one text, and each lead byte cut off
+// after every pair of its row, at the end of a text; for EUC-JP every
+// three-byte sequence after 0x8F, for GB18030 every four-byte sequence, in
+// long texts, and each cut off after one to three of its bytes.
+using MultiAgreement = Agreement;
+TEST_P(MultiAgreement, RowsAndCutOffLeads) {
+    const Codec codec = GetParam().codec;
     std::string all;
     std::vector<std::string> inputs;
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
-        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+    for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+        if (builtin(codec, bytes({lead})).stop != Stop::Incomplete) continue;
+        for (unsigned trail = 0; trail <= 0xFF; ++trail) {
             std::string pair = bytes({lead, trail});
-            if (builtin(Codec::Gbk, pair).stop == Stop::Done) all += pair;
+            if (builtin(codec, pair).stop == Stop::Done) all += pair;
             inputs.push_back(pair + bytes({lead}));
         }
-    EXPECT_GT(all.size(), 40000u);  // a whole table, not a few rows
+    }
+    EXPECT_GT(all.size(), 10000u);  // a whole table, not a few rows
     agree(all);
     agree("a" + all + "\x81");
     agree_all(inputs);
+    if (codec == Codec::EucJp) {
+        std::string third;
+        for (unsigned b = 0; b <= 0xFF; ++b)
+            for (unsigned c = 0; c <= 0xFF; ++c) {
+                std::string s = bytes({0x8F, b, c});
+                if (!agree(s) || !agree(s.substr(0, 2))) return;
+                if (builtin(codec, s).stop == Stop::Done) third += s;
+            }
+        EXPECT_GT(third.size(), 15000u);
+        agree(third);
+    }
+    if (codec == Codec::Gb18030) {
+        std::string four;
+        for (unsigned a = 0x81; a <= 0xFE; ++a) {
+            for (unsigned b = 0x30; b <= 0x39; ++b)
+                for (unsigned c = 0x81; c <= 0xFE; ++c)
+                    for (unsigned d = 0x30; d <= 0x39; ++d) {
+                        std::string s = bytes({a, b, c, d});
+                        if (builtin(codec, s).stop == Stop::Done) four += s;
+                        else if (!agree(s)) return;
+                    }
+            agree(four);  // a text per first byte
+            four.clear();
+            // Cut off, and followed by bytes outside the form.
+            for (unsigned c : {0x30u, 0x81u, 0xFEu, 0xFFu, 0x41u})
+                if (!agree(bytes({a, 0x30})) || !agree(bytes({a, 0x35, c})) || !agree(bytes({a, 0x39, c, 0x41})) ||
+                    !agree(bytes({a, 0x31, 0x81, c})))
+                    return;
+        }
+    }
 }
 
 // Random texts of runs of ASCII (across block boundaries) and characters,
@@ -276,6 +337,6 @@ std::string subject_name(const testing::TestParamInfo<Subject> &param) {
 INSTANTIATE_TEST_SUITE_P(Codecs, Agreement, testing::ValuesIn(kAll), subject_name);
 INSTANTIATE_TEST_SUITE_P(Codecs, Utf16Agreement, testing::ValuesIn(kUtf16), subject_name);
 INSTANTIATE_TEST_SUITE_P(Codecs, Utf32Agreement, testing::ValuesIn(kUtf32), subject_name);
-INSTANTIATE_TEST_SUITE_P(Codecs, GbkAgreement, testing::ValuesIn(kGbk), subject_name);
+INSTANTIATE_TEST_SUITE_P(Codecs, MultiAgreement, testing::ValuesIn(kMulti), subject_name);
 
 }  // namespace

@@ -101,9 +101,9 @@ protected:
 // The interposition is in force (in a build with a converter), or nothing
 // below means anything.
 TEST_F(PlatformConverter, ConverterCallsReachThisProcess) {
-    EXPECT_EQ(vokra_test::parse(kPrefix + "/\xA4\xA4", VOKRA_FORMAT_M3U, "big5"), VOKRA_ERR_DECODE);
-    EXPECT_STREQ(vokra_last_error(), "iconv BIG5 fail");
-    EXPECT_EQ(g_opened, kPlatform ? std::vector<std::string>{"BIG5"} : std::vector<std::string>{});
+    EXPECT_EQ(vokra_test::parse(kPrefix + "/\xA4\xA4", VOKRA_FORMAT_M3U, "euc-tw"), VOKRA_ERR_DECODE);
+    EXPECT_STREQ(vokra_last_error(), "iconv euc-tw fail");
+    EXPECT_EQ(g_opened, kPlatform ? std::vector<std::string>{"euc-tw"} : std::vector<std::string>{});
 }
 
 // Not valid UTF-8, no name: the chain takes each text at the same step as
@@ -174,11 +174,39 @@ TEST_F(PlatformConverter, BuiltInNamesAndMarksNeverAskTheConverter) {
         EXPECT_EQ(vokra_warning_count(), 0);
         EXPECT_TRUE(g_opened.empty());
     }
+    // The detector's answers and their usual names read as with glibc.
+    struct Other {
+        const char *encoding;
+        std::string bytes;
+        std::string decoded;  // what glibc makes of them
+    };
+    const Other others[] = {
+        {"big5", "\xC4\xE3", "\xE6\x96\x95"},
+        {"Windows-1251", "\xCA\xE8\xED\xEE", "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE"},
+        {"KOI8-R", "\xEB\xC9", "\xD0\x9A\xD0\xB8"},
+        {"cp932", "\x82\xA0", "\xE3\x81\x82"},
+        {"Windows-31J", "\x82\xA0", "\xE3\x81\x82"},
+        {"euc-jp", "\xA4\xA2", "\xE3\x81\x82"},
+        {"euc-kr", "\xB0\xA1", "\xEA\xB0\x80"},
+        {"CP949", "\xB0\xA1", "\xEA\xB0\x80"},
+    };
+    for (const Other &row : others) {
+        SCOPED_TRACE(row.encoding);
+        reset_log();
+        ASSERT_EQ(vokra_test::parse(kPrefix + "/" + row.bytes, VOKRA_FORMAT_M3U, row.encoding), VOKRA_OK)
+            << vokra_last_error();
+        EXPECT_EQ(locations(), std::vector<std::string>{"/" + row.decoded});
+        EXPECT_TRUE(g_opened.empty());
+    }
     // Failures of the built-in names keep their messages.
     EXPECT_EQ(vokra_test::parse(kPrefix + "/\xFF", VOKRA_FORMAT_M3U, "gbk"), VOKRA_ERR_DECODE);
     EXPECT_STREQ(vokra_last_error(), "iconv GBK fail");
     EXPECT_EQ(vokra_test::parse(kPrefix + "/\x81", VOKRA_FORMAT_M3U, "cp1252"), VOKRA_ERR_DECODE);
     EXPECT_STREQ(vokra_last_error(), "iconv CP1252 fail");
+    EXPECT_EQ(vokra_test::parse(kPrefix + "/\x98", VOKRA_FORMAT_M3U, "windows-1251"), VOKRA_ERR_DECODE);
+    EXPECT_STREQ(vokra_last_error(), "iconv windows-1251 fail");
+    EXPECT_EQ(vokra_test::parse(kPrefix + "/\xA1\x30", VOKRA_FORMAT_M3U, "big5"), VOKRA_ERR_DECODE);
+    EXPECT_STREQ(vokra_last_error(), "iconv BIG5 fail");
     EXPECT_EQ(vokra_test::parse("\xFF\xFE" "A", VOKRA_FORMAT_AUTO), VOKRA_ERR_DECODE);
     EXPECT_STREQ(vokra_last_error(), "utf16le fail");
     EXPECT_TRUE(g_opened.empty());
@@ -215,18 +243,18 @@ TEST_F(PlatformConverter, OtherNamesGoToTheConverter) {
         vokra_clear();
         EXPECT_TRUE(g_live.empty()) << "a clear closes every descriptor";
     }
-    // With glibc's whole converter, BIG5 converts. Parsing again opens a
+    // With glibc's whole converter, EUC-TW converts. Parsing again opens a
     // fresh descriptor before the kept one is closed: one stays open.
     g_android = false;
     reset_log();
-    EXPECT_EQ(vokra_test::parse(kPrefix + "/\xA4\xA4", VOKRA_FORMAT_M3U, "big5"), VOKRA_OK);
-    EXPECT_EQ(locations(), std::vector<std::string>{"/\xE4\xB8\xAD"});
-    EXPECT_EQ(g_opened, std::vector<std::string>{"BIG5"});
+    EXPECT_EQ(vokra_test::parse(kPrefix + "/\xA4\xA4", VOKRA_FORMAT_M3U, "EUC-TW"), VOKRA_OK);
+    EXPECT_EQ(locations(), std::vector<std::string>{"/\xEF\xBC\x93"});
+    EXPECT_EQ(g_opened, std::vector<std::string>{"EUC-TW"});
     ASSERT_EQ(g_live.size(), 1u);
     const iconv_t first = *g_live.begin();
-    EXPECT_EQ(vokra_test::parse(kPrefix + "/\x81\x40", VOKRA_FORMAT_M3U, "big5"), VOKRA_ERR_DECODE);
+    EXPECT_EQ(vokra_test::parse(kPrefix + "/\x81\x40", VOKRA_FORMAT_M3U, "EUC-TW"), VOKRA_ERR_DECODE);
     EXPECT_EQ(g_calls, 2);
-    EXPECT_EQ(g_opened, (std::vector<std::string>{"BIG5", "BIG5"}));
+    EXPECT_EQ(g_opened, (std::vector<std::string>{"EUC-TW", "EUC-TW"}));
     ASSERT_EQ(g_live.size(), 1u);
     EXPECT_NE(*g_live.begin(), first) << "the first descriptor was used again";
     vokra_clear();
@@ -241,7 +269,7 @@ TEST_F(PlatformConverter, ObjectsKeepADescriptorPerNameUntilFreed) {
     vokra_parser *p = vokra_parser_new();
     ASSERT_NE(p, nullptr);
     const std::string text = kPrefix + "/abc";
-    const char *names[] = {"us-ascii", "BIG5", "CP1251", "us-ascii", "BIG5", "CP1251"};
+    const char *names[] = {"us-ascii", "EUC-TW", "CP437", "us-ascii", "EUC-TW", "CP437"};
     for (const char *name : names) {
         EXPECT_EQ(vokra_parser_parse_enc(p, text.data(), text.size(), VOKRA_FORMAT_M3U, name), VOKRA_OK) << name;
         ASSERT_EQ(vokra_parser_item_count(p), 1);
@@ -250,13 +278,42 @@ TEST_F(PlatformConverter, ObjectsKeepADescriptorPerNameUntilFreed) {
     EXPECT_EQ(g_opened.size(), 6u);
     EXPECT_EQ(g_live.size(), 3u);
     // More names than slots: the least lately used is closed for the newest.
+    const char *more[] = {"CP850", "CP857", "CP860", "CP861", "CP862", "CP863", "CP737", "CP775", "CP437"};
     for (int i = 0; i < 12; ++i) {
-        const std::string name = "CP125" + std::to_string(i % 9);
+        const std::string name = more[i % 9];
         EXPECT_EQ(vokra_parser_parse_enc(p, text.data(), text.size(), VOKRA_FORMAT_M3U, name.c_str()), VOKRA_OK);
     }
     EXPECT_EQ(g_live.size(), 8u);
     vokra_parser_free(p);
     EXPECT_TRUE(g_live.empty());
+}
+
+// "auto" beside Android's converter: the detector's answers read with the
+// built-in decoders, as with glibc's converter, never asking it.
+TEST_F(PlatformConverter, AutoReadsLegacyTextWithoutTheConverter) {
+    if (VOKRA_TEST_DETECT_ENCODING == 0) GTEST_SKIP() << "built without the detector";
+    struct Row {
+        const char *label;
+        std::string title;    // in the legacy encoding
+        std::string decoded;  // in UTF-8
+        const char *detected;
+    };
+    const Row rows[] = {
+        {"CP1251", "\xD2\xF0\xE5\xEA 01 \xCF\xE5\xF1\xED\xFF \xEE \xEB\xFE\xE1\xE2\xE8 \xC7\xE2\xB8\xE7\xE4\xED\xEE\xE5",
+         "\xD0\xA2\xD1\x80\xD0\xB5\xD0\xBA 01 \xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F \xD0\xBE \xD0\xBB\xD1\x8E"
+         "\xD0\xB1\xD0\xB2\xD0\xB8 \xD0\x97\xD0\xB2\xD1\x91\xD0\xB7\xD0\xB4\xD0\xBD\xD0\xBE\xD0\xB5",
+         "CP1251"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        reset_log();
+        std::string text = "#EXTM3U\n#EXTINF:-1," + row.title + "\n/a\n";
+        ASSERT_EQ(vokra_test::parse(text, VOKRA_FORMAT_M3U, "auto"), VOKRA_OK) << vokra_last_error();
+        ASSERT_EQ(vokra_item_count(), 1);
+        EXPECT_STREQ(vokra_item_title(0), row.decoded.c_str());
+        EXPECT_EQ(vokra_test::warnings(), std::vector<std::string>{std::string("encoding: detected ") + row.detected});
+        EXPECT_TRUE(g_opened.empty());
+    }
 }
 
 }  // namespace

@@ -30,13 +30,14 @@ struct Job {
     const char *location;  // of the first item, in UTF-8
 };
 
-// Bytes 0xC0..0xDF read as a letter in all three encodings.
+// Bytes 0xC0..0xDF read as a letter in all three encodings (which have no
+// built-in decoder, so the platform converter reads them).
 const std::string kText = "#EXTM3U\n#EXTINF:3,\xC1\xC2\xC3\n/\xD0\xD1.mp3\n#EXTINF:4,b\n/b\xDF.mp3\n";
 
 const Job kJobs[] = {
-    {"koi8-r", "KOI8-R.so", kText, "/\xD0\xBF\xD1\x8F.mp3"},
-    {"cp1250", "CP1250.so", kText, "/\xC4\x90\xC5\x83.mp3"},
-    {"iso-8859-5", "ISO8859-5.so", kText, "/\xD0\xB0\xD0\xB1.mp3"},
+    {"koi8-t", "KOI8-T.so", kText, "/\xD0\xBF\xD1\x8F.mp3"},
+    {"pt154", "PT154.so", kText, "/\xD0\xA0\xD0\xA1.mp3"},
+    {"iso-8859-14", "ISO8859-14.so", kText, "/\xC5\xB4\xC3\x91.mp3"},
 };
 
 bool module_loaded(const char *file) {
