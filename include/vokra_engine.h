@@ -29,12 +29,12 @@
 /* ------------------------------------------------------------------------ */
 
 #define VOKRA_VERSION_MAJOR 1
-#define VOKRA_VERSION_MINOR 3
+#define VOKRA_VERSION_MINOR 4
 #define VOKRA_VERSION_PATCH 0
 /** The version as one number: major * 10000 + minor * 100 + patch. */
 #define VOKRA_VERSION \
     (VOKRA_VERSION_MAJOR * 10000 + VOKRA_VERSION_MINOR * 100 + VOKRA_VERSION_PATCH)
-#define VOKRA_VERSION_STRING "1.3.0"
+#define VOKRA_VERSION_STRING "1.4.0"
 
 /* ------------------------------------------------------------------------ */
 /* Export macro                                                             */
@@ -780,6 +780,132 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
  */
 VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name,
                                           const char *value);
+
+/* ------------------------------------------------------------------------ */
+/* Push parsing (objects only)                                              */
+/*                                                                          */
+/* A stream reads a playlist as it arrives: the host owns the loop, feeds   */
+/* chunks of any size (empty and one-byte chunks included) and finishes.    */
+/*                                                                          */
+/*   vokra_parser_stream_begin(p, VOKRA_FORMAT_AUTO, "auto");               */
+/*   while ((n = read(fd, buf, sizeof buf)) > 0) {                          */
+/*       if (vokra_parser_stream_feed(p, buf, n) != VOKRA_OK) break;        */
+/*       for (int32_t i = 0; i < vokra_parser_item_count(p); ++i)           */
+/*           show(vokra_parser_item_location(p, i));                        */
+/*       vokra_parser_stream_release(p);                                    */
+/*   }                                                                      */
+/*   status = vokra_parser_stream_finish(p);   (then the last items)        */
+/*                                                                          */
+/* Ready items are pulled, not pushed to a callback: they are the items of  */
+/* the object's result, read with the ordinary item queries (index 0 is the */
+/* oldest item not yet released), so the host's code runs on its own stack, */
+/* may call any query in any order, and a binding maps the loop onto an     */
+/* iterator without calling back across its boundary. An item is ready as   */
+/* soon as the line that completes it has arrived (its location line; a CUE */
+/* track once the next TRACK line or the end shows where it ends), with its */
+/* attributes, options and the warnings of its lines. Releasing the ready   */
+/* items gives their memory back for the items still to come; memory the    */
+/* object holds is then bounded by the longest line, the decoding window    */
+/* below, the items not yet released and the fixed 512 warnings, whatever   */
+/* the length of the input. A CUE sheet is kept whole: its tracks stay in   */
+/* the sheet queries after a release (only its items move on), and its      */
+/* texts are copied out of the input, so no copy of the whole input is      */
+/* held. A line cut across chunks, or a character cut inside its bytes, is  */
+/* kept until its end arrives.                                              */
+/*                                                                          */
+/* Decisions a whole-text parse takes by looking ahead are taken on a first */
+/* window, and no item is ready before it has arrived (or the input ended): */
+/*   - the encoding window: the input's bytes up to the first line end      */
+/*     (LF or CR; a code unit of LF or CR in UTF-16 and UTF-32) at or after */
+/*     its 65,536th byte. The byte-order marks and a named encoding decide  */
+/*     as in a whole-text parse; with no name, a UTF-8 name or "auto", the  */
+/*     window's UTF-8 validity decides, and when it is not UTF-8, "auto"    */
+/*     asks the detector about the window, and the fallback chain takes     */
+/*     the first encoding that converts the window;                         */
+/*   - the format window: the decoded text up to the first line end at or   */
+/*     after its 65,536th byte. Detection (8 KiB of CUE markers, 4 KiB of   */
+/*     URLs) and the HLS test (64 KiB) read it as they read a whole text.   */
+/* An input that ends before its window is parsed exactly as one            */
+/* whole-text parse of the same bytes. Otherwise a finished stream gives    */
+/* the items, warnings (texts and lines), CUE sheet, status and both JSON   */
+/* texts of a whole-text parse of the same bytes, for every chunking,       */
+/* whenever the window decisions equal the whole text's, with these         */
+/* differences only:                                                        */
+/*   - a later line that contradicts the encoding decision (a byte that is  */
+/*     not UTF-8 after a valid window, a sequence the chosen encoding does  */
+/*     not take) is not re-decoded: its bytes that do not decode become     */
+/*     U+FFFD, one per byte (per code unit in UTF-16 and UTF-32), and the   */
+/*     line warns "encoding: line is not ENCODING" (ENCODING the converter  */
+/*     name, "UTF-8" for the pass-through), where a whole-text parse would  */
+/*     have read the whole text another way or failed;                      */
+/*   - an encoding the library has no built-in decoder for (a name only the */
+/*     platform converter knows) is decoded whole when the input ends, so   */
+/*     its items are ready only then;                                       */
+/*   - released items are no longer in the result: the item queries and the */
+/*     JSON texts show the items still held, and an IMDb date playlist      */
+/*     (which every item decides) is known when the stream finishes.        */
+/*                                                                          */
+/* A stream fails as the whole-text parse fails (a refused format, a        */
+/* missing header, a failed decode, no memory), as soon as the failure is   */
+/* known; every later feed and the finish then return the same status, and  */
+/* the items already ready stay readable. Any parse, clear or free of the   */
+/* object ends a stream under way, releasing everything it held: a host     */
+/* cancels by no longer feeding and clearing or freeing the object.         */
+/* ------------------------------------------------------------------------ */
+
+/**
+ * Starts a stream on the object: its result is emptied as for a parse, and
+ * the bytes fed next are read as `format` (a format code, or
+ * VOKRA_FORMAT_AUTO to detect it) in `encoding` (as vokra_parser_parse_enc
+ * takes it: null or "" for none, "auto" to detect it). A stream under way
+ * ends first. Returns VOKRA_OK, VOKRA_ERR_ARG for a null object, or
+ * VOKRA_ERR_FORMAT ("unknown playlist format") for a code outside -1..3.
+ */
+VOKRA_API int32_t vokra_parser_stream_begin(vokra_parser *parser, int32_t format, const char *encoding);
+
+/**
+ * Feeds `length` bytes at `bytes` (null with length 0 is an empty chunk).
+ * Every byte is taken in: the items they complete become ready. Returns
+ * VOKRA_OK, the status of a stream that failed (now or before), or
+ * VOKRA_ERR_ARG with nothing taken for a null object, no stream under way
+ * or a finished one ("no stream"), or null bytes with a length ("null
+ * text").
+ */
+VOKRA_API int32_t vokra_parser_stream_feed(vokra_parser *parser, const char *bytes, size_t length);
+
+/**
+ * Ends the input: the last line, the last track and the decisions still
+ * open are read, and the object's result is final (its status the one
+ * returned, as a parse's). Returns that status, or VOKRA_ERR_ARG for a null
+ * object or no stream under way ("no stream").
+ */
+VOKRA_API int32_t vokra_parser_stream_finish(vokra_parser *parser);
+
+/**
+ * Releases the ready items: they leave the result, and the next ready item
+ * is item 0. Returns how many were released (0 with no stream, or a null
+ * object). A CUE sheet's tracks stay (see above).
+ */
+VOKRA_API int32_t vokra_parser_stream_release(vokra_parser *parser);
+
+/** Bytes fed to the stream so far (0 with none, or a null object). */
+VOKRA_API int64_t vokra_parser_stream_bytes(const vokra_parser *parser);
+/** Items the stream has made ready so far, released ones included. */
+VOKRA_API int64_t vokra_parser_stream_items(const vokra_parser *parser);
+/** Items released so far: the stream's number of the result's item 0. */
+VOKRA_API int64_t vokra_parser_stream_released(const vokra_parser *parser);
+
+/**
+ * Streams the file at `path` in fixed chunks (64 KiB) through a stream of
+ * `format` and `encoding` and finishes it, so that a pipe, a FIFO or
+ * /dev/stdin reads as a file does, and the file is never held whole. Every
+ * item stays in the result (nothing is released). Returns the status of the
+ * finish, or the file's failures as vokra_parse_file reports them (null
+ * path, open, read: "io: ..." with vokra_parser_last_errno), with the items
+ * read before a read failure in the result.
+ */
+VOKRA_API int32_t vokra_parser_stream_file(vokra_parser *parser, const char *path, int32_t format,
+                                           const char *encoding);
 
 #ifdef __cplusplus
 }

@@ -65,6 +65,23 @@ size_t utf8_likely(Codec codec, size_t length, size_t room) noexcept;
 // bytes past it may have been written too.
 DecodeEnd decode(Codec codec, const unsigned char *in, size_t length, char *out) noexcept;
 
+// The built-in decoder of a converter name (ASCII case folded), and the
+// name as its table writes it (*table_name, a constant text); false when
+// only the platform converter may know the name.
+bool find_builtin(const char *name, Codec *codec, const char **table_name) noexcept;
+
+// The code unit of an encoding's lines: 2 bytes for UTF-16, 4 for UTF-32,
+// 1 for the others, in which LF and CR are never part of a character.
+inline size_t code_unit(Codec codec) noexcept {
+    switch (codec) {
+        case Codec::Utf16Le: case Codec::Utf16Be: return 2;
+        case Codec::Utf32Le: case Codec::Utf32Be: return 4;
+        default: return 1;
+    }
+}
+
+inline bool big_endian_units(Codec codec) noexcept { return codec == Codec::Utf16Be || codec == Codec::Utf32Be; }
+
 // Converts `length` bytes from the encoding `from` (a converter name) to
 // UTF-8 into *out: with the built-in decoder of that name (ASCII case
 // folded), in a text buffer of the record (the kept one when it is large

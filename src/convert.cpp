@@ -191,6 +191,16 @@ int convert(ParseResult *r, ConverterPins *pins, const char *from, const char *b
 
 }  // namespace
 
+bool find_builtin(const char *name, Codec *codec, const char **table_name) noexcept {
+    for (const BuiltIn &row : kBuiltIns)
+        if (name != nullptr && str_ieq(name, row.name)) {
+            *codec = row.codec;
+            *table_name = row.name;
+            return true;
+        }
+    return false;
+}
+
 int convert_to_utf8(ParseResult &r, const char *from, const char *bytes, size_t length, Decoded *out) noexcept {
     return convert(&r, &r.pins, from, bytes, length, out);
 }

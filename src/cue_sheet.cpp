@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <iterator>
 
 #include "cue_fields.h"
@@ -604,11 +606,74 @@ void reserve_for_sheet(ParseResult &r, size_t length) {
 
 }  // namespace
 
+namespace {
+
+// A kept text of the sheet moves to the record's pool (see TextMover).
+void move_kept(TextMover &m, const char *&text) {
+    if (m.owns(text)) text = m.kept_text(text);
+}
+
+// The CUE reader: each line classified and handled. A sheet is kept whole,
+// so when the text goes, its texts move: each once, those of the last track
+// again while that track may still change them.
+class CueReader final : public LineReader {
+public:
+    CueReader(ParseResult &r, const ParseOptions &options) noexcept : options_(options) {
+        st_.r = &r;
+        st_.options = &options_;
+    }
+
+    void set_bounds(const char *, const char *end) noexcept override { st_.limit = end; }
+
+    int32_t line(Line raw, int32_t number) noexcept override {
+        st_.r->current_line = number;
+        return handle_line(st_, read_command(raw, st_.limit));
+    }
+
+    int32_t finish() noexcept override {
+        ParseResult &r = *st_.r;
+        r.current_line = 0;
+        r.detected_format = VOKRA_FORMAT_CUE;
+        r.track_items = true;
+        return VOKRA_OK;
+    }
+
+    void move_texts(TextMover &m) noexcept override {
+        ParseResult &r = *st_.r;
+        for (const char *CueSheet::*field : kSheetTexts) move_kept(m, r.cue.*field);
+        for (size_t i = files_moved_; i < r.files.size; ++i) move_kept(m, r.files[i]);
+        for (size_t i = rems_moved_; i < r.rems.size; ++i) {
+            move_kept(m, r.rems[i].key);
+            move_kept(m, r.rems[i].value);
+        }
+        for (size_t i = texts_moved_; i < r.track_texts.size; ++i) move_kept(m, r.track_texts[i].text);
+        if (m.kept_failed) return;  // the block stays; the next move tries again
+        files_moved_ = r.files.size;
+        rems_moved_ = r.rems.size;
+        texts_moved_ = r.tracks.size != 0 ? r.tracks[r.tracks.size - 1].text_first : r.track_texts.size;
+    }
+
+private:
+    static constexpr const char *CueSheet::*kSheetTexts[] = {&CueSheet::title, &CueSheet::performer,
+                                                              &CueSheet::songwriter, &CueSheet::catalog,
+                                                              &CueSheet::cdtextfile};
+    ParseOptions options_;
+    CueParse st_{};
+    size_t files_moved_ = 0;
+    size_t rems_moved_ = 0;
+    size_t texts_moved_ = 0;
+};
+
+}  // namespace
+
+LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept {
+    void *memory = std::malloc(sizeof(CueReader));
+    return memory != nullptr ? new (memory) CueReader(r, options) : nullptr;
+}
+
 int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    CueParse st{};
-    st.r = &r;
-    st.options = &options;
-    st.limit = text + length + 1;
+    CueReader reader(r, options);
+    reader.set_bounds(text, text + length + 1);
     reserve_for_sheet(r, length);
     // The dispatched loop of lines.h, as for M3U. Measured on the 10 MB
     // sheet of the benchmark: callgrind counts 0.8% more instructions in
@@ -617,15 +682,10 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
     // in each of three interleaved rounds, so the sheet takes it too.
     int32_t status = VOKRA_OK;
     for_each_line(text, length, [&](Line raw, int32_t number) {
-        r.current_line = number;
-        status = handle_line(st, read_command(raw, st.limit));
+        status = reader.line(raw, number);
         return status == VOKRA_OK;
     });
-    if (status != VOKRA_OK) return status;
-    r.current_line = 0;
-    r.detected_format = VOKRA_FORMAT_CUE;
-    r.track_items = true;
-    return VOKRA_OK;
+    return status != VOKRA_OK ? status : reader.finish();
 }
 
 }  // namespace vokra::detail

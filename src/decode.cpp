@@ -286,6 +286,7 @@ constexpr MarkRoute kMarkRoutes[] = {
 // UTF-16 or UTF-32 by mark. The mark, U+FEFF, is not decoded, so the text
 // reads like its UTF-8 twin.
 int mark_route(ParseResult &r, const MarkRoute &route, const char *bytes, size_t length, Decoded *out) {
+    r.decoder = route.converter;
     if (convert_to_utf8(r, route.converter, bytes + route.mark_length, length - route.mark_length, out) != 0) {
         set_error(r, "%s", route.failure);
         return 1;
@@ -294,6 +295,7 @@ int mark_route(ParseResult &r, const MarkRoute &route, const char *bytes, size_t
 }
 
 int named_route(ParseResult &r, const char *converter, const char *bytes, size_t length, Decoded *out) {
+    r.decoder = converter;
     if (convert_to_utf8(r, converter, bytes, length, out) != 0) {
         set_error(r, "iconv %s fail", converter);
         return 1;
@@ -310,6 +312,7 @@ int detected_route(ParseResult &r, const char *bytes, size_t length, Decoded *ou
     switch (detect_and_convert(bytes, length, &found, &r.pins)) {
         case Detection::kConverted:
             *out = Decoded{found.text, found.length, found.length + 1};
+            r.decoder = found.encoding;
             if (!r.defects_only) warnf(r, "encoding: detected %s", found.encoding);
             return 0;
         case Detection::kNoMemory:
@@ -354,16 +357,51 @@ int utf8_route(ParseResult &r, const char *bytes, size_t length, Decoded *input,
 int fallback_chain(ParseResult &r, const char *bytes, size_t length, Decoded *out) {
     for (const FallbackStep &step : kFallbackChain) {
         if (convert_to_utf8(r, step.converter, bytes, length, out) == 0) {
+            r.decoder = step.converter;
             if (!r.defects_only) warnf(r, "%s", step.warning);
             return 0;
         }
     }
     if (int rc = copy_through(r, bytes, length, out); rc != 0) return rc;
+    r.decoded_as_bytes = true;
     warnf(r, "%s", kWarnCopied);
     return 0;
 }
 
 }  // namespace
+
+const char *settled_converter(const char *bytes, size_t length, const char *encoding) noexcept {
+    for (const MarkRoute &route : kMarkRoutes)
+        if (length >= route.mark_length && std::memcmp(bytes, route.mark, route.mark_length) == 0)
+            return route.converter;
+    const char *converter = converter_name(encoding);
+    if (converter == nullptr || converter == kAuto || std::strcmp(converter, "UTF-8") == 0) return nullptr;
+    return converter;
+}
+
+bool copy_if_utf8(const char *bytes, size_t length, char *copy) noexcept {
+    return check_utf8(reinterpret_cast<const unsigned char *>(bytes), length, reinterpret_cast<unsigned char *>(copy));
+}
+
+size_t copy_replacing_non_utf8(const char *bytes, size_t length, char *out) noexcept {
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    size_t w = 0;
+    for (size_t p = 0; p < length;) {
+        size_t n = utf8_lead_length(b[p]);
+        bool whole = n != 0 && n <= length - p;
+        for (size_t i = 1; whole && i < n; ++i) whole = (b[p + i] & 0xC0) == 0x80;
+        if (!whole) {
+            std::memcpy(out + w, "\xEF\xBF\xBD", 3);
+            w += 3;
+            ++p;
+            continue;
+        }
+        std::memcpy(out + w, b + p, n);
+        w += n;
+        p += n;
+    }
+    return w;
+}
 
 int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding, Decoded *out,
                    Decoded *input) noexcept {

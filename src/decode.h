@@ -23,6 +23,21 @@ inline constexpr int kDecodeNoMemory = 2;
 int decode_to_utf8(ParseResult &r, const char *bytes, size_t length, const char *encoding, Decoded *out,
                    Decoded *input = nullptr) noexcept;
 
+// The converter that a byte-order mark at the start of `bytes` (at least 4
+// of them, or all there are), or else the encoding name, settles on before
+// any text is read; null when the text decides (no name, a UTF-8 name,
+// "auto").
+const char *settled_converter(const char *bytes, size_t length, const char *encoding) noexcept;
+
+// The UTF-8 test of the pass-through, copying the bytes to `copy` as it
+// tests them (the copy is partial after a failure).
+bool copy_if_utf8(const char *bytes, size_t length, char *copy) noexcept;
+
+// Copies the bytes to `out` (room for 3 * length), each byte that begins
+// no sequence of the UTF-8 test written as U+FFFD instead; returns the
+// bytes written.
+size_t copy_replacing_non_utf8(const char *bytes, size_t length, char *out) noexcept;
+
 // Closes the descriptors the pins hold and empties them (convert.cpp).
 void release_converter_pins(ConverterPins &pins) noexcept;
 

@@ -5,7 +5,9 @@
 // which stays unchanged under them until the parse ends; the item's texts are
 // copied from there once, when its location line arrives.
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "lines.h"
 #include "options.h"
@@ -519,58 +521,124 @@ bool is_imdb_title(const char *title) {
     return title != nullptr && title[0] == 't' && title[1] == 't';
 }
 
-void imdb_date_pass(ParseResult &r) {
-    if (r.items.size == 0) return;
+// Whether every item of the result is an IMDb entry (true for none).
+bool all_imdb_entries(const ParseResult &r) {
     for (const ItemSlot &item : r.items)
-        if (!is_imdb_title(item.title) || item.extinf_value < 1) {
-            r.imdb_date_playlist = 0;
-            return;
-        }
-    r.imdb_date_playlist = 1;
+        if (!is_imdb_title(item.title) || item.extinf_value < 1) return false;
+    return true;
 }
 
-}  // namespace
+// Moves a pending text of the line to come (see TextMover).
+void move_span(TextMover &m, Span &s) {
+    if (m.owns(s.text)) s.text = m.pending(s.text, s.length);
+}
 
-int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    M3uState st{};
-    st.options = &options;
-    st.text_begin = text;
-    st.text_end = text + length + 1;
-    // With "headerless-m3u" = "accept" a text without the header is read as
-    // an M3U body from its first line on.
-    bool headerless = options.accept_headerless;
-    int32_t status = VOKRA_OK;
-    for_each_line(text, length, [&](Line raw, int32_t number) {
-        r.current_line = number;
+// The M3U reader: the header rule, then each line to its handler.
+class M3uReader final : public LineReader {
+public:
+    M3uReader(ParseResult &r, const ParseOptions &options) noexcept : r_(r), options_(options) {
+        st_.options = &options_;
+        // With "headerless-m3u" = "accept" a text without the header is read
+        // as an M3U body from its first line on.
+        headerless_ = options.accept_headerless;
+    }
+
+    void set_bounds(const char *begin, const char *end) noexcept override {
+        st_.text_begin = begin;
+        st_.text_end = end;
+    }
+
+    int32_t line(Line raw, int32_t number) noexcept override {
+        r_.current_line = number;
         Line line = trim(raw);
-        if (line.length == 0) return true;
-        if (!st.header_seen && str_istart(line.text, "#EXTM3U")) {
-            st.header_seen = true;
-            read_header_attributes(r, st, line);
-            return true;
+        if (line.length == 0) return VOKRA_OK;
+        if (!st_.header_seen && str_istart(line.text, "#EXTM3U")) {
+            st_.header_seen = true;
+            read_header_attributes(r_, st_, line);
+            return VOKRA_OK;
         }
-        if (!st.header_seen && !headerless) {
-            set_error(r, "%s", kMsgMissingHeader);
-            status = VOKRA_ERR_FORMAT;
-            return false;
+        if (!st_.header_seen && !headerless_) {
+            set_error(r_, "%s", kMsgMissingHeader);
+            return VOKRA_ERR_FORMAT;
         }
         // Read as a body, a text may still open with comment lines before
         // its header; any other line ends the wait for it.
-        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st.header_seen = true;
-        if (line.text[0] == '#')
-            handle_tag(r, st, line);
-        else
-            status = handle_location(r, st, raw, line);
+        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st_.header_seen = true;
+        if (line.text[0] != '#') return handle_location(r_, st_, raw, line);
+        handle_tag(r_, st_, line);
+        return VOKRA_OK;
+    }
+
+    int32_t finish() noexcept override {
+        if (!st_.header_seen && !headerless_) {
+            set_error(r_, "%s", kMsgMissingHeader);
+            return VOKRA_ERR_FORMAT;
+        }
+        r_.detected_format = VOKRA_FORMAT_M3U;
+        // An IMDb date playlist is one whose every entry is one, those
+        // released before included.
+        bool any = released_any_ || r_.items.size != 0;
+        r_.imdb_date_playlist = any && released_all_imdb_ && all_imdb_entries(r_) ? 1 : 0;
+        return VOKRA_OK;
+    }
+
+    void move_texts(TextMover &m) noexcept override {
+        PendingEntry &e = st_.entry;
+        if (e.set) {
+            move_span(m, e.title);
+            for (int i = 0; i < e.attr_count; ++i) {
+                if (e.keys[i].text == kGroupTitleKey || !m.owns(e.keys[i].text)) {
+                    move_span(m, e.values[i]);
+                    continue;
+                }
+                // A key and its value move as one run: the value is found
+                // from the key once they are cut (attr_pair).
+                const char *from = e.keys[i].text;
+                char *to = m.pending(from, static_cast<size_t>(e.values[i].text + e.values[i].length - from));
+                e.values[i].text = to + (e.values[i].text - from);
+                e.keys[i].text = to;
+            }
+        }
+        if (st_.group_set) move_span(m, st_.group);
+        for (int i = 0; i < st_.pending_options.count; ++i) move_span(m, st_.pending_options.values[i]);
+        for (ItemAttr &slot : r_.header_attrs) {
+            if (!m.owns(slot.text)) continue;
+            AttrPair a = attr_pair(&slot, 0);
+            slot.text = m.kept(slot.text, static_cast<size_t>(a.value + std::strlen(a.value) - slot.text));
+        }
+    }
+
+    void before_release() noexcept override {
+        if (r_.items.size == 0) return;
+        released_any_ = true;
+        released_all_imdb_ = released_all_imdb_ && all_imdb_entries(r_);
+    }
+
+private:
+    ParseResult &r_;
+    ParseOptions options_;
+    M3uState st_{};
+    bool headerless_;
+    bool released_any_ = false;
+    bool released_all_imdb_ = true;
+};
+
+}  // namespace
+
+LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept {
+    void *memory = std::malloc(sizeof(M3uReader));
+    return memory != nullptr ? new (memory) M3uReader(r, options) : nullptr;
+}
+
+int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
+    M3uReader reader(r, options);
+    reader.set_bounds(text, text + length + 1);
+    int32_t status = VOKRA_OK;
+    for_each_line(text, length, [&](Line raw, int32_t number) {
+        status = reader.line(raw, number);
         return status == VOKRA_OK;
     });
-    if (status != VOKRA_OK) return status;
-    if (!st.header_seen && !headerless) {
-        set_error(r, "%s", kMsgMissingHeader);
-        return VOKRA_ERR_FORMAT;
-    }
-    r.detected_format = VOKRA_FORMAT_M3U;
-    imdb_date_pass(r);
-    return VOKRA_OK;
+    return status != VOKRA_OK ? status : reader.finish();
 }
 
 }  // namespace vokra::detail

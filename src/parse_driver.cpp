@@ -23,20 +23,9 @@ constexpr const char *kMsgUnknownFormat = "unknown playlist format";
 
 int32_t dispatch(ParseResult &r, const ParseOptions &o, int32_t format, char *work, size_t length) {
     switch (format) {
-        case VOKRA_FORMAT_M3U:
-            if (!looks_hls(work, length)) return parse_m3u(r, o, work, length);
-            r.detected_format = VOKRA_FORMAT_M3U8_HLS;
-            [[fallthrough]];
-        case VOKRA_FORMAT_M3U8_HLS:
-            set_error(r, "%s", kMsgHls);
-            return VOKRA_ERR_FORMAT;
-        case VOKRA_FORMAT_STREAMING_LIST:
-            return parse_streaming_list(r, o, work, length);
-        case VOKRA_FORMAT_CUE:
-            return parse_cue_sheet(r, o, work, length);
-        default:
-            set_error(r, "%s", kMsgUnknownFormat);
-            return VOKRA_ERR_FORMAT;
+        case VOKRA_FORMAT_M3U: return parse_m3u(r, o, work, length);
+        case VOKRA_FORMAT_STREAMING_LIST: return parse_streaming_list(r, o, work, length);
+        default: return parse_cue_sheet(r, o, work, length);
     }
 }
 
@@ -122,27 +111,46 @@ int32_t run_parse(ParseResult &r, const ParseOptions &options, const char *text,
     Decoded work{};
     if (int rc = decode_to_utf8(r, text, length, encoding, &work, input); rc != 0)
         return rc == kDecodeNoMemory ? VOKRA_ERR_NOMEM : VOKRA_ERR_DECODE;
-    const ParseOptions *read_as = &options;
-    ParseOptions body;
-    if (format == VOKRA_FORMAT_AUTO) {
-        format = sniff(work.text, work.length, options);
-        // What lenient detection calls M3U may lack the header (a list of
-        // locations, a blank text): it is read as an M3U body.
-        if (format == VOKRA_FORMAT_M3U && options.lenient_detection && !options.accept_headerless) {
-            body = options;
-            body.accept_headerless = true;
-            read_as = &body;
-        }
+    ReadPlan plan{};
+    int32_t status = plan_read(r, options, format, work.text, work.length, &plan);
+    if (status == VOKRA_OK) {
+        reserve_for_text(r, plan.format, work.length);
+        status = dispatch(r, plan.options, plan.format, work.text, work.length);
     }
-    r.detected_format = format;
-    reserve_for_text(r, format, work.length);
-    int32_t status = dispatch(r, *read_as, format, work.text, work.length);
     r.current_line = 0;
     r.source = work;  // the result's texts lie in it
     return status;
 }
 
 }  // namespace
+
+int32_t plan_read(ParseResult &r, const ParseOptions &options, int32_t format, const char *text, size_t length,
+                  ReadPlan *plan) noexcept {
+    plan->options = options;
+    if (format == VOKRA_FORMAT_AUTO) {
+        format = sniff(text, length, options);
+        // What lenient detection calls M3U may lack the header (a list of
+        // locations, a blank text): it is read as an M3U body.
+        if (format == VOKRA_FORMAT_M3U && options.lenient_detection) plan->options.accept_headerless = true;
+    }
+    r.detected_format = format;
+    plan->format = format;
+    switch (format) {
+        case VOKRA_FORMAT_M3U:
+            if (!looks_hls(text, length)) return VOKRA_OK;
+            r.detected_format = VOKRA_FORMAT_M3U8_HLS;
+            [[fallthrough]];
+        case VOKRA_FORMAT_M3U8_HLS:
+            set_error(r, "%s", kMsgHls);
+            return VOKRA_ERR_FORMAT;
+        case VOKRA_FORMAT_STREAMING_LIST:
+        case VOKRA_FORMAT_CUE:
+            return VOKRA_OK;
+        default:
+            set_error(r, "%s", kMsgUnknownFormat);
+            return VOKRA_ERR_FORMAT;
+    }
+}
 
 int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
                  const char *encoding, Decoded *input) noexcept {

@@ -7,11 +7,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "options.h"
+
 namespace vokra::detail {
 
 struct ParseResult;
 struct ParseOptions;
 struct Decoded;
+
+// What a decoded text is read as: the format the caller names or detection
+// finds, and the options of its reader (lenient detection reads a
+// headerless M3U as a body).
+struct ReadPlan {
+    int32_t format;
+    ParseOptions options;
+};
+
+// Settles the plan: detection when the format is VOKRA_FORMAT_AUTO, then the
+// refusals (an HLS manifest, an unknown code) with the record's detected
+// format and error set. VOKRA_OK or the refusal's status. The one rule of
+// every parse, whole or streamed.
+int32_t plan_read(ParseResult &r, const ParseOptions &options, int32_t format, const char *text, size_t length,
+                  ReadPlan *plan) noexcept;
 
 // The parse driver in which every parse entry point ends. `input` as for
 // decode_to_utf8.

@@ -12,6 +12,57 @@ namespace vokra::detail {
 
 struct ParseResult;
 struct ParseOptions;
+struct Line;
+
+// Moves the texts a reader still refers to out of a block of text that is
+// given up (push_parse.cpp). `pending` copies serve the lines to come (a
+// pending #EXTINF, a heading): n bytes and the byte after them, which the
+// reader may still cut. `kept` copies are texts of the result (the #EXTM3U
+// attributes, a CUE sheet's texts): n bytes and a NUL, in the record's
+// pool. A pass that only measures returns its input and sums the room the
+// pending copies take; a kept copy that fails leaves the text where it is
+// and marks the block as still in use.
+struct TextMover {
+    const char *lo;  // the block: [lo, hi)
+    const char *hi;
+    bool measuring;
+    size_t pending_room;  // measured
+    char *to;             // where the next pending copy goes
+    ParseResult *r;
+    bool kept_failed;
+
+    bool owns(const char *p) const noexcept { return p >= lo && p < hi; }
+    char *pending(const char *p, size_t n) noexcept;
+    const char *kept(const char *p, size_t n) noexcept;
+    // A NUL-terminated kept text.
+    const char *kept_text(const char *p) noexcept;
+};
+
+// One format's reading of a text a line at a time, for a text that arrives
+// in pieces; the whole-text parsers below run the same readers over their
+// working copy. Each reader lives in its parser's file.
+class LineReader {
+public:
+    virtual ~LineReader() = default;
+    // Where the text is readable around the lines to come: from `begin` to
+    // `end`, one past a NUL.
+    virtual void set_bounds(const char *begin, const char *end) noexcept = 0;
+    // One line as the line cursor cuts it (lines.h), numbered from 1.
+    // VOKRA_OK to go on; any other status ends the parse with it.
+    virtual int32_t line(Line raw, int32_t number) noexcept = 0;
+    // After the last line: the parse's status.
+    virtual int32_t finish() noexcept = 0;
+    virtual void move_texts(TextMover &mover) noexcept = 0;
+    // Before the items of the result so far leave it (a release).
+    virtual void before_release() noexcept {}
+};
+
+// The readers, in malloc memory (free with destroy_reader); null when
+// memory runs out. They keep a copy of the options.
+LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept;
+LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &options) noexcept;
+LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept;
+void destroy_reader(LineReader *reader) noexcept;
 
 // The HLS marker test over the first 65536 bytes.
 bool looks_hls(const char *text, size_t length) noexcept;

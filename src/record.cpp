@@ -8,6 +8,7 @@
 
 #include "decode.h"
 #include "huge_pages.h"
+#include "push_parse.h"
 #include "record.h"
 #include "result_json.h"
 
@@ -33,6 +34,7 @@ void zero_fields(ResultFields &f) {
 }  // namespace
 
 void clear_result(ParseResult &r) noexcept {
+    end_stream(r);
     release_pool(r.texts);
     for_each_array(r, [](auto &a) { a.release(); });
     release_json_memory(r);
@@ -46,6 +48,7 @@ void clear_result(ParseResult &r) noexcept {
 }
 
 void reset_result(ParseResult &r) noexcept {
+    end_stream(r);
     empty_pool(r.texts);
     for_each_array(r, [](auto &a) { a.empty(); });
     release_json_text(r);

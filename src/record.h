@@ -271,7 +271,18 @@ struct ResultFields {
     // "defects"): what it could not take in, each naming its tag.
     bool defects_only;
     int64_t warnings_dropped;  // warnings past the 512 stored, not kept
+    // A stream's view of a CUE sheet's tracks as items (push_parse.cpp):
+    // those before track_item_first were released, and while the input
+    // goes on the last track is still open, so not yet an item.
+    uint32_t track_item_first;
+    bool open_track;
+    // How the last decode read the text: the converter it used (a constant
+    // text), null for UTF-8 taken as it is; or its bytes copied as they are.
+    const char *decoder;
+    bool decoded_as_bytes;
 };
+
+struct PushStream;
 
 // The record: the fields of the last result, and the storage it owns. The
 // storage is kept, emptied, from one parse to the next, so that a host that
@@ -298,6 +309,7 @@ struct ParseResult : ResultFields {
     char *json_text[2];
     void *json_memory[2];
     ConverterPins pins;      // kept from parse to parse, released by a clear
+    PushStream *stream;      // the stream under way or finished, or null (push_parse.cpp)
 };
 
 // Every owning array of the record, for the operations that treat them alike.
@@ -398,7 +410,11 @@ int32_t attr_count(Slots<ItemAttr> slots) noexcept;
 Slots<ItemOption> item_options(const ParseResult &r, size_t item) noexcept;
 
 // How many items the result has.
-inline size_t item_total(const ParseResult &r) noexcept { return r.track_items ? r.tracks.size : r.items.size; }
+inline size_t item_total(const ParseResult &r) noexcept {
+    if (!r.track_items) return r.items.size;
+    size_t closed = r.tracks.size - (r.open_track && r.tracks.size != 0 ? 1 : 0);
+    return closed > r.track_item_first ? closed - r.track_item_first : 0;
+}
 
 inline bool item_in_range(const ParseResult &r, int32_t item) noexcept {
     return item >= 0 && static_cast<size_t>(item) < item_total(r);
@@ -450,7 +466,7 @@ inline PlaylistItem item_value(const ParseResult &r, size_t item) noexcept {
         if (r.group_items) return PlaylistItem{s.location, s.title, s.group, -1, s.extinf_value, s.attr_first};
         return PlaylistItem{s.location, s.title, nullptr, s.exact_ms, s.extinf_value, s.attr_first};
     }
-    const CueTrack &t = r.tracks[item];
+    const CueTrack &t = r.tracks[item + r.track_item_first];
     const char *file = cue_track_file(r, t);
     const char *title = cue_track_text(r, t, CueField::Title);
     return PlaylistItem{file != nullptr ? file : "", title != nullptr ? title : "", nullptr, -1, -1, 0};

@@ -15,7 +15,9 @@
 // CR LF or LF, which scheme) is decided without branches.
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "lines.h"
 #include "options.h"
@@ -426,23 +428,67 @@ int32_t handle_line(ParseResult &r, StreamingState &st, const StreamingLine &lin
     return VOKRA_OK;
 }
 
+// The streaming-list reader: each non-blank line to handle_line.
+class StreamingListReader final : public LineReader {
+public:
+    StreamingListReader(ParseResult &r, const ParseOptions &options) noexcept
+        : r_(r), options_(options), st_{scheme_list(options_), nullptr, nullptr, nullptr} {
+        r.group_items = true;
+    }
+
+    void set_bounds(const char *begin, const char *end) noexcept override {
+        st_.text = begin;
+        st_.last = end - 1;
+    }
+
+    // A line as the scan cuts it, numbered.
+    int32_t take(const StreamingLine &line, int32_t number) noexcept {
+        if (line.length == 0) return VOKRA_OK;  // blank lines are skipped silently
+        r_.current_line = number;
+        return handle_line(r_, st_, line);
+    }
+
+    // A line the cursor cut: its NUL is where the scan stops.
+    int32_t line(Line raw, int32_t number) noexcept override {
+        return take(cut_line(raw.text, raw.text + raw.length), number);
+    }
+
+    int32_t finish() noexcept override {
+        r_.detected_format = VOKRA_FORMAT_STREAMING_LIST;
+        return VOKRA_OK;
+    }
+
+    // The heading stays the group of the items to come; those before keep
+    // theirs where it was.
+    void move_texts(TextMover &m) noexcept override {
+        if (m.owns(st_.group)) st_.group = m.pending(st_.group, std::strlen(st_.group));
+    }
+
+private:
+    ParseResult &r_;
+    ParseOptions options_;
+    StreamingState st_;
+};
+
 }  // namespace
+
+LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &options) noexcept {
+    void *memory = std::malloc(sizeof(StreamingListReader));
+    return memory != nullptr ? new (memory) StreamingListReader(r, options) : nullptr;
+}
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     char *last = text + length;
-    StreamingState st{scheme_list(options), text, last, nullptr};
-    r.group_items = true;
+    StreamingListReader reader(r, options);
+    reader.set_bounds(text, last + 1);
     int32_t number = 0;
     for (char *p = text; p < last;) {
         StreamingLine line = cut_line(p, last);
         p = line.next;
         if (number < INT32_MAX) ++number;
-        if (line.length == 0) continue;  // blank lines are skipped silently
-        r.current_line = number;
-        if (int32_t status = handle_line(r, st, line); status != VOKRA_OK) return status;
+        if (int32_t status = reader.take(line, number); status != VOKRA_OK) return status;
     }
-    r.detected_format = VOKRA_FORMAT_STREAMING_LIST;
-    return VOKRA_OK;
+    return reader.finish();
 }
 
 }  // namespace vokra::detail

@@ -7,6 +7,7 @@
 #include "cue_queries.h"
 #include "options.h"
 #include "parse_driver.h"
+#include "push_parse.h"
 #include "record.h"
 #include "result_json.h"
 #include "vokra_engine.h"
@@ -72,6 +73,30 @@ VOKRA_API int32_t vokra_parser_parse(vokra_parser *p, const char *text, size_t l
 VOKRA_API int32_t vokra_parser_parse_enc(vokra_parser *p, const char *text, size_t length, int32_t format,
                                          const char *encoding) {
     return p != nullptr ? do_parse(p->result, p->options, text, length, format, encoding) : VOKRA_ERR_ARG;
+}
+
+VOKRA_API int32_t vokra_parser_stream_begin(vokra_parser *p, int32_t format, const char *encoding) {
+    return p != nullptr ? stream_begin(p->result, p->options, format, encoding) : VOKRA_ERR_ARG;
+}
+
+VOKRA_API int32_t vokra_parser_stream_feed(vokra_parser *p, const char *bytes, size_t length) {
+    return p != nullptr ? stream_feed(p->result, bytes, length) : VOKRA_ERR_ARG;
+}
+
+VOKRA_API int32_t vokra_parser_stream_finish(vokra_parser *p) {
+    return p != nullptr ? stream_finish(p->result) : VOKRA_ERR_ARG;
+}
+
+VOKRA_API int32_t vokra_parser_stream_release(vokra_parser *p) { return p != nullptr ? stream_release(p->result) : 0; }
+
+VOKRA_API int64_t vokra_parser_stream_bytes(const vokra_parser *p) { return stream_bytes(record(p)); }
+
+VOKRA_API int64_t vokra_parser_stream_items(const vokra_parser *p) { return stream_items(record(p)); }
+
+VOKRA_API int64_t vokra_parser_stream_released(const vokra_parser *p) { return stream_released(record(p)); }
+
+VOKRA_API int32_t vokra_parser_stream_file(vokra_parser *p, const char *path, int32_t format, const char *encoding) {
+    return p != nullptr ? stream_file(p->result, p->options, path, format, encoding) : VOKRA_ERR_ARG;
 }
 
 VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *p, const char *path) {

@@ -131,7 +131,16 @@ set(node_VOKRA_1.3
   vokra_parser_parse_file_as
   vokra_parser_warnings_dropped
   vokra_warnings_dropped)
-set(version_nodes VOKRA_1 VOKRA_1.1 VOKRA_1.2 VOKRA_1.3)
+set(node_VOKRA_1.4
+  vokra_parser_stream_begin
+  vokra_parser_stream_bytes
+  vokra_parser_stream_feed
+  vokra_parser_stream_file
+  vokra_parser_stream_finish
+  vokra_parser_stream_items
+  vokra_parser_stream_release
+  vokra_parser_stream_released)
+set(version_nodes VOKRA_1 VOKRA_1.1 VOKRA_1.2 VOKRA_1.3 VOKRA_1.4)
 set(expected "")
 foreach(node IN LISTS version_nodes)
   list(APPEND expected ${node_${node}})

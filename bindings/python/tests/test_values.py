@@ -146,5 +146,5 @@ def test_results_and_errors_cross_a_process_pool():
 
 def test_version():
     pyproject = (HERE.parent / "pyproject.toml").read_text()
-    assert vokra.__version__ == vokra.version() == "1.3.0"
+    assert vokra.__version__ == vokra.version() == "1.4.0"
     assert f'version = "{vokra.__version__}"' in pyproject

@@ -33,7 +33,7 @@ from ._snapshot import CueSheetSnapshot, ItemSnapshot, ResultSnapshot, TrackSnap
 from ._types import AttrView, Format, Status
 
 # The package's version, the library's version text (vokra.version()).
-__version__ = "1.3.0"
+__version__ = "1.4.0"
 
 Result = _native.Result
 Item = _native.Item
@@ -58,7 +58,7 @@ __all__ = [
 
 
 def version() -> str:
-    """The library's version text ("1.3.0")."""
+    """The library's version text ("1.4.0")."""
     return _native.version()
 
 

@@ -47,7 +47,7 @@ public final class Vokra {
         return nFormatName(format);
     }
 
-    /** The native library's version, such as "1.3.0"; never null. */
+    /** The native library's version, such as "1.4.0"; never null. */
     public static String version() {
         return nVersion();
     }
