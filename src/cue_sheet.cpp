@@ -625,9 +625,16 @@ public:
 
     void set_bounds(const char *, const char *end) noexcept override { st_.limit = end; }
 
-    int32_t line(Line raw, int32_t number) noexcept override {
-        st_.r->current_line = number;
-        return handle_line(st_, read_command(raw, st_.limit));
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        int32_t before = *number, last = 0, status = VOKRA_OK;
+        for_each_line(text, length, [&](Line raw, int32_t n) {
+            last = n;
+            st_.r->current_line = line_after(before, n);
+            status = handle_line(st_, read_command(raw, st_.limit));
+            return status == VOKRA_OK;
+        });
+        *number = line_after(before, last);
+        return status;
     }
 
     int32_t finish() noexcept override {
@@ -680,11 +687,8 @@ int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text,
     // parse_cue_sheet than with the plain LineCursor loop (200.19M against
     // 198.64M, flattened handlers), but the AVX2 form ran 2% to 9% faster
     // in each of three interleaved rounds, so the sheet takes it too.
-    int32_t status = VOKRA_OK;
-    for_each_line(text, length, [&](Line raw, int32_t number) {
-        status = reader.line(raw, number);
-        return status == VOKRA_OK;
-    });
+    int32_t number = 0;
+    int32_t status = reader.read_run(text, length, &number);
     return status != VOKRA_OK ? status : reader.finish();
 }
 

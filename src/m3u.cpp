@@ -548,25 +548,15 @@ public:
         st_.text_end = end;
     }
 
-    int32_t line(Line raw, int32_t number) noexcept override {
-        r_.current_line = number;
-        Line line = trim(raw);
-        if (line.length == 0) return VOKRA_OK;
-        if (!st_.header_seen && str_istart(line.text, "#EXTM3U")) {
-            st_.header_seen = true;
-            read_header_attributes(r_, st_, line);
-            return VOKRA_OK;
-        }
-        if (!st_.header_seen && !headerless_) {
-            set_error(r_, "%s", kMsgMissingHeader);
-            return VOKRA_ERR_FORMAT;
-        }
-        // Read as a body, a text may still open with comment lines before
-        // its header; any other line ends the wait for it.
-        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st_.header_seen = true;
-        if (line.text[0] != '#') return handle_location(r_, st_, raw, line);
-        handle_tag(r_, st_, line);
-        return VOKRA_OK;
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        int32_t before = *number, last = 0, status = VOKRA_OK;
+        for_each_line(text, length, [&](Line raw, int32_t n) {
+            last = n;
+            status = line(raw, line_after(before, n));
+            return status == VOKRA_OK;
+        });
+        *number = line_after(before, last);
+        return status;
     }
 
     int32_t finish() noexcept override {
@@ -615,6 +605,28 @@ public:
     }
 
 private:
+    // One line as the line cursor cuts it, numbered.
+    int32_t line(Line raw, int32_t number) {
+        r_.current_line = number;
+        Line line = trim(raw);
+        if (line.length == 0) return VOKRA_OK;
+        if (!st_.header_seen && str_istart(line.text, "#EXTM3U")) {
+            st_.header_seen = true;
+            read_header_attributes(r_, st_, line);
+            return VOKRA_OK;
+        }
+        if (!st_.header_seen && !headerless_) {
+            set_error(r_, "%s", kMsgMissingHeader);
+            return VOKRA_ERR_FORMAT;
+        }
+        // Read as a body, a text may still open with comment lines before
+        // its header; any other line ends the wait for it.
+        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st_.header_seen = true;
+        if (line.text[0] != '#') return handle_location(r_, st_, raw, line);
+        handle_tag(r_, st_, line);
+        return VOKRA_OK;
+    }
+
     ParseResult &r_;
     ParseOptions options_;
     M3uState st_{};
@@ -633,11 +645,8 @@ LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept
 int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     M3uReader reader(r, options);
     reader.set_bounds(text, text + length + 1);
-    int32_t status = VOKRA_OK;
-    for_each_line(text, length, [&](Line raw, int32_t number) {
-        status = reader.line(raw, number);
-        return status == VOKRA_OK;
-    });
+    int32_t number = 0;
+    int32_t status = reader.read_run(text, length, &number);
     return status != VOKRA_OK ? status : reader.finish();
 }
 

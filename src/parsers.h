@@ -12,7 +12,6 @@ namespace vokra::detail {
 
 struct ParseResult;
 struct ParseOptions;
-struct Line;
 
 // Moves the texts a reader still refers to out of a block of text that is
 // given up (push_parse.cpp). `pending` copies serve the lines to come (a
@@ -47,9 +46,11 @@ public:
     // Where the text is readable around the lines to come: from `begin` to
     // `end`, one past a NUL.
     virtual void set_bounds(const char *begin, const char *end) noexcept = 0;
-    // One line as the line cursor cuts it (lines.h), numbered from 1.
+    // The lines of [text, text + length), which ends where a line ends or
+    // the text does, with a NUL at text[length]: cut by the line rules
+    // (lines.h) and numbered on from *number, which ends as the last one's.
     // VOKRA_OK to go on; any other status ends the parse with it.
-    virtual int32_t line(Line raw, int32_t number) noexcept = 0;
+    virtual int32_t read_run(char *text, size_t length, int32_t *number) noexcept = 0;
     // After the last line: the parse's status.
     virtual int32_t finish() noexcept = 0;
     virtual void move_texts(TextMover &mover) noexcept = 0;
@@ -63,6 +64,13 @@ LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept
 LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &options) noexcept;
 LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept;
 void destroy_reader(LineReader *reader) noexcept;
+
+// The number of line n of a run after `before` lines, saturating as the
+// line cursor's count does.
+inline int32_t line_after(int32_t before, int32_t n) noexcept {
+    int64_t sum = int64_t{before} + n;
+    return sum < INT32_MAX ? static_cast<int32_t>(sum) : INT32_MAX;
+}
 
 // The HLS marker test over the first 65536 bytes.
 bool looks_hls(const char *text, size_t length) noexcept;

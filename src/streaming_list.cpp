@@ -448,9 +448,16 @@ public:
         return handle_line(r_, st_, line);
     }
 
-    // A line the cursor cut: its NUL is where the scan stops.
-    int32_t line(Line raw, int32_t number) noexcept override {
-        return take(cut_line(raw.text, raw.text + raw.length), number);
+    // Here one scan cuts the line and finds its separator (see cut_line).
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        char *last = text + length;
+        for (char *p = text; p < last;) {
+            StreamingLine line = cut_line(p, last);
+            p = line.next;
+            if (*number < INT32_MAX) ++*number;
+            if (int32_t status = take(line, *number); status != VOKRA_OK) return status;
+        }
+        return VOKRA_OK;
     }
 
     int32_t finish() noexcept override {
@@ -478,17 +485,11 @@ LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &option
 }
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    char *last = text + length;
     StreamingListReader reader(r, options);
-    reader.set_bounds(text, last + 1);
+    reader.set_bounds(text, text + length + 1);
     int32_t number = 0;
-    for (char *p = text; p < last;) {
-        StreamingLine line = cut_line(p, last);
-        p = line.next;
-        if (number < INT32_MAX) ++number;
-        if (int32_t status = reader.take(line, number); status != VOKRA_OK) return status;
-    }
-    return reader.finish();
+    int32_t status = reader.read_run(text, length, &number);
+    return status != VOKRA_OK ? status : reader.finish();
 }
 
 }  // namespace vokra::detail
