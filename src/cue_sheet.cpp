@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <iterator>
 
 #include "cue_fields.h"
@@ -626,15 +624,10 @@ public:
     void set_bounds(const char *, const char *end) noexcept override { st_.limit = end; }
 
     int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
-        int32_t before = *number, last = 0, status = VOKRA_OK;
-        for_each_line(text, length, [&](Line raw, int32_t n) {
-            last = n;
-            st_.r->current_line = line_after(before, n);
-            status = handle_line(st_, read_command(raw, st_.limit));
-            return status == VOKRA_OK;
+        return for_each_numbered_line(text, length, number, [&](Line raw, int32_t n) {
+            st_.r->current_line = n;
+            return handle_line(st_, read_command(raw, st_.limit));
         });
-        *number = line_after(before, last);
-        return status;
     }
 
     int32_t finish() noexcept override {
@@ -674,22 +667,18 @@ private:
 }  // namespace
 
 LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(CueReader));
-    return memory != nullptr ? new (memory) CueReader(r, options) : nullptr;
+    return new_reader_of<CueReader>(r, options);
 }
 
 int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     CueReader reader(r, options);
-    reader.set_bounds(text, text + length + 1);
     reserve_for_sheet(r, length);
     // The dispatched loop of lines.h, as for M3U. Measured on the 10 MB
     // sheet of the benchmark: callgrind counts 0.8% more instructions in
     // parse_cue_sheet than with the plain LineCursor loop (200.19M against
     // 198.64M, flattened handlers), but the AVX2 form ran 2% to 9% faster
     // in each of three interleaved rounds, so the sheet takes it too.
-    int32_t number = 0;
-    int32_t status = reader.read_run(text, length, &number);
-    return status != VOKRA_OK ? status : reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail

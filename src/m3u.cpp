@@ -5,9 +5,7 @@
 // which stays unchanged under them until the parse ends; the item's texts are
 // copied from there once, when its location line arrives.
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "lines.h"
 #include "options.h"
@@ -549,14 +547,7 @@ public:
     }
 
     int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
-        int32_t before = *number, last = 0, status = VOKRA_OK;
-        for_each_line(text, length, [&](Line raw, int32_t n) {
-            last = n;
-            status = line(raw, line_after(before, n));
-            return status == VOKRA_OK;
-        });
-        *number = line_after(before, last);
-        return status;
+        return for_each_numbered_line(text, length, number, [&](Line raw, int32_t n) { return line(raw, n); });
     }
 
     int32_t finish() noexcept override {
@@ -638,16 +629,12 @@ private:
 }  // namespace
 
 LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(M3uReader));
-    return memory != nullptr ? new (memory) M3uReader(r, options) : nullptr;
+    return new_reader_of<M3uReader>(r, options);
 }
 
 int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     M3uReader reader(r, options);
-    reader.set_bounds(text, text + length + 1);
-    int32_t number = 0;
-    int32_t status = reader.read_run(text, length, &number);
-    return status != VOKRA_OK ? status : reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail

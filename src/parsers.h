@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "text.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 
@@ -65,11 +68,21 @@ LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &option
 LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept;
 void destroy_reader(LineReader *reader) noexcept;
 
-// The number of line n of a run after `before` lines, saturating as the
-// line cursor's count does.
-inline int32_t line_after(int32_t before, int32_t n) noexcept {
-    int64_t sum = int64_t{before} + n;
-    return sum < INT32_MAX ? static_cast<int32_t>(sum) : INT32_MAX;
+// A reader of type R in malloc memory, as the functions above give one.
+template <class R>
+LineReader *new_reader_of(ParseResult &r, const ParseOptions &options) noexcept {
+    void *memory = std::malloc(sizeof(R));
+    return memory != nullptr ? new (memory) R(r, options) : nullptr;
+}
+
+// A whole text (its NUL at text[length]) through a reader: one run, then
+// the finish.
+template <class R>
+int32_t read_whole_text(R &reader, char *text, size_t length) noexcept {
+    reader.set_bounds(text, text + length + 1);
+    int32_t number = 0;
+    int32_t status = reader.read_run(text, length, &number);
+    return status != VOKRA_OK ? status : reader.finish();
 }
 
 // The HLS marker test over the first 65536 bytes.

@@ -15,9 +15,7 @@
 // CR LF or LF, which scheme) is decided without branches.
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "lines.h"
 #include "options.h"
@@ -480,16 +478,12 @@ private:
 }  // namespace
 
 LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(StreamingListReader));
-    return memory != nullptr ? new (memory) StreamingListReader(r, options) : nullptr;
+    return new_reader_of<StreamingListReader>(r, options);
 }
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     StreamingListReader reader(r, options);
-    reader.set_bounds(text, text + length + 1);
-    int32_t number = 0;
-    int32_t status = reader.read_run(text, length, &number);
-    return status != VOKRA_OK ? status : reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail
