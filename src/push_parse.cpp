@@ -94,7 +94,10 @@ struct PushStream {
     int32_t line_number;
     Array<Block> retired;  // given up, still holding items not yet released
     Array<Block> pinned;   // given up, holding a result text that could not move
-    Array<size_t> warn_at;  // where lines begin that did not decode, ascending
+    // Where lines begin that did not decode, ascending: those from
+    // warn_first on are still to come.
+    Array<size_t> warn_at;
+    size_t warn_first;
     LineReader *reader;
 };
 
@@ -219,7 +222,7 @@ int32_t ensure_room(ParseResult &r, PushStream &s, size_t need) {
     // Offsets into the tail move with it.
     auto moved = [&](size_t at) { return at - s.pos + start; };
     s.scan = s.scan > s.pos ? moved(s.scan) : start;
-    for (size_t &at : s.warn_at) at = moved(at);
+    for (size_t i = s.warn_first; i < s.warn_at.size; ++i) s.warn_at[i] = moved(s.warn_at[i]);
     s.window_scan = s.window_scan > s.pos ? moved(s.window_scan) : start;
     s.block = Block{base, size};
     s.fill = start + tail;
@@ -390,17 +393,14 @@ int32_t read_run(PushStream &s, size_t stop) {
 // line that did not decode warning as it comes: runs stop there.
 int32_t read_runs(ParseResult &r, PushStream &s, size_t end) {
     while (s.pos < end) {
-        size_t drop = 0;
-        for (; drop < s.warn_at.size && s.warn_at[drop] <= s.pos; ++drop) {
-            if (s.warn_at[drop] != s.pos) continue;
+        for (; s.warn_first < s.warn_at.size && s.warn_at[s.warn_first] <= s.pos; ++s.warn_first) {
+            if (s.warn_at[s.warn_first] != s.pos) continue;
             r.current_line = line_after(s.line_number, 1);
             warnf(r, kWarnNotEncoding, s.route == Route::kUtf8 ? "UTF-8" : s.codec_name);
         }
-        if (drop != 0) {
-            std::memmove(s.warn_at.data, s.warn_at.data + drop, (s.warn_at.size - drop) * sizeof(size_t));
-            s.warn_at.size -= drop;
-        }
-        size_t stop = s.warn_at.size != 0 && s.warn_at[0] < end ? s.warn_at[0] : end;
+        if (s.warn_first == s.warn_at.size) s.warn_first = s.warn_at.size = 0;
+        size_t next = s.warn_first < s.warn_at.size ? s.warn_at[s.warn_first] : kNone;
+        size_t stop = next < end ? next : end;
         if (int32_t status = read_run(s, stop); status != VOKRA_OK) return status;
     }
     return VOKRA_OK;
