@@ -223,6 +223,8 @@ class Parser:
     threads at once: each parse gets a library object of its own, and the
     object of a Result that is gone serves the next parse (emptied first when
     its input was larger than 1 MiB, so that no large result stays behind).
+    begin(), feed() and finish() run one stream at a time on the Parser;
+    parse_stream() gives each generator a stream of its own.
     """
 
     __slots__ = ("_native", "_stream")
