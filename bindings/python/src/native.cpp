@@ -7,6 +7,8 @@
 // threads parse in parallel. The rules a host of the library must follow
 // (one writer per object, texts valid until the next clear) hold because no
 // object is shared between Results and every call into it holds the GIL.
+// A Stream owns its object alone; its feeds run without the GIL, and a
+// second caller while one runs is refused.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
@@ -300,9 +302,9 @@ struct ItemObject {
     PyObject_HEAD
     PyObject *owner;  // the Result, kept alive; null for an item with fields
     const Result *result;
-    int32_t index;    // the item's place in its Result's library object
-    int64_t place;    // Item.index: its place among the input's items
-    PyObject *fields; // null, or the values of a stream's item
+    int32_t index;     // the item's place in its Result's library object
+    int64_t place;     // Item.index: its place among the input's items
+    PyObject *fields;  // null, or the values of a stream's item
 };
 
 PyTypeObject *g_item_type = nullptr;
@@ -504,9 +506,8 @@ PyObject *item_attr(PyObject *self, PyObject *args, PyObject *kwargs) {
     const ItemObject &it = item_of(self);
     return slot_result([&] {
         nb::str k = nb::borrow<nb::str>(key);
-        nb::object v = it.fields != nullptr
-                           ? held_attr(it, k)
-                           : lookup(k, [&](const char *c) { return vokra_parser_item_attr(it.result->p(), it.index, c); });
+        auto query = [&](const char *c) { return vokra_parser_item_attr(it.result->p(), it.index, c); };
+        nb::object v = it.fields != nullptr ? held_attr(it, k) : lookup(k, query);
         return v.is_none() ? nb::borrow(fallback) : v;
     });
 }
@@ -558,7 +559,8 @@ nb::object make_item(const nb::object &owner, const Result *result, int32_t inde
 nb::object copy_item(const Result &r, int32_t index) {
     nb::object fields = nb::steal(PyTuple_New(kItemSlots));
     if (!fields.is_valid()) throw nb::python_error();
-    for (int slot = 0; slot < kItemSlots; ++slot) PyTuple_SET_ITEM(fields.ptr(), slot, kItemMakers[slot](r, index).release().ptr());
+    for (int slot = 0; slot < kItemSlots; ++slot)
+        PyTuple_SET_ITEM(fields.ptr(), slot, kItemMakers[slot](r, index).release().ptr());
     PyObject_GC_UnTrack(fields.ptr());  // texts, numbers and untracked pairs: no cycle
     return new_item_object(g_item_type, nullptr, nullptr, -1, r.base + index, fields.ptr());
 }
