@@ -745,21 +745,14 @@ struct Parser {
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 };
 
-// A path the whole-file entry cannot read, since it cannot be sought: a pipe,
-// a FIFO, a socket or a terminal (/dev/stdin among them). Anything else,
-// a path that cannot be looked at included, goes to the whole-file entry,
-// which reports its failure.
-bool names_a_stream(const char *path) {
-    struct stat st {};
-    return stat(path, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode));
-}
-
 // The size of a file just parsed, for Pool::give: nothing read when it could
-// not be opened; taken as large when it cannot be measured now.
+// not be opened; taken as large when it cannot be measured now, or is no
+// regular file (a pipe or a FIFO, read to its end, has no size).
 size_t file_size(const char *path, int32_t status) {
     if (status == VOKRA_ERR_IO) return 0;
     struct stat st {};
-    return stat(path, &st) == 0 && st.st_size >= 0 ? static_cast<size_t>(st.st_size) : SIZE_MAX;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 ? static_cast<size_t>(st.st_size)
+                                                                         : SIZE_MAX;
 }
 
 // --- Stream: push parsing on one object of a Parser's pool -------------------
@@ -1153,18 +1146,11 @@ NB_MODULE(_native, m) {
              [](Parser &self, const nb::bytes &path, int32_t format, const nb::object &encoding) {
                  std::string p(path.c_str(), path.size());
                  CText enc(encoding);
-                 bool streamed = false;
+                 // The object's entry reads a pipe or a FIFO to its end too.
                  return run(
                      self.pool,
-                     [&](vokra_parser *parser) {
-                         streamed = names_a_stream(p.c_str());
-                         return streamed ? vokra_parser_stream_file(parser, p.c_str(), format, enc.get())
-                                         : vokra_parser_parse_file_as(parser, p.c_str(), format, enc.get());
-                     },
-                     [&](const vokra_parser *parser, int32_t status) {
-                         return streamed ? static_cast<size_t>(vokra_parser_stream_bytes(parser))
-                                         : file_size(p.c_str(), status);
-                     });
+                     [&](vokra_parser *parser) { return vokra_parser_parse_file_as(parser, p.c_str(), format, enc.get()); },
+                     [&](const vokra_parser *, int32_t status) { return file_size(p.c_str(), status); });
              },
              nb::arg("path"), nb::arg("format"), nb::arg("encoding").none(),
              nb::sig("def parse_file(self, path: bytes, format: int, encoding: str | None) -> Result"))

@@ -213,6 +213,20 @@ def test_fifo(tmp_path, name, read):
     assert items == list(vokra.parse(data).items)
 
 
+def test_fifo_result_is_not_kept_for_the_next_parse(tmp_path):
+    path = tmp_path / "list.fifo"
+    os.mkfifo(path)
+    writer = threading.Thread(target=write_slowly, args=(path, SAMPLE.read_bytes()))
+    writer.start()
+    parser = vokra.Parser()
+    try:
+        assert len(parser.parse_file(path).items) == 3
+    finally:
+        writer.join()
+    gc.collect()
+    assert parser._native.spare_items() == 0  # emptied: a FIFO's size is unknown
+
+
 STDIN_SCRIPT = r"""
 import sys, vokra
 items = list(vokra.parse_file("/dev/stdin").items) if sys.argv[1] == "file" else list(vokra.parse_stream(sys.stdin.buffer))
