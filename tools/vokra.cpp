@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yyjson.h>
@@ -334,74 +335,147 @@ bool unread(int32_t status) { return status == VOKRA_ERR_IO || status == kExitTo
 
 std::string too_large(size_t cap) { return "larger than --max-input (" + std::to_string(cap) + " bytes)"; }
 
-// Reads the stream whole, but never more than one byte beyond `cap`:
-// VOKRA_ERR_IO with errno set when reading fails, kExitTooLarge when the
-// stream holds more than `cap` bytes.
-int32_t read_stream(std::FILE *in, size_t cap, std::string *out) {
-    char chunk[65536];
+// The size of a read: what the library's file entry reads at once.
+constexpr size_t kChunk = 65536;
+
+// An input opened for reading: its descriptor, and where it began when it
+// can be read again from there (a regular file, also as standard input).
+struct Source {
+    int fd = -1;
+    bool owned = false;
+    off_t start = -1;  // -1: cannot be read again
+    Source() = default;
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+    ~Source() {
+        if (owned) close(fd);
+    }
+};
+
+// Opens a FILE ("-": standard input): VOKRA_OK, else VOKRA_ERR_IO or
+// kExitTooLarge (a regular file already larger than the cap) with the
+// reason in *read_error.
+int32_t open_input(const Options &opt, const char *arg, Source *s, std::string *read_error) {
+    if (std::strcmp(arg, "-") == 0) {
+        s->fd = STDIN_FILENO;
+    } else {
+        s->fd = open(arg, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (s->fd < 0) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
+        }
+        s->owned = true;
+    }
+    struct stat info;
+    int err = fstat(s->fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (err != 0) {
+        *read_error = std::strerror(err);
+        return VOKRA_ERR_IO;
+    }
+    if (S_ISREG(info.st_mode)) {
+        s->start = lseek(s->fd, 0, SEEK_CUR);
+        if (s->start >= 0 && info.st_size > s->start &&
+            static_cast<uintmax_t>(info.st_size - s->start) > static_cast<uintmax_t>(opt.max_input)) {
+            *read_error = too_large(opt.max_input);
+            return kExitTooLarge;
+        }
+    }
+    return VOKRA_OK;
+}
+
+// One read(2) of up to `want` bytes, again when a signal cut it short.
+ssize_t read_some(int fd, char *buffer, size_t want) {
+    ssize_t n;
+    do n = read(fd, buffer, want);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Reads the input to its end through a stream of the parser, a chunk at a
+// time, never reading more than one byte beyond the cap, and calls
+// `ready()` after each chunk it fed (and after the finish), where the
+// chunk's items are the result's. `ready()` returns false to stop reading.
+// Returns the stream's status, or VOKRA_ERR_IO (with errno's text) or
+// kExitTooLarge with the reason in *read_error.
+template <class Ready>
+int32_t stream_input(vokra_parser *p, const Options &opt, int fd, std::string *read_error, Ready &&ready) {
+    int32_t status = vokra_parser_stream_begin(p, opt.format, opt.encoding);
+    char chunk[kChunk];
+    for (size_t fed = 0; status == VOKRA_OK;) {
+        size_t room = opt.max_input - fed, want = std::min(sizeof chunk, room + 1);
+        ssize_t n = read_some(fd, chunk, want);
+        if (n < 0) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
+        }
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > room) {
+            *read_error = too_large(opt.max_input);
+            return kExitTooLarge;
+        }
+        fed += static_cast<size_t>(n);
+        status = vokra_parser_stream_feed(p, chunk, static_cast<size_t>(n));
+        if (!ready()) return status;
+    }
+    status = vokra_parser_stream_finish(p);
+    ready();
+    return status;
+}
+
+// Reads what is left of the input whole, but never more than one byte
+// beyond `cap`: VOKRA_ERR_IO with the reason when reading fails,
+// kExitTooLarge when it holds more than `cap` bytes.
+int32_t read_whole(int fd, size_t cap, std::string *out, std::string *read_error) {
+    char chunk[kChunk];
     for (;;) {
         size_t room = cap - out->size(), want = std::min(sizeof chunk, room + 1);
-        size_t n = std::fread(chunk, 1, want, in);
-        if (n > room) return kExitTooLarge;
-        out->append(chunk, n);
-        if (n < want) return std::ferror(in) ? VOKRA_ERR_IO : VOKRA_OK;
+        ssize_t n = read_some(fd, chunk, want);
+        if (n < 0) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
+        }
+        if (static_cast<size_t>(n) > room) {
+            *read_error = too_large(cap);
+            return kExitTooLarge;
+        }
+        if (n == 0) return VOKRA_OK;
+        out->append(chunk, static_cast<size_t>(n));
     }
 }
 
-// Why the library's file entry could not read a file: the C library's text
-// of its error ("io: " left out), after the step that failed when the text
-// does not say it.
-std::string read_failure(const vokra_parser *p) {
-    std::string_view text = vokra_parser_last_error(p);
-    if (text.starts_with("io: ")) return std::string(text.substr(4));
-    int err = vokra_parser_last_errno(p);
-    return err != 0 ? std::string(text) + ": " + std::strerror(err) : std::string(text);
+// Whether a finished stream may differ from a whole-text parse of the same
+// bytes: past its first window, a line contradicted the encoding chosen on
+// the window (its warning kept, or among the warnings not kept).
+constexpr std::string_view kNotEncoding = "encoding: line is not ";
+
+bool may_differ(const vokra_parser *p) {
+    if (vokra_parser_stream_bytes(p) < static_cast<int64_t>(kChunk)) return false;
+    if (vokra_parser_warnings_dropped(p) > 0) return true;
+    for (int32_t i = 0, n = vokra_parser_warning_count(p); i < n; ++i)
+        if (const char *w = vokra_parser_warning(p, i); w != nullptr && std::string_view(w).starts_with(kNotEncoding))
+            return true;
+    return false;
 }
 
-// Reads a stream (standard input, or a pipe or device named as a FILE)
-// up to the cap and parses it.
-int32_t parse_stream(vokra_parser *p, const Options &opt, std::FILE *in, std::string *read_error) {
-    std::string bytes;
-    errno = 0;
-    int32_t status = read_stream(in, opt.max_input, &bytes);
-    if (status != VOKRA_OK) {
-        *read_error = status == kExitTooLarge ? too_large(opt.max_input) : std::strerror(errno != 0 ? errno : EIO);
-        return status;
-    }
-    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
-}
-
-// Parses one input on the parser. A file goes to the library's file entry,
-// which reads no more than the size it measures, once the tool has refused
-// a file larger than the cap; a pipe, socket or device has no size to
-// measure, so the tool reads it up to the cap, as it reads standard input.
-// An input not read gives a status for which unread() holds, with its
-// reason in *read_error.
+// Parses one input on the parser, as a stream read a chunk at a time, so
+// that a pipe, a FIFO or a device reads as a file does and the input is
+// never held whole. A regular file whose stream may read otherwise than
+// the whole text (may_differ) is read again from its start and parsed
+// whole, so that a file always gives the result of a whole-text parse. An
+// input not read gives a status for which unread() holds, with its reason
+// in *read_error.
 int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::string *read_error) {
     if (arg == nullptr)
         return vokra_parser_parse_enc(p, reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
                                       opt.format, opt.encoding);
-    if (std::strcmp(arg, "-") == 0) return parse_stream(p, opt, stdin, read_error);
-    struct stat info;
-    bool measured = stat(arg, &info) == 0;
-    if (measured && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        std::FILE *in = std::fopen(arg, "rb");
-        if (in == nullptr) {
-            *read_error = std::strerror(errno);
-            return VOKRA_ERR_IO;
-        }
-        int32_t status = parse_stream(p, opt, in, read_error);
-        std::fclose(in);
-        return status;
-    }
-    if (measured && S_ISREG(info.st_mode) &&
-        static_cast<uintmax_t>(info.st_size) > static_cast<uintmax_t>(opt.max_input)) {
-        *read_error = too_large(opt.max_input);
-        return kExitTooLarge;
-    }
-    int32_t status = vokra_parser_parse_file_as(p, arg, opt.format, opt.encoding);
-    if (status == VOKRA_ERR_IO) *read_error = read_failure(p);
-    return status;
+    Source in;
+    if (int32_t status = open_input(opt, arg, &in, read_error); status != VOKRA_OK) return status;
+    int32_t status = stream_input(p, opt, in.fd, read_error, [] { return true; });
+    if (unread(status) || in.start < 0 || !may_differ(p)) return status;
+    std::string bytes;
+    if (lseek(in.fd, in.start, SEEK_SET) != in.start) return status;  // the stream's result stands
+    if (int32_t again = read_whole(in.fd, opt.max_input, &bytes, read_error); again != VOKRA_OK) return again;
+    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
 }
 
 // {"file": NAME} as yyjson's writer writes it with `flags`; false when it
