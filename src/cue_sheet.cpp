@@ -647,7 +647,9 @@ public:
             move_kept(m, r.rems[i].value);
         }
         for (size_t i = texts_moved_; i < r.track_texts.size; ++i) move_kept(m, r.track_texts[i].text);
-        if (m.kept_failed) return;  // the block stays; the next move tries again
+        // A measuring pass moves nothing; a failed copy leaves the block in
+        // use, and the next move tries again.
+        if (m.measuring || m.kept_failed) return;
         files_moved_ = r.files.size;
         rems_moved_ = r.rems.size;
         texts_moved_ = r.tracks.size != 0 ? r.tracks[r.tracks.size - 1].text_first : r.track_texts.size;
