@@ -583,7 +583,11 @@ VOKRA_API int32_t vokra_parser_parse(vokra_parser *parser, const char *text, siz
 /** vokra_parse_enc on the object. */
 VOKRA_API int32_t vokra_parser_parse_enc(vokra_parser *parser, const char *text, size_t length,
                                          int32_t format, const char *encoding);
-/** vokra_parse_file on the object. */
+/**
+ * vokra_parse_file on the object, which also reads a file that cannot seek
+ * (a pipe, a FIFO, /dev/stdin) to its end, where vokra_parse_file fails
+ * with "seek". So do the two entries below.
+ */
 VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *parser, const char *path);
 /** vokra_parse_file_enc on the object. */
 VOKRA_API int32_t vokra_parser_parse_file_enc(vokra_parser *parser, const char *path,
@@ -844,6 +848,11 @@ VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name
 /*   - released items are no longer in the result: the item queries and the */
 /*     JSON texts show the items still held, and an IMDb date playlist      */
 /*     (which every item decides) is known when the stream finishes.        */
+/*                                                                          */
+/* The texts of an item stay valid until it is released (or the next parse */
+/* or clear); those of the CUE sheet, the warnings and the #EXTM3U          */
+/* attributes until the next parse or clear. A stream reads with the        */
+/* options the object had when it began.                                    */
 /*                                                                          */
 /* A stream fails as the whole-text parse fails (a refused format, a        */
 /* missing header, a failed decode, no memory), as soon as the failure is   */

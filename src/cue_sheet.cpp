@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <iterator>
 
 #include "cue_fields.h"
@@ -625,9 +623,11 @@ public:
 
     void set_bounds(const char *, const char *end) noexcept override { st_.limit = end; }
 
-    int32_t line(Line raw, int32_t number) noexcept override {
-        st_.r->current_line = number;
-        return handle_line(st_, read_command(raw, st_.limit));
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        return for_each_numbered_line(text, length, number, [&](Line raw, int32_t n) {
+            st_.r->current_line = n;
+            return handle_line(st_, read_command(raw, st_.limit));
+        });
     }
 
     int32_t finish() noexcept override {
@@ -669,25 +669,18 @@ private:
 }  // namespace
 
 LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(CueReader));
-    return memory != nullptr ? new (memory) CueReader(r, options) : nullptr;
+    return new_reader_of<CueReader>(r, options);
 }
 
 int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     CueReader reader(r, options);
-    reader.set_bounds(text, text + length + 1);
     reserve_for_sheet(r, length);
     // The dispatched loop of lines.h, as for M3U. Measured on the 10 MB
     // sheet of the benchmark: callgrind counts 0.8% more instructions in
     // parse_cue_sheet than with the plain LineCursor loop (200.19M against
     // 198.64M, flattened handlers), but the AVX2 form ran 2% to 9% faster
     // in each of three interleaved rounds, so the sheet takes it too.
-    int32_t status = VOKRA_OK;
-    for_each_line(text, length, [&](Line raw, int32_t number) {
-        status = reader.line(raw, number);
-        return status == VOKRA_OK;
-    });
-    return status != VOKRA_OK ? status : reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail
