@@ -639,6 +639,10 @@ public:
     }
 
     void move_texts(TextMover &m) noexcept override {
+        // The sheet's texts are all kept ones: they go to the record's pool
+        // and take no room in the new block, so a measuring pass has
+        // nothing to count (and must not count them as moved).
+        if (m.measuring) return;
         ParseResult &r = *st_.r;
         for (const char *CueSheet::*field : kSheetTexts) move_kept(m, r.cue.*field);
         for (size_t i = files_moved_; i < r.files.size; ++i) move_kept(m, r.files[i]);
@@ -647,9 +651,7 @@ public:
             move_kept(m, r.rems[i].value);
         }
         for (size_t i = texts_moved_; i < r.track_texts.size; ++i) move_kept(m, r.track_texts[i].text);
-        // A measuring pass moves nothing; a failed copy leaves the block in
-        // use, and the next move tries again.
-        if (m.measuring || m.kept_failed) return;
+        if (m.kept_failed) return;  // the block stays; the next move tries again
         files_moved_ = r.files.size;
         rems_moved_ = r.rems.size;
         texts_moved_ = r.tracks.size != 0 ? r.tracks[r.tracks.size - 1].text_first : r.track_texts.size;
