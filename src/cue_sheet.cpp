@@ -639,6 +639,10 @@ public:
     }
 
     void move_texts(TextMover &m) noexcept override {
+        // The sheet's texts are all kept ones: they go to the record's pool
+        // and take no room in the new block, so a measuring pass has
+        // nothing to count (and must not count them as moved).
+        if (m.measuring) return;
         ParseResult &r = *st_.r;
         for (const char *CueSheet::*field : kSheetTexts) move_kept(m, r.cue.*field);
         for (size_t i = files_moved_; i < r.files.size; ++i) move_kept(m, r.files[i]);
