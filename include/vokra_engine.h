@@ -583,7 +583,11 @@ VOKRA_API int32_t vokra_parser_parse(vokra_parser *parser, const char *text, siz
 /** vokra_parse_enc on the object. */
 VOKRA_API int32_t vokra_parser_parse_enc(vokra_parser *parser, const char *text, size_t length,
                                          int32_t format, const char *encoding);
-/** vokra_parse_file on the object. */
+/**
+ * vokra_parse_file on the object, which also reads a file that cannot seek
+ * (a pipe, a FIFO, /dev/stdin) to its end, where vokra_parse_file fails
+ * with "seek". So do the two entries below.
+ */
 VOKRA_API int32_t vokra_parser_parse_file(vokra_parser *parser, const char *path);
 /** vokra_parse_file_enc on the object. */
 VOKRA_API int32_t vokra_parser_parse_file_enc(vokra_parser *parser, const char *path,

@@ -29,9 +29,47 @@ int32_t dispatch(ParseResult &r, const ParseOptions &o, int32_t format, char *wo
     }
 }
 
+// Reads a stream that cannot seek (a pipe, a FIFO) to its end into a text
+// buffer (*out), which doubles as it fills. A status as read_whole_file's.
+int32_t read_stream(ParseResult &r, std::FILE *f, Decoded *out) {
+    size_t size = 0, length = 0;
+    char *buffer = take_text_buffer(r, 65536, &size);
+    if (buffer == nullptr) return VOKRA_ERR_NOMEM;
+    unpoison_memory(buffer, size);  // all of a kept buffer is filled
+    for (;;) {
+        if (size - length < 2) {
+            if (size > SIZE_MAX / 2) {
+                keep_text_buffer(r, buffer, size);
+                return VOKRA_ERR_NOMEM;
+            }
+            auto *grown = static_cast<char *>(std::realloc(buffer, size * 2));
+            if (grown == nullptr) {
+                keep_text_buffer(r, buffer, size);
+                return VOKRA_ERR_NOMEM;
+            }
+            buffer = grown;
+            size *= 2;
+        }
+        errno = 0;
+        size_t got = std::fread(buffer + length, 1, size - length - 1, f);
+        length += got;
+        if (got != 0) continue;
+        if (std::ferror(f)) {
+            int err = errno;
+            keep_text_buffer(r, buffer, size);
+            set_io_error(r, err);
+            return VOKRA_ERR_IO;
+        }
+        break;
+    }
+    buffer[length] = '\0';
+    *out = Decoded{buffer, length, size};
+    return VOKRA_OK;
+}
+
 // Reads the whole file into a text buffer (*out). Returns a status: VOKRA_OK
 // with the buffer, or a failure with last_error set as it says.
-int32_t read_whole_file(ParseResult &r, const char *path, Decoded *out) {
+int32_t read_whole_file(ParseResult &r, const char *path, Decoded *out, FileKind kind) {
     std::FILE *f = std::fopen(path, "rb");
     if (f == nullptr) {
         set_io_error(r, errno);
@@ -45,12 +83,16 @@ int32_t read_whole_file(ParseResult &r, const char *path, Decoded *out) {
     // whose size some file systems report as huge and others refuse to seek)
     // fails here with its own error instead of as "seek" or a huge allocation.
     errno = 0;
-    if (std::fgetc(f) == EOF && std::ferror(f)) {
+    int c = std::fgetc(f);
+    if (c == EOF && std::ferror(f)) {
         set_io_error(r, errno);
         return VOKRA_ERR_IO;
     }
     errno = 0;
     if (std::fseek(f, 0, SEEK_END) != 0) {
+        // The byte probed is read again.
+        if (errno == ESPIPE && kind == FileKind::kAny && (c == EOF || std::ungetc(c, f) != EOF))
+            return read_stream(r, f, out);
         set_io_failure(r, "seek", errno);
         return VOKRA_ERR_IO;
     }
@@ -159,13 +201,13 @@ int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, 
 }
 
 int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, int32_t format,
-                   const char *encoding) noexcept {
+                   const char *encoding, FileKind kind) noexcept {
     if (path == nullptr) {
         set_error(r, "%s", kMsgNullPath);
         return r.status = VOKRA_ERR_ARG;
     }
     Decoded file{};
-    int32_t status = read_whole_file(r, path, &file);
+    int32_t status = read_whole_file(r, path, &file, kind);
     if (status != VOKRA_OK) return r.status = status;
     // Valid UTF-8 is parsed in the file buffer itself (the decoder takes it
     // over, leaving `file` empty); otherwise the buffer is kept for the next

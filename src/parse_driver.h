@@ -35,9 +35,14 @@ int32_t plan_read(ParseResult &r, const ParseOptions &options, int32_t format, c
 int32_t do_parse(ParseResult &r, const ParseOptions &options, const char *text, size_t length, int32_t format,
                  const char *encoding, Decoded *input = nullptr) noexcept;
 
+// Which files a file entry reads: seekable ones only (its size told by a
+// seek to the end, a failure of that reported as "seek"), or also pipes,
+// FIFOs and other streams, read to their end.
+enum class FileKind { kSeekable, kAny };
+
 // Reads the file whole and parses it as `format` (VOKRA_FORMAT_AUTO: detection).
 int32_t parse_file(ParseResult &r, const ParseOptions &options, const char *path, int32_t format,
-                   const char *encoding) noexcept;
+                   const char *encoding, FileKind kind = FileKind::kAny) noexcept;
 
 // vokra_detect: decodes (without clearing the record) and sniffs, as the
 // object's options say (detection, and how its warning reads).

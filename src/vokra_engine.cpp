@@ -334,10 +334,14 @@ VOKRA_API int32_t vokra_parse_enc(const char *text, size_t length, int32_t forma
     return vokra_parser_parse_enc(&g_builtin, text, length, format, encoding);
 }
 
-VOKRA_API int32_t vokra_parse_file(const char *path) { return vokra_parser_parse_file(&g_builtin, path); }
+// The process-wide file entries read seekable files only, as they always
+// have; the objects' also read pipes.
+VOKRA_API int32_t vokra_parse_file(const char *path) {
+    return parse_file(g_builtin.result, g_builtin.options, path, VOKRA_FORMAT_AUTO, nullptr, FileKind::kSeekable);
+}
 
 VOKRA_API int32_t vokra_parse_file_enc(const char *path, const char *encoding) {
-    return vokra_parser_parse_file_enc(&g_builtin, path, encoding);
+    return parse_file(g_builtin.result, g_builtin.options, path, VOKRA_FORMAT_AUTO, encoding, FileKind::kSeekable);
 }
 
 VOKRA_API void vokra_clear(void) { vokra_parser_clear(&g_builtin); }
