@@ -162,10 +162,12 @@ public final class ItemReader implements Iterable<Item>, Iterator<Item>, Closeab
                 }
             }
             status = n >= 0 ? parser.streamFeed(this, chunk, n) : parser.streamFinish(this);
-            ready = parser.streamTake(this);
+            // Most small chunks complete no item: then nothing crosses.
+            long made = parser.streamItems(this);
+            ready = made > itemsParsed ? parser.streamTake(this) : Collections.<Item>emptyList();
             next = 0;
+            itemsParsed = made;
             bytesRead = parser.streamBytes(this);
-            itemsParsed = parser.streamItems(this);
             if (n < 0) end(parser.streamResult(this, status, format));
             stepped = true;
         } finally {
