@@ -394,9 +394,14 @@ jint JNICALL stream_begin(JNIEnv *env, jobject, jlong h, jint format, jbyteArray
 // itself where it can (no copy of the chunk, let alone of the input). The
 // library makes no JNI call meanwhile, and the Java side feeds at most
 // 64 KiB at a time, so the collector waits for one chunk's parse at most.
-// The Java side checked that offset and length lie within the array.
+// The Java side checks the lengths an InputStream answers; the bounds are
+// checked here again, since a wrong one would read past the array.
 jint JNICALL stream_feed(JNIEnv *env, jobject, jlong h, jbyteArray chunk, jint offset, jint length) {
     vokra_parser *p = handle(h)->parser;
+    if (offset < 0 || length < 0 || length > env->GetArrayLength(chunk) - offset) {
+        throw_named(env, "java/lang/ArrayIndexOutOfBoundsException", "vokra: chunk out of its array");
+        return VOKRA_ERR_ARG;
+    }
     if (length == 0) return vokra_parser_stream_feed(p, nullptr, 0);
     void *data = env->GetPrimitiveArrayCritical(chunk, nullptr);
     if (data == nullptr) return VOKRA_ERR_NOMEM;  // with an OutOfMemoryError pending

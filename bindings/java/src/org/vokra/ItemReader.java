@@ -156,7 +156,7 @@ public final class ItemReader implements Iterable<Item>, Iterator<Item>, Closeab
             int n = -1;
             if (status == Vokra.OK) {
                 try {
-                    n = in.read(chunk);
+                    n = Parser.read(in, chunk);
                 } catch (IOException e) {
                     throw new StreamReadException(e);
                 }

@@ -170,7 +170,7 @@ public final class Parser implements AutoCloseable {
         try {
             if (status == Vokra.OK) {
                 byte[] chunk = new byte[CHUNK];
-                for (int n; status == Vokra.OK && (n = in.read(chunk)) >= 0;)
+                for (int n; status == Vokra.OK && (n = read(in, chunk)) >= 0;)
                     status = nStreamFeed(p, chunk, 0, n);
                 status = nStreamFinish(p);  // a failed stream's finish repeats its status
             }
@@ -224,6 +224,15 @@ public final class Parser implements AutoCloseable {
     /** {@link #items(InputStream, Format, String)} with format detection and no encoding name. */
     public ItemReader items(InputStream in) {
         return items(in, Format.AUTO, null);
+    }
+
+    /** One read into {@code chunk}: the bytes read, -1 at the end. */
+    static int read(InputStream in, byte[] chunk) throws IOException {
+        int n = in.read(chunk);
+        // The native side reads what this answers.
+        if (n < -1 || n > chunk.length)
+            throw new IOException("InputStream.read answered " + n + " for " + chunk.length + " bytes");
+        return n;
     }
 
     // --- the steps of an open ItemReader, for that reader alone ---

@@ -240,6 +240,22 @@ public class StreamTest {
                 assertEquals(name, 0, p.heldRecord());
                 assertEquals(name, expected, p.parse(small));
             }
+            // A stream that answers more bytes than it was given room for fails as a read.
+            InputStream liar = new InputStream() {
+                @Override
+                public int read() {
+                    return 'x';
+                }
+
+                @Override
+                public int read(byte[] b, int off, int len) {
+                    return len + 1;
+                }
+            };
+            assertThrows(IOException.class, () -> p.parse(liar));
+            ItemReader reader = p.items(liar);
+            assertThrows(StreamReadException.class, reader::hasNext);
+            assertEquals(expected, p.parse(small));
         }
     }
 
