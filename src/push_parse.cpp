@@ -609,6 +609,7 @@ int32_t stream_begin(ParseResult &r, const ParseOptions &options, int32_t format
     reset_result(r);  // which ends a stream under way
     r.defects_only = options.defect_warnings;
     if (format < VOKRA_FORMAT_AUTO || format > VOKRA_FORMAT_CUE) {
+        r.detected_format = format;  // as a parse refusing the code reports it
         set_error(r, "%s", kMsgUnknownFormat);
         return r.status = VOKRA_ERR_FORMAT;
     }
