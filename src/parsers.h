@@ -19,9 +19,9 @@ struct ParseOptions;
 // Moves the texts a reader still refers to out of a block of text that is
 // given up (push_parse.cpp). `pending` copies serve the lines to come (a
 // pending #EXTINF, a heading): n bytes and the byte after them, which the
-// reader may still cut. `kept` copies are texts of the result (the #EXTM3U
-// attributes, a CUE sheet's texts): n bytes and a NUL, in the record's
-// pool. A pass that only measures returns its input and sums the room the
+// reader may still cut. `kept` copies are texts of the result that must
+// outlive the block (the #EXTM3U attributes): n bytes and a NUL, in the
+// record's pool. A pass that only measures returns its input and sums the room the
 // pending copies take; a kept copy that fails leaves the text where it is
 // and marks the block as still in use.
 struct TextMover {
@@ -36,8 +36,6 @@ struct TextMover {
     bool owns(const char *p) const noexcept { return p >= lo && p < hi; }
     char *pending(const char *p, size_t n) noexcept;
     const char *kept(const char *p, size_t n) noexcept;
-    // A NUL-terminated kept text.
-    const char *kept_text(const char *p) noexcept;
 };
 
 // One format's reading of a text a line at a time, for a text that arrives

@@ -126,7 +126,6 @@ const char *TextMover::kept(const char *p, size_t n) noexcept {
     return p;
 }
 
-const char *TextMover::kept_text(const char *p) noexcept { return kept(p, std::strlen(p)); }
 
 void destroy_reader(LineReader *reader) noexcept {
     if (reader == nullptr) return;
