@@ -84,7 +84,7 @@ def stream(parser, chunks, **kwargs):
     for chunk in chunks:
         fed += parser.feed(chunk)
         size += len(chunk)
-        assert (parser.bytes_fed, parser.items_produced) == (size, len(fed))
+        assert (parser.stream_bytes, parser.stream_items) == (size, len(fed))
     result = parser.finish()
     return fed, result
 
@@ -100,7 +100,7 @@ def test_chunkings_give_the_parse(name, chunking):
     assert items == list(whole.items) and len(items) == len(whole.items) > 0
     assert [i.index for i in items] == list(range(len(items)))
     assert fields(result) == fields(whole)
-    assert parser.items_produced == len(items) and parser.bytes_fed == len(data)
+    assert parser.stream_items == len(items) and parser.stream_bytes == len(data)
     # Items handed out leave the library's result: the Result holds the rest.
     assert len(result.items) == len(items) - len(fed)
     assert bool(fed) == (name in LARGE)

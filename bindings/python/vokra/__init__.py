@@ -298,12 +298,12 @@ class Parser:
         return _finished(self._stream)
 
     @property
-    def bytes_fed(self) -> int:
+    def stream_bytes(self) -> int:
         """The bytes fed to the stream under way (or the last one) so far."""
         return self._stream.bytes if self._stream is not None else 0
 
     @property
-    def items_produced(self) -> int:
+    def stream_items(self) -> int:
         """The items the stream under way (or the last one) has completed so far."""
         return self._stream.items if self._stream is not None else 0
 

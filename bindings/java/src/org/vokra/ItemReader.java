@@ -126,12 +126,12 @@ public final class ItemReader implements Iterable<Item>, Iterator<Item>, Closeab
     }
 
     /** Bytes read from the InputStream and parsed so far. */
-    public long bytesRead() {
+    public long streamBytes() {
         return bytesRead;
     }
 
     /** Items the parser has made ready so far: handed out, or waiting in this reader. */
-    public long itemsParsed() {
+    public long streamItems() {
         return itemsParsed;
     }
 

@@ -168,13 +168,13 @@ public class StreamTest {
                         for (Item item : reader) {
                             items.add(item);
                             assertTrue(name, p.heldRecord() <= bound);
-                            assertTrue(name, reader.bytesRead() >= fed && reader.bytesRead() <= in.bytes.length);
-                            assertTrue(name, reader.itemsParsed() >= items.size());
-                            fed = reader.bytesRead();
+                            assertTrue(name, reader.streamBytes() >= fed && reader.streamBytes() <= in.bytes.length);
+                            assertTrue(name, reader.streamItems() >= items.size());
+                            fed = reader.streamBytes();
                         }
                         Result end = reader.result();
                         assertEquals(name, whole.items(), items);
-                        assertEquals(name, whole.items().size(), reader.itemsParsed());
+                        assertEquals(name, whole.items().size(), reader.streamItems());
                         assertEquals(name, whole.status(), end.status());
                         assertEquals(name, whole.lastError(), end.lastError());
                         assertEquals(name, whole.format(), end.format());
@@ -182,7 +182,7 @@ public class StreamTest {
                         assertEquals(name, whole.headerAttributes(), end.headerAttributes());
                         assertEquals(name, whole.cueSheet(), end.cueSheet());
                         assertEquals(name, 0, end.items().size());
-                        if (whole.ok()) assertEquals(name, in.bytes.length, reader.bytesRead());
+                        if (whole.ok()) assertEquals(name, in.bytes.length, reader.streamBytes());
                     }
                 }
             }
@@ -192,9 +192,9 @@ public class StreamTest {
     @Test
     public void itemReaderReadsLazily() {
         try (Parser p = new Parser(); ItemReader reader = p.items(new ByteArrayInputStream(LARGE_M3U))) {
-            assertEquals(0, reader.bytesRead());
+            assertEquals(0, reader.streamBytes());
             assertTrue(reader.hasNext());
-            assertTrue(reader.bytesRead() < LARGE_M3U.length);
+            assertTrue(reader.streamBytes() < LARGE_M3U.length);
             assertEquals("http://example.com/0.m3u8", reader.next().location());
         }
     }
