@@ -1178,9 +1178,14 @@ bool has_contradiction(const Record &r) {
 
 // Whether the stream took the whole text's decisions: always below the
 // window; above it, when the encoding decisions read the same and no line
-// contradicted them (with no warning dropped, which could hide one).
-bool decisions_agree(size_t n, const Record &stream, const Record &whole) {
+// contradicted them (with no warning dropped, which could hide one). A
+// whole text that failed to decode where the window decoded was decided
+// otherwise, even when the stream stopped (at a refused format) before
+// the line that would have warned.
+bool decisions_agree(size_t n, int32_t stream_status, const Record &stream, int32_t whole_status,
+                     const Record &whole) {
     if (n < kStreamWindow) return true;
+    if (whole_status == VOKRA_ERR_DECODE && stream_status != VOKRA_ERR_DECODE) return false;
     if (stream.warnings_dropped != 0 || whole.warnings_dropped != 0) return false;
     return !has_contradiction(stream) && encoding_lead(stream) == encoding_lead(whole);
 }
@@ -1194,26 +1199,27 @@ void check_stream(const Choice &choice, const uint8_t *text, size_t length) {
     CHECK(o.get() != nullptr, "vokra_parser_new failed");
     vokra_parser *p = o.get();
     if (choice.null_text) return;
-    int32_t want = call_parse(choice, text, length, o.face());
-    Record whole = snapshot(o.face());
-    std::vector<Shown> whole_items;
-    take_items(p, whole_items);
     if (choice.format < VOKRA_FORMAT_AUTO || choice.format > VOKRA_FORMAT_CUE) {
         int32_t status = vokra_parser_stream_begin(p, choice.format, stream_encoding(choice));
-        CHECK(status == VOKRA_ERR_FORMAT && status == want &&
-                  std::strcmp(vokra_parser_last_error(p), kMsgUnknown) == 0,
+        // The code is refused at once, before any byte is decoded (a parse
+        // may fail to decode first).
+        CHECK(status == VOKRA_ERR_FORMAT && std::strcmp(vokra_parser_last_error(p), kMsgUnknown) == 0,
               "stream_begin %d for format %d", status, choice.format);
         CHECK(vokra_parser_stream_feed(p, "x", 1) == VOKRA_ERR_ARG &&
                   std::strcmp(vokra_parser_last_error(p), "no stream") == 0,
               "a refused stream takes bytes");
         return;
     }
+    int32_t want = call_parse(choice, text, length, o.face());
+    Record whole = snapshot(o.face());
+    std::vector<Shown> whole_items;
+    take_items(p, whole_items);
     for (Cut cut : kCuts) {
         int32_t status = run_stream(p, choice, text, length, cut, nullptr);
         Record got = snapshot(o.face());
         CHECK(vokra_parser_stream_feed(p, "x", 1) == VOKRA_ERR_ARG && vokra_parser_stream_finish(p) == VOKRA_ERR_ARG,
               "a finished stream takes more");
-        if (!decisions_agree(length, got, whole)) continue;
+        if (!decisions_agree(length, status, got, want, whole)) continue;
         CHECK(status == want, "stream (%s) status %d, whole parse %d", cut_name(cut), status, want);
         CHECK(got == whole, "stream (%s) differs from the whole parse:\n%s", cut_name(cut),
               vokra_test::difference(got, whole).c_str());
@@ -1221,7 +1227,7 @@ void check_stream(const Choice &choice, const uint8_t *text, size_t length) {
     std::vector<Shown> seen;
     int32_t status = run_stream(p, choice, text, length, Cut::kRandom, &seen);
     Record got = snapshot(o.face());
-    if (decisions_agree(length, got, whole)) {
+    if (decisions_agree(length, status, got, want, whole)) {
         CHECK(status == want, "released stream status %d, whole parse %d", status, want);
         CHECK(seen == whole_items, "released stream: %zu items, whole parse %zu", seen.size(), whole_items.size());
         CHECK(got.tracks == whole.tracks && got.meta == whole.meta, "released stream: the sheet differs");
