@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -104,6 +105,29 @@ std::string slug(const char *name) {
 
 void eol(std::string &s, Rng &rng, unsigned crlf_percent) { s += rng.percent(crlf_percent) ? "\r\n" : "\n"; }
 
+// Where a generator hands its text on a piece at a time (generate_pieces);
+// without one the whole text stays in Generated::text.
+struct Pieces {
+    size_t piece;
+    const std::function<void(std::string_view)> &sink;
+    size_t sent = 0;
+
+    // Called after each entry: hands the text on once it fills a piece, and
+    // at the end (`last`) whatever is left.
+    void take(std::string &text, bool last = false) {
+        if (text.size() < piece && !(last && !text.empty())) return;
+        sink(text);
+        sent += text.size();
+        text.clear();
+    }
+};
+
+// The bytes written so far, those handed on included.
+size_t written(const Generated &g, const Pieces *pieces) { return (pieces != nullptr ? pieces->sent : 0) + g.text.size(); }
+
+// Room for the whole text, or for one piece.
+size_t room(size_t bytes, const Pieces *pieces) { return pieces != nullptr ? pieces->piece : bytes; }
+
 std::string stream_url(Rng &rng, size_t n, const std::string &id) {
     std::string u;
     switch (rng.below(4)) {
@@ -124,13 +148,13 @@ enum class NamePool { Mixed, CjkOnly };
 
 // IPTV-style extended M3U: attributes, mixed LF and CR LF, some non-ASCII
 // names, a few player-option lines and now and then a very long URL.
-Generated iptv(size_t bytes, NamePool pool, uint64_t seed) {
+Generated iptv(size_t bytes, NamePool pool, uint64_t seed, Pieces *pieces = nullptr) {
     Generated g;
     Rng rng(seed);
-    g.text.reserve(bytes + 16384);
+    g.text.reserve(room(bytes, pieces) + 16384);
     g.text += "#EXTM3U x-tvg-url=\"https://epg.example.org/guide.xml.gz\"";
     eol(g.text, rng, 40);
-    for (size_t n = 0; g.text.size() < bytes; ++n) {
+    for (size_t n = 0; written(g, pieces) < bytes; ++n) {
         const char *name = nullptr;
         if (pool == NamePool::CjkOnly) name = rng.percent(50) ? rng.pick(kCjkChannels) : rng.pick(kAsciiChannels);
         else name = rng.percent(20) ? rng.pick(kWorldChannels) : rng.pick(kAsciiChannels);
@@ -148,7 +172,9 @@ Generated iptv(size_t bytes, NamePool pool, uint64_t seed) {
         g.text += stream_url(rng, n, id);
         eol(g.text, rng, 40);
         ++g.items;
+        if (pieces != nullptr) pieces->take(g.text);
     }
+    if (pieces != nullptr) pieces->take(g.text, true);
     g.format = 0;
     return g;
 }
@@ -176,11 +202,11 @@ Generated plain(size_t bytes, const char *const *artists, size_t artist_count, c
 }
 
 // "name,URL" lines, ASCII and full-width commas, with genre headings.
-Generated streaming(size_t bytes, uint64_t seed) {
+Generated streaming(size_t bytes, uint64_t seed, Pieces *pieces = nullptr) {
     Generated g;
     Rng rng(seed);
-    g.text.reserve(bytes + 4096);
-    for (size_t n = 0; g.text.size() < bytes; ++n) {
+    g.text.reserve(room(bytes, pieces) + 4096);
+    for (size_t n = 0; written(g, pieces) < bytes; ++n) {
         if (n % 40 == 0) {  // a heading: dropped by the parser with a warning
             g.text += std::string(rng.pick(kGenreHeadings)) + ",#genre#";
             eol(g.text, rng, 50);
@@ -195,7 +221,9 @@ Generated streaming(size_t bytes, uint64_t seed) {
         g.text += std::string(name) + (rng.percent(30) ? "\xEF\xBC\x8C" : ",") + url;
         eol(g.text, rng, 50);
         ++g.items;
+        if (pieces != nullptr) pieces->take(g.text);
     }
+    if (pieces != nullptr) pieces->take(g.text, true);
     g.format = 2;
     return g;
 }
@@ -251,20 +279,22 @@ Generated cue99(uint64_t seed) {
 }
 
 // A sheet of many thousands of tracks: one FILE line every 99 tracks.
-Generated cue_many(size_t bytes, uint64_t seed) {
+Generated cue_many(size_t bytes, uint64_t seed, Pieces *pieces = nullptr) {
     Generated g;
     Rng rng(seed);
-    g.text.reserve(bytes + 4096);
+    g.text.reserve(room(bytes, pieces) + 4096);
     cue_header(g.text);
     uint64_t position = 0;
-    for (size_t n = 1; g.text.size() < bytes; ++n) {
+    for (size_t n = 1; written(g, pieces) < bytes; ++n) {
         if (n % 99 == 1) {
             g.text += "FILE \"Disc " + std::to_string(n / 99 + 1) + ".flac\" WAVE\r\n";
             position = 0;
         }
         cue_track(g.text, rng, n, position);
         ++g.items;
+        if (pieces != nullptr) pieces->take(g.text);
     }
+    if (pieces != nullptr) pieces->take(g.text, true);
     g.format = 3;
     return g;
 }
@@ -308,18 +338,20 @@ Generated long_line(size_t bytes) {
 }
 
 // Two lines per track, no titles: as many tracks as fit.
-Generated cue_tracks(size_t bytes) {
+Generated cue_tracks(size_t bytes, Pieces *pieces = nullptr) {
     Generated g;
-    g.text.reserve(bytes + 64);
+    g.text.reserve(room(bytes, pieces) + 64);
     g.text += "FILE \"a.wav\" WAVE\n";
     uint64_t position = 0;
-    while (g.text.size() < bytes) {
+    while (written(g, pieces) < bytes) {
         g.text += "TRACK " + std::to_string(g.items + 1) + " AUDIO\nINDEX 01 ";
         cue_time(g.text, position);
         g.text += "\n";
         position += 300;
         ++g.items;
+        if (pieces != nullptr) pieces->take(g.text);
     }
+    if (pieces != nullptr) pieces->take(g.text, true);
     g.units = g.items;
     g.format = 3;
     return g;
@@ -410,30 +442,35 @@ Generated latin1(size_t bytes) {
 struct Row {
     KindInfo info;
     Generated (*make)(size_t);
+    Generated (*pieces)(size_t, Pieces &);  // the same text a piece at a time, or null
 };
 
 const Row kRows[] = {
     {{"iptv", "IPTV extended M3U: tvg-* and group-title attributes, mixed LF/CR LF, non-ASCII names, long URLs", true},
-     [](size_t b) { return iptv(b, NamePool::Mixed, 1); }},
+     [](size_t b) { return iptv(b, NamePool::Mixed, 1); },
+     [](size_t b, Pieces &p) { return iptv(b, NamePool::Mixed, 1, &p); }},
     {{"plain", "extended M3U without attributes (duration, title, path)", true},
      [](size_t b) {
          return plain(b, kArtists, std::size(kArtists), kWords, std::size(kWords), 3);
-     }},
+     },
+     nullptr},
     {{"streaming", "name,URL lines with ASCII and full-width commas and genre headings", true},
-     [](size_t b) { return streaming(b, 5); }},
-    {{"cue99", "CUE sheet of 99 tracks (size ignored)", false}, [](size_t) { return cue99(7); }},
-    {{"cue", "CUE sheet of many thousands of tracks", true}, [](size_t b) { return cue_many(b, 11); }},
-    {{"gbk", "IPTV M3U with Chinese names, in GBK", true}, gbk},
-    {{"cp1252", "music M3U with Western names, in CP1252", true}, cp1252},
-    {{"cp1251", "music M3U with Russian names, in CP1251", true}, cp1251},
-    {{"latin1", "music M3U with Western names, in ISO-8859-1 (CP1252 fails at the end)", true}, latin1},
-    {{"utf16", "hostile: the IPTV M3U as UTF-16LE with byte-order mark", true}, utf16},
-    {{"long-line", "hostile: one location line of the whole size", true}, long_line},
-    {{"cue-tracks", "hostile: CUE TRACK/INDEX pairs, as many as fit (about 32 bytes each)", true}, cue_tracks},
-    {{"warn-lines", "hostile: M3U lines that each draw a warning (about 15 bytes each)", true}, warn_lines},
-    {{"attr-tokens", "hostile: one #EXTINF line of k=v attribute tokens (4 bytes each)", true}, attr_tokens},
-    {{"quotes", "hostile: one #EXTINF line of double quotes", true}, quotes},
-    {{"nul", "hostile: NUL bytes only", true}, nul_bytes},
+     [](size_t b) { return streaming(b, 5); }, [](size_t b, Pieces &p) { return streaming(b, 5, &p); }},
+    {{"cue99", "CUE sheet of 99 tracks (size ignored)", false}, [](size_t) { return cue99(7); }, nullptr},
+    {{"cue", "CUE sheet of many thousands of tracks", true}, [](size_t b) { return cue_many(b, 11); },
+     [](size_t b, Pieces &p) { return cue_many(b, 11, &p); }},
+    {{"gbk", "IPTV M3U with Chinese names, in GBK", true}, gbk, nullptr},
+    {{"cp1252", "music M3U with Western names, in CP1252", true}, cp1252, nullptr},
+    {{"cp1251", "music M3U with Russian names, in CP1251", true}, cp1251, nullptr},
+    {{"latin1", "music M3U with Western names, in ISO-8859-1 (CP1252 fails at the end)", true}, latin1, nullptr},
+    {{"utf16", "hostile: the IPTV M3U as UTF-16LE with byte-order mark", true}, utf16, nullptr},
+    {{"long-line", "hostile: one location line of the whole size", true}, long_line, nullptr},
+    {{"cue-tracks", "hostile: CUE TRACK/INDEX pairs, as many as fit (about 32 bytes each)", true},
+     [](size_t b) { return cue_tracks(b); }, [](size_t b, Pieces &p) { return cue_tracks(b, &p); }},
+    {{"warn-lines", "hostile: M3U lines that each draw a warning (about 15 bytes each)", true}, warn_lines, nullptr},
+    {{"attr-tokens", "hostile: one #EXTINF line of k=v attribute tokens (4 bytes each)", true}, attr_tokens, nullptr},
+    {{"quotes", "hostile: one #EXTINF line of double quotes", true}, quotes, nullptr},
+    {{"nul", "hostile: NUL bytes only", true}, nul_bytes, nullptr},
 };
 
 }  // namespace
@@ -451,6 +488,17 @@ bool generate(std::string_view kind, size_t bytes, Generated &out) {
     for (const Row &row : kRows)
         if (kind == row.info.name) {
             out = row.make(bytes);
+            return true;
+        }
+    return false;
+}
+
+bool generate_pieces(std::string_view kind, size_t bytes, size_t piece,
+                     const std::function<void(std::string_view)> &sink, Generated &out) {
+    for (const Row &row : kRows)
+        if (kind == row.info.name && row.pieces != nullptr) {
+            Pieces pieces{piece == 0 ? 1 : piece, sink};
+            out = row.pieces(bytes, pieces);
             return true;
         }
     return false;

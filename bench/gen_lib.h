@@ -5,6 +5,7 @@
 #define VOKRA_BENCH_GEN_LIB_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,14 @@ const std::vector<KindInfo> &kinds();
 // Builds `kind` at about `bytes` bytes (never less, apart from fixed kinds).
 // Returns false for an unknown kind.
 bool generate(std::string_view kind, size_t bytes, Generated &out);
+
+// The same bytes as generate() for the kinds a stream is measured on (iptv,
+// streaming, cue, cue-tracks), handed to `sink` in pieces that each end at an
+// entry's end and hold at least `piece` bytes (the last one may hold fewer),
+// so that the whole text is never held. `out` gets the counts, its text left
+// empty. Returns false for another kind.
+bool generate_pieces(std::string_view kind, size_t bytes, size_t piece,
+                     const std::function<void(std::string_view)> &sink, Generated &out);
 
 // Parses "10M", "512k", "1G" (decimal: 10M is 10,000,000 bytes) or a plain
 // byte count; false when malformed.

@@ -13,6 +13,15 @@
 //   json_cold/KIND/MB the same, each call after a clear and a parse (not timed)
 //   json_ext/KIND/MB  vokra_result_json_ext, as json/
 //   corpus/PATH       vokra_parse with detection of each corpus file
+//   object/KIND/MB    vokra_parser_parse_enc on one parser object (warm)
+//   stream/KIND/MB/CHUNK  the same bytes pushed from memory in chunks of
+//                     CHUNK (4K, 64K, 1M: KiB, MiB) through one object's
+//                     stream, the ready items released after each feed
+//   stream_keep/KIND/MB/CHUNK  the same without releasing (all items kept)
+//   stream_ratio/KIND/MB/64K  object/ and stream/ in turn, each iteration
+//                     both; "stream/whole" is the median of the whole parse's
+//                     time over the stream's (the stream's share of the
+//                     whole-text rate); stream_keep_ratio/ the same unreleased
 //
 // Sizes in MB (10^6 bytes) come from VOKRA_BENCH_SIZES (default "1,10,100").
 // The corpus folder is VOKRA_CORPUS, else the configured default; its
@@ -256,6 +265,102 @@ void bm_corpus(benchmark::State &state, std::shared_ptr<std::string> bytes) {
     vokra_clear();
 }
 
+// One parser object for the object and stream cases, kept for the run so
+// that each case starts from the buffers the last one left, as a host's
+// object does.
+vokra_parser *object() {
+    static std::unique_ptr<vokra_parser, void (*)(vokra_parser *)> p(vokra_parser_new(), vokra_parser_free);
+    return p.get();
+}
+
+int32_t parse_object(const Generated &in) {
+    return vokra_parser_parse_enc(object(), in.text.data(), in.text.size(), in.format, in.encoding);
+}
+
+// The input pushed in chunks of `chunk` bytes, released after each feed
+// when `release`, as a host that shows items as they come does. Returns the
+// finish's status; `items` gets the items the stream made ready.
+int32_t stream_input(const Generated &in, size_t chunk, bool release, int64_t &items) {
+    vokra_parser *p = object();
+    int32_t status = vokra_parser_stream_begin(p, in.format, in.encoding);
+    const char *at = in.text.data();
+    const char *end = at + in.text.size();
+    while (status == VOKRA_OK && at < end) {
+        size_t n = std::min(chunk, static_cast<size_t>(end - at));
+        status = vokra_parser_stream_feed(p, at, n);
+        at += n;
+        if (release) vokra_parser_stream_release(p);
+    }
+    if (status == VOKRA_OK) status = vokra_parser_stream_finish(p);
+    items = vokra_parser_stream_items(p);
+    if (release) vokra_parser_stream_release(p);
+    return status;
+}
+
+// A label for a stream or object result that is not a full parse.
+void check_stream(benchmark::State &state, int32_t status, int64_t items, size_t expected_items) {
+    std::ostringstream label;
+    if (status != VOKRA_OK) label << "status " << status << " (" << vokra_parser_last_error(object()) << ") ";
+    if (static_cast<size_t>(items) != expected_items) label << "items " << items << ", generator wrote " << expected_items;
+    if (!label.str().empty()) state.SetLabel(label.str());
+}
+
+void bm_object(benchmark::State &state, std::string kind, size_t mb) {
+    const Generated &in = input(kind, mb);
+    int32_t status = parse_object(in);
+    for (auto _ : state) {
+        status = parse_object(in);
+        benchmark::DoNotOptimize(status);
+    }
+    int64_t items = vokra_parser_item_count(object());
+    check_stream(state, status, items, in.items);
+    set_rates(state, in.text.size(), items);
+    vokra_parser_clear(object());
+}
+
+void bm_stream(benchmark::State &state, std::string kind, size_t mb, size_t chunk, bool release) {
+    const Generated &in = input(kind, mb);
+    int64_t items = 0;
+    int32_t status = stream_input(in, chunk, release, items);
+    for (auto _ : state) {
+        status = stream_input(in, chunk, release, items);
+        benchmark::DoNotOptimize(status);
+    }
+    check_stream(state, status, items, in.items);
+    set_rates(state, in.text.size(), items);
+    vokra_parser_clear(object());
+}
+
+// The whole parse and the stream back to back in each iteration, so that a
+// busy moment of the shared machine slows both; the stream's time is the
+// one reported.
+void bm_stream_ratio(benchmark::State &state, std::string kind, size_t mb, size_t chunk, bool release) {
+    using Clock = std::chrono::steady_clock;
+    const Generated &in = input(kind, mb);
+    int64_t items = 0;
+    int32_t status = parse_object(in);
+    stream_input(in, chunk, release, items);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        parse_object(in);
+        auto t1 = Clock::now();
+        status = stream_input(in, chunk, release, items);
+        auto t2 = Clock::now();
+        benchmark::DoNotOptimize(status);
+        std::chrono::duration<double> whole = t1 - t0, streamed = t2 - t1;
+        state.SetIterationTime(streamed.count());
+        ratios.push_back(whole.count() / streamed.count());
+    }
+    check_stream(state, status, items, in.items);
+    set_rates(state, in.text.size(), -1);
+    if (!ratios.empty()) {
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["stream/whole"] = ratios[ratios.size() / 2];
+    }
+    vokra_parser_clear(object());
+}
+
 std::vector<size_t> sizes_from_env() {
     const char *env = std::getenv("VOKRA_BENCH_SIZES");
     std::string text = env != nullptr && env[0] != '\0' ? env : "1,10,100";
@@ -343,6 +448,30 @@ void register_all() {
         benchmark::RegisterBenchmark(at("json_cold", kind, 10).c_str(), bm_json_cold, kind, size_t{10});
         benchmark::RegisterBenchmark(at("json_ext", kind, 10).c_str(), bm_json_ext, kind, size_t{10});
     }
+
+    // Push parsing against the whole-text parse on one object.
+    struct Chunk {
+        const char *name;
+        size_t bytes;
+    };
+    const Chunk chunks[] = {{"4K", size_t{4} << 10}, {"64K", size_t{64} << 10}, {"1M", size_t{1} << 20}};
+    for (const char *kind : {"iptv", "streaming", "cue"})
+        for (size_t mb : sizes) {
+            benchmark::RegisterBenchmark(at("object", kind, mb).c_str(), bm_object, kind, mb);
+            for (const Chunk &c : chunks) {
+                std::string tail = std::string("/") + c.name;
+                benchmark::RegisterBenchmark((at("stream", kind, mb) + tail).c_str(), bm_stream, kind, mb, c.bytes,
+                                             true);
+                benchmark::RegisterBenchmark((at("stream_keep", kind, mb) + tail).c_str(), bm_stream, kind, mb,
+                                             c.bytes, false);
+            }
+            benchmark::RegisterBenchmark((at("stream_ratio", kind, mb) + "/64K").c_str(), bm_stream_ratio, kind, mb,
+                                         size_t{64} << 10, true)
+                ->UseManualTime();
+            benchmark::RegisterBenchmark((at("stream_keep_ratio", kind, mb) + "/64K").c_str(), bm_stream_ratio, kind,
+                                         mb, size_t{64} << 10, false)
+                ->UseManualTime();
+        }
 
     register_corpus();
 }

@@ -849,6 +849,11 @@ VOKRA_API int32_t vokra_parser_set_option(vokra_parser *parser, const char *name
 /*     JSON texts show the items still held, and an IMDb date playlist      */
 /*     (which every item decides) is known when the stream finishes.        */
 /*                                                                          */
+/* The texts of an item stay valid until it is released (or the next parse */
+/* or clear); those of the CUE sheet, the warnings and the #EXTM3U          */
+/* attributes until the next parse or clear. A stream reads with the        */
+/* options the object had when it began.                                    */
+/*                                                                          */
 /* A stream fails as the whole-text parse fails (a refused format, a        */
 /* missing header, a failed decode, no memory), as soon as the failure is   */
 /* known; every later feed and the finish then return the same status, and  */

@@ -15,9 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <iterator>
 
 #include "cue_fields.h"
@@ -364,10 +362,6 @@ int64_t total_frames(TimeParts t) {
     return int64_t{t.minutes} * kFramesPerMinute + int64_t{t.seconds} * kFramesPerSecond + int64_t{t.frames};
 }
 
-// The value rule: a new copy of the `length` bytes at `text` without their
-// quotes (see unquoted); "" for an empty text; null when the copy fails.
-const char *strip_quotes(const char *text, size_t length) { return keep_span(unquoted(Span{text, length})); }
-
 // ---------------------------------------------------------------------------
 // Parse state and the line handlers
 // ---------------------------------------------------------------------------
@@ -382,7 +376,23 @@ struct CueParse {
     // The last track, null at sheet level. Records move when the array grows,
     // which only a TRACK line makes it do, and that line sets it afresh.
     CueTrack *track;
+    // A stream's texts are copied to the record's pool as they are read:
+    // the text they lie in is given up as the stream goes on, the sheet
+    // is kept whole.
+    bool copy_texts;
 };
+
+// A text of the sheet: cut where it lies in the working copy, or copied
+// (null when the copy fails, as for any failed copy).
+const char *sheet_text(const CueParse &st, Span s) {
+    return st.copy_texts ? store_bytes(*st.r, s.text, s.length) : keep_span(s);
+}
+
+// The value rule: the `length` bytes at `text` without their quotes (see
+// unquoted), as a text of the sheet; "" for an empty text.
+const char *strip_quotes(const CueParse &st, const char *text, size_t length) {
+    return sheet_text(st, unquoted(Span{text, length}));
+}
 
 CueTrack *current_track(const CueParse &st) { return st.track; }
 
@@ -407,9 +417,9 @@ CueTrack *current_track(const CueParse &st) { return st.track; }
 void handle_value(CueParse &st, const KeywordRow &row, Span rest) {
     CueTrack *track = current_track(st);
     if (track != nullptr && row.track_level)
-        set_track_text(*st.r, *track, row.track_field, strip_quotes(rest.text, rest.length));
+        set_track_text(*st.r, *track, row.track_field, strip_quotes(st, rest.text, rest.length));
     if (track == nullptr && row.sheet_field != nullptr)
-        st.r->cue.*(row.sheet_field) = strip_quotes(rest.text, rest.length);
+        st.r->cue.*(row.sheet_field) = strip_quotes(st, rest.text, rest.length);
 }
 
 void handle_title(CueParse &st, const KeywordRow &row, Span rest) {
@@ -423,7 +433,7 @@ void handle_flags(CueParse &st, Span rest) {
         warnf(*st.r, "%s", kWarnFlagsBeforeTrack);
         return;
     }
-    set_track_text(*st.r, *track, CueField::Flags, keep_span(rest));
+    set_track_text(*st.r, *track, CueField::Flags, sheet_text(st, rest));
 }
 
 // FILE: the type word follows the last space (unless that space opens the
@@ -435,7 +445,7 @@ int32_t handle_file(CueParse &st, const char *rest, size_t n) {
     size_t name_length = space == nullptr || space == rest ? n : static_cast<size_t>(space - rest);
     const char **slot = st.r->files.push(kFirstSmallCapacity, kMaxCount);
     if (slot == nullptr) return VOKRA_ERR_NOMEM;
-    *slot = keep_span(unquoted(Span{rest, name_length}));
+    *slot = sheet_text(st, unquoted(Span{rest, name_length}));
     st.file_serial = static_cast<int32_t>(st.r->files.size);
     return VOKRA_OK;
 }
@@ -477,7 +487,7 @@ int32_t handle_track(CueParse &st, const char *rest, size_t rest_length) {
     }
     Span type{p, rest_length - static_cast<size_t>(p - rest)};
     t.known_type = known_type(type);
-    if (t.known_type == 0) set_track_text(r, t, CueField::Datatype, keep_span(type));
+    if (t.known_type == 0) set_track_text(r, t, CueField::Datatype, sheet_text(st, type));
     return VOKRA_OK;
 }
 
@@ -563,7 +573,7 @@ void handle_rem(CueParse &st, Span rest) {
     // The count of the sheet's lines, and each track's, fits int32.
     CueRem *slot = r.rems.push(kFirstSmallCapacity, kMaxCount);
     if (slot == nullptr) return;
-    *slot = CueRem{keep_span(Span{key, static_cast<size_t>(stop - key)}), strip_quotes(value, value_length)};
+    *slot = CueRem{sheet_text(st, Span{key, static_cast<size_t>(stop - key)}), strip_quotes(st, value, value_length)};
     if (current_track(st) == nullptr) ++r.cue.rem_count;
 }
 
@@ -608,14 +618,8 @@ void reserve_for_sheet(ParseResult &r, size_t length) {
 
 namespace {
 
-// A kept text of the sheet moves to the record's pool (see TextMover).
-void move_kept(TextMover &m, const char *&text) {
-    if (m.owns(text)) text = m.kept_text(text);
-}
-
-// The CUE reader: each line classified and handled. A sheet is kept whole,
-// so when the text goes, its texts move: each once, those of the last track
-// again while that track may still change them.
+// The CUE reader: each line classified and handled. Of a stream it copies
+// every text (see CueParse::copy_texts).
 class CueReader final : public LineReader {
 public:
     CueReader(ParseResult &r, const ParseOptions &options) noexcept : options_(options) {
@@ -625,9 +629,11 @@ public:
 
     void set_bounds(const char *, const char *end) noexcept override { st_.limit = end; }
 
-    int32_t line(Line raw, int32_t number) noexcept override {
-        st_.r->current_line = number;
-        return handle_line(st_, read_command(raw, st_.limit));
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        return for_each_numbered_line(text, length, number, [&](Line raw, int32_t n) {
+            st_.r->current_line = n;
+            return handle_line(st_, read_command(raw, st_.limit));
+        });
     }
 
     int32_t finish() noexcept override {
@@ -638,54 +644,33 @@ public:
         return VOKRA_OK;
     }
 
-    void move_texts(TextMover &m) noexcept override {
-        ParseResult &r = *st_.r;
-        for (const char *CueSheet::*field : kSheetTexts) move_kept(m, r.cue.*field);
-        for (size_t i = files_moved_; i < r.files.size; ++i) move_kept(m, r.files[i]);
-        for (size_t i = rems_moved_; i < r.rems.size; ++i) {
-            move_kept(m, r.rems[i].key);
-            move_kept(m, r.rems[i].value);
-        }
-        for (size_t i = texts_moved_; i < r.track_texts.size; ++i) move_kept(m, r.track_texts[i].text);
-        if (m.kept_failed) return;  // the block stays; the next move tries again
-        files_moved_ = r.files.size;
-        rems_moved_ = r.rems.size;
-        texts_moved_ = r.tracks.size != 0 ? r.tracks[r.tracks.size - 1].text_first : r.track_texts.size;
-    }
+    // Its texts never lie in a stream's text (see CueParse::copy_texts).
+    void move_texts(TextMover &) noexcept override {}
+
+    void copy_texts() noexcept { st_.copy_texts = true; }
 
 private:
-    static constexpr const char *CueSheet::*kSheetTexts[] = {&CueSheet::title, &CueSheet::performer,
-                                                              &CueSheet::songwriter, &CueSheet::catalog,
-                                                              &CueSheet::cdtextfile};
     ParseOptions options_;
     CueParse st_{};
-    size_t files_moved_ = 0;
-    size_t rems_moved_ = 0;
-    size_t texts_moved_ = 0;
 };
 
 }  // namespace
 
 LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(CueReader));
-    return memory != nullptr ? new (memory) CueReader(r, options) : nullptr;
+    LineReader *reader = new_reader_of<CueReader>(r, options);
+    if (reader != nullptr) static_cast<CueReader *>(reader)->copy_texts();
+    return reader;
 }
 
 int32_t parse_cue_sheet(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     CueReader reader(r, options);
-    reader.set_bounds(text, text + length + 1);
     reserve_for_sheet(r, length);
     // The dispatched loop of lines.h, as for M3U. Measured on the 10 MB
     // sheet of the benchmark: callgrind counts 0.8% more instructions in
     // parse_cue_sheet than with the plain LineCursor loop (200.19M against
     // 198.64M, flattened handlers), but the AVX2 form ran 2% to 9% faster
     // in each of three interleaved rounds, so the sheet takes it too.
-    int32_t status = VOKRA_OK;
-    for_each_line(text, length, [&](Line raw, int32_t number) {
-        status = reader.line(raw, number);
-        return status == VOKRA_OK;
-    });
-    return status != VOKRA_OK ? status : reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail

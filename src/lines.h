@@ -150,6 +150,28 @@ inline void for_each_line(char *text, size_t length, OnLine &&on_line) noexcept 
     each_line(text, length, on_line);
 }
 
+// The number of line n of a run after `before` lines, saturating as the
+// line cursor's count does.
+inline int32_t line_after(int32_t before, int32_t n) noexcept {
+    int64_t sum = int64_t{before} + n;
+    return sum < INT32_MAX ? static_cast<int32_t>(sum) : INT32_MAX;
+}
+
+// The lines of a run to on_line(line, number), numbered on from *number,
+// which ends as the last one's, until on_line returns a status other than
+// 0 (VOKRA_OK); returns the last status.
+template <class OnLine>
+inline int32_t for_each_numbered_line(char *text, size_t length, int32_t *number, OnLine &&on_line) noexcept {
+    int32_t before = *number, last = 0, status = 0;
+    for_each_line(text, length, [&](Line raw, int32_t n) {
+        last = n;
+        status = on_line(raw, line_after(before, n));
+        return status == 0;
+    });
+    *number = line_after(before, last);
+    return status;
+}
+
 // The bytes of [b, e) without white space at either end.
 inline Span trim_span(const char *b, const char *e) noexcept {
     while (b < e && is_space(static_cast<unsigned char>(*b))) ++b;

@@ -5,9 +5,7 @@
 // which stays unchanged under them until the parse ends; the item's texts are
 // copied from there once, when its location line arrives.
 #include <cassert>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "lines.h"
 #include "options.h"
@@ -548,25 +546,8 @@ public:
         st_.text_end = end;
     }
 
-    int32_t line(Line raw, int32_t number) noexcept override {
-        r_.current_line = number;
-        Line line = trim(raw);
-        if (line.length == 0) return VOKRA_OK;
-        if (!st_.header_seen && str_istart(line.text, "#EXTM3U")) {
-            st_.header_seen = true;
-            read_header_attributes(r_, st_, line);
-            return VOKRA_OK;
-        }
-        if (!st_.header_seen && !headerless_) {
-            set_error(r_, "%s", kMsgMissingHeader);
-            return VOKRA_ERR_FORMAT;
-        }
-        // Read as a body, a text may still open with comment lines before
-        // its header; any other line ends the wait for it.
-        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st_.header_seen = true;
-        if (line.text[0] != '#') return handle_location(r_, st_, raw, line);
-        handle_tag(r_, st_, line);
-        return VOKRA_OK;
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        return for_each_numbered_line(text, length, number, [&](Line raw, int32_t n) { return line(raw, n); });
     }
 
     int32_t finish() noexcept override {
@@ -615,6 +596,28 @@ public:
     }
 
 private:
+    // One line as the line cursor cuts it, numbered.
+    int32_t line(Line raw, int32_t number) {
+        r_.current_line = number;
+        Line line = trim(raw);
+        if (line.length == 0) return VOKRA_OK;
+        if (!st_.header_seen && str_istart(line.text, "#EXTM3U")) {
+            st_.header_seen = true;
+            read_header_attributes(r_, st_, line);
+            return VOKRA_OK;
+        }
+        if (!st_.header_seen && !headerless_) {
+            set_error(r_, "%s", kMsgMissingHeader);
+            return VOKRA_ERR_FORMAT;
+        }
+        // Read as a body, a text may still open with comment lines before
+        // its header; any other line ends the wait for it.
+        if (line.text[0] != '#' || str_istart(line.text, "#EXT")) st_.header_seen = true;
+        if (line.text[0] != '#') return handle_location(r_, st_, raw, line);
+        handle_tag(r_, st_, line);
+        return VOKRA_OK;
+    }
+
     ParseResult &r_;
     ParseOptions options_;
     M3uState st_{};
@@ -626,19 +629,12 @@ private:
 }  // namespace
 
 LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(M3uReader));
-    return memory != nullptr ? new (memory) M3uReader(r, options) : nullptr;
+    return new_reader_of<M3uReader>(r, options);
 }
 
 int32_t parse_m3u(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
     M3uReader reader(r, options);
-    reader.set_bounds(text, text + length + 1);
-    int32_t status = VOKRA_OK;
-    for_each_line(text, length, [&](Line raw, int32_t number) {
-        status = reader.line(raw, number);
-        return status == VOKRA_OK;
-    });
-    return status != VOKRA_OK ? status : reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail

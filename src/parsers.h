@@ -5,21 +5,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "text.h"
+#include "vokra_engine.h"
 
 namespace vokra::detail {
 
 struct ParseResult;
 struct ParseOptions;
-struct Line;
 
 // Moves the texts a reader still refers to out of a block of text that is
 // given up (push_parse.cpp). `pending` copies serve the lines to come (a
 // pending #EXTINF, a heading): n bytes and the byte after them, which the
-// reader may still cut. `kept` copies are texts of the result (the #EXTM3U
-// attributes, a CUE sheet's texts): n bytes and a NUL, in the record's
-// pool. A pass that only measures returns its input and sums the room the
+// reader may still cut. `kept` copies are texts of the result that must
+// outlive the block (the #EXTM3U attributes): n bytes and a NUL, in the
+// record's pool. A pass that only measures returns its input and sums the room the
 // pending copies take; a kept copy that fails leaves the text where it is
 // and marks the block as still in use.
 struct TextMover {
@@ -34,8 +36,6 @@ struct TextMover {
     bool owns(const char *p) const noexcept { return p >= lo && p < hi; }
     char *pending(const char *p, size_t n) noexcept;
     const char *kept(const char *p, size_t n) noexcept;
-    // A NUL-terminated kept text.
-    const char *kept_text(const char *p) noexcept;
 };
 
 // One format's reading of a text a line at a time, for a text that arrives
@@ -47,9 +47,11 @@ public:
     // Where the text is readable around the lines to come: from `begin` to
     // `end`, one past a NUL.
     virtual void set_bounds(const char *begin, const char *end) noexcept = 0;
-    // One line as the line cursor cuts it (lines.h), numbered from 1.
+    // The lines of [text, text + length), which ends where a line ends or
+    // the text does, with a NUL at text[length]: cut by the line rules
+    // (lines.h) and numbered on from *number, which ends as the last one's.
     // VOKRA_OK to go on; any other status ends the parse with it.
-    virtual int32_t line(Line raw, int32_t number) noexcept = 0;
+    virtual int32_t read_run(char *text, size_t length, int32_t *number) noexcept = 0;
     // After the last line: the parse's status.
     virtual int32_t finish() noexcept = 0;
     virtual void move_texts(TextMover &mover) noexcept = 0;
@@ -63,6 +65,23 @@ LineReader *new_m3u_reader(ParseResult &r, const ParseOptions &options) noexcept
 LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &options) noexcept;
 LineReader *new_cue_reader(ParseResult &r, const ParseOptions &options) noexcept;
 void destroy_reader(LineReader *reader) noexcept;
+
+// A reader of type R in malloc memory, as the functions above give one.
+template <class R>
+LineReader *new_reader_of(ParseResult &r, const ParseOptions &options) noexcept {
+    void *memory = std::malloc(sizeof(R));
+    return memory != nullptr ? new (memory) R(r, options) : nullptr;
+}
+
+// A whole text (its NUL at text[length]) through a reader: one run, then
+// the finish.
+template <class R>
+int32_t read_whole_text(R &reader, char *text, size_t length) noexcept {
+    reader.set_bounds(text, text + length + 1);
+    int32_t number = 0;
+    int32_t status = reader.read_run(text, length, &number);
+    return status != VOKRA_OK ? status : reader.finish();
+}
 
 // The HLS marker test over the first 65536 bytes.
 bool looks_hls(const char *text, size_t length) noexcept;

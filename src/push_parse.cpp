@@ -85,18 +85,19 @@ struct PushStream {
     bool big_endian;
     size_t window_scan;  // where the search for a window's end goes on
     // The block being filled: its text is [0, fill), a NUL at fill. Lines
-    // from pos on are not read yet; the search for the end of the one at
-    // pos goes on at scan, and nul_at is where its content ended at a NUL.
+    // from pos on are not read yet, and none of them ends before scan.
     Block block;
     size_t fill;
     size_t pos;
     size_t scan;
-    size_t nul_at;
     bool skip_lf;  // the last line ended at a CR that was the last byte
     int32_t line_number;
     Array<Block> retired;  // given up, still holding items not yet released
     Array<Block> pinned;   // given up, holding a result text that could not move
-    Array<size_t> warn_at;  // where lines begin that did not decode, ascending
+    // Where lines begin that did not decode, ascending: those from
+    // warn_first on are still to come.
+    Array<size_t> warn_at;
+    size_t warn_first;
     LineReader *reader;
 };
 
@@ -125,7 +126,6 @@ const char *TextMover::kept(const char *p, size_t n) noexcept {
     return p;
 }
 
-const char *TextMover::kept_text(const char *p) noexcept { return kept(p, std::strlen(p)); }
 
 void destroy_reader(LineReader *reader) noexcept {
     if (reader == nullptr) return;
@@ -220,9 +220,8 @@ int32_t ensure_room(ParseResult &r, PushStream &s, size_t need) {
     }
     // Offsets into the tail move with it.
     auto moved = [&](size_t at) { return at - s.pos + start; };
-    s.scan = moved(s.scan);
-    if (s.nul_at != kNone) s.nul_at = moved(s.nul_at);
-    for (size_t &at : s.warn_at) at = moved(at);
+    s.scan = s.scan > s.pos ? moved(s.scan) : start;
+    for (size_t i = s.warn_first; i < s.warn_at.size; ++i) s.warn_at[i] = moved(s.warn_at[i]);
     s.window_scan = s.window_scan > s.pos ? moved(s.window_scan) : start;
     s.block = Block{base, size};
     s.fill = start + tail;
@@ -367,84 +366,60 @@ int32_t start_reader(ParseResult &r, PushStream &s, size_t length) {
     return VOKRA_OK;
 }
 
-// Hands one line to the reader, with the warning of a line that did not
-// decode.
-int32_t read_line(ParseResult &r, PushStream &s, Line line) {
-    if (s.line_number < INT32_MAX) ++s.line_number;
-    size_t at = static_cast<size_t>(line.text - s.block.base);
-    size_t drop = 0;
-    while (drop < s.warn_at.size && s.warn_at[drop] <= at) {
-        if (s.warn_at[drop] == at) {
-            r.current_line = s.line_number;
-            warnf(r, kWarnNotEncoding, s.route == Route::kUtf8 ? "UTF-8" : s.codec_name);
-        }
-        ++drop;
+// Reads the lines of [pos, stop), which ends where a line ends (or is the
+// rest of the text at the end), as one run: the byte at stop reads as a NUL
+// for the while, so that the run is a text of its own to the reader.
+int32_t read_run(PushStream &s, size_t stop) {
+    char *b = s.block.base;
+    if (s.skip_lf && s.pos < stop) {
+        if (b[s.pos] == '\n') ++s.pos;
+        s.skip_lf = false;
     }
-    if (drop != 0) {
-        std::memmove(s.warn_at.data, s.warn_at.data + drop, (s.warn_at.size - drop) * sizeof(size_t));
-        s.warn_at.size -= drop;
-    }
-    return s.reader->line(line, s.line_number);
+    if (s.pos >= stop) return VOKRA_OK;
+    // A CR that ends the run ends its line together with an LF after it.
+    bool cr_last = b[stop - 1] == '\r';
+    char after = b[stop];
+    b[stop] = '\0';
+    s.reader->set_bounds(b, b + stop + 1);
+    int32_t status = s.reader->read_run(b + s.pos, stop - s.pos, &s.line_number);
+    b[stop] = after;
+    s.pos = stop;
+    s.skip_lf = cr_last;
+    return status;
 }
 
-// Reads the whole lines of the text, by the rules of the line cursor
-// (lines.h), which the cuts here follow byte for byte.
+// Reads the lines up to `end` (where a line ends, or the text's end), a
+// line that did not decode warning as it comes: runs stop there.
+int32_t read_runs(ParseResult &r, PushStream &s, size_t end) {
+    while (s.pos < end) {
+        for (; s.warn_first < s.warn_at.size && s.warn_at[s.warn_first] <= s.pos; ++s.warn_first) {
+            if (s.warn_at[s.warn_first] != s.pos) continue;
+            r.current_line = line_after(s.line_number, 1);
+            warnf(r, kWarnNotEncoding, s.route == Route::kUtf8 ? "UTF-8" : s.codec_name);
+        }
+        if (s.warn_first == s.warn_at.size) s.warn_first = s.warn_at.size = 0;
+        size_t next = s.warn_first < s.warn_at.size ? s.warn_at[s.warn_first] : kNone;
+        size_t stop = next < end ? next : end;
+        if (int32_t status = read_run(s, stop); status != VOKRA_OK) return status;
+    }
+    return VOKRA_OK;
+}
+
+// Reads the whole lines of the text: those up to its last line end, which
+// is sought back from the end, not before `scan` (none is before it).
 int32_t read_lines(ParseResult &r, PushStream &s) {
     if (s.phase == Phase::kFormatWindow) {
         size_t window = format_window(s);
         if (window == 0) return VOKRA_OK;
         if (int32_t status = start_reader(r, s, window); status != VOKRA_OK) return status;
     }
-    char *b = s.block.base;
-    s.reader->set_bounds(b, b + s.fill + 1);
-    for (;;) {
-        if (s.skip_lf) {
-            if (s.pos >= s.fill) break;
-            if (b[s.pos] == '\n') ++s.pos;
-            s.skip_lf = false;
-            s.scan = s.pos;
-        }
-        if (s.pos >= s.fill) break;
-        if (s.nul_at == kNone) {
-            char *c = find_first_of3(b + s.scan, b + s.fill, '\n', '\r', '\0');
-            if (c >= b + s.fill) {
-                s.scan = s.fill;
-                break;
-            }
-            s.scan = static_cast<size_t>(c - b);
-            if (*c == '\0') s.nul_at = s.scan++;
-        }
-        size_t end = s.scan;
-        if (s.nul_at != kNone) {  // after a NUL the line goes on to its terminator
-            char *t = find_first_of3(b + s.scan, b + s.fill, '\n', '\r', '\r');
-            if (t >= b + s.fill) {
-                s.scan = s.fill;
-                break;
-            }
-            end = static_cast<size_t>(t - b);
-        }
-        Line line{b + s.pos, (s.nul_at != kNone ? s.nul_at : end) - s.pos};
-        size_t next = end + 1;
-        if (b[end] == '\r') {
-            if (next < s.fill) next += b[next] == '\n' ? 1 : 0;
-            else s.skip_lf = true;
-        }
-        b[end] = '\0';
-        s.pos = s.scan = next;
-        s.nul_at = kNone;
-        if (int32_t status = read_line(r, s, line); status != VOKRA_OK) return status;
-    }
-    return VOKRA_OK;
-}
-
-// The last line, which no terminator ends.
-int32_t read_last_line(ParseResult &r, PushStream &s) {
-    if (s.skip_lf && s.pos < s.fill && s.block.base[s.pos] == '\n') ++s.pos;
-    if (s.pos >= s.fill) return VOKRA_OK;
-    size_t end = s.nul_at != kNone ? s.nul_at : s.fill;
-    Line line{s.block.base + s.pos, end - s.pos};
-    s.pos = s.fill;
-    return read_line(r, s, line);
+    const char *b = s.block.base;
+    size_t from = s.scan > s.pos ? s.scan : s.pos;
+    size_t end = s.fill;
+    while (end > from && !is_line_end(static_cast<unsigned char>(b[end - 1]))) --end;
+    s.scan = s.fill;
+    if (end == from) return VOKRA_OK;
+    return read_runs(r, s, end);
 }
 
 // --- the encoding window ------------------------------------------------------
@@ -594,7 +569,7 @@ int32_t finish_reading(ParseResult &r, PushStream &s) {
     if (s.phase == Phase::kFormatWindow)
         if (int32_t status = start_reader(r, s, s.fill); status != VOKRA_OK) return status;
     if (int32_t status = read_lines(r, s); status != VOKRA_OK) return status;
-    if (int32_t status = read_last_line(r, s); status != VOKRA_OK) return status;
+    if (int32_t status = read_runs(r, s, s.fill); status != VOKRA_OK) return status;
     r.open_track = false;
     return s.reader->finish();
 }
@@ -633,6 +608,7 @@ int32_t stream_begin(ParseResult &r, const ParseOptions &options, int32_t format
     reset_result(r);  // which ends a stream under way
     r.defects_only = options.defect_warnings;
     if (format < VOKRA_FORMAT_AUTO || format > VOKRA_FORMAT_CUE) {
+        r.detected_format = format;  // as a parse refusing the code reports it
         set_error(r, "%s", kMsgUnknownFormat);
         return r.status = VOKRA_ERR_FORMAT;
     }
@@ -648,7 +624,6 @@ int32_t stream_begin(ParseResult &r, const ParseOptions &options, int32_t format
     s->encoding = name;
     s->phase = Phase::kEncodingWindow;
     s->unit = 1;
-    s->nul_at = kNone;
     r.stream = s;
     return r.status = VOKRA_OK;
 }

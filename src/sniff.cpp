@@ -64,14 +64,23 @@ bool looks_url_list(const char *text, size_t length) {
 // The lenient rules
 // ---------------------------------------------------------------------------
 
+// The first LF or CR of [p, end), as the line rules end a line; null for
+// none.
+const char *line_end(const char *p, const char *end) {
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r') return p;
+    return nullptr;
+}
+
 // The lines of the window [text, text + n) of a text of `length` bytes,
-// trimmed of blanks; a line the window cuts is not judged, the last line of
-// a text the window holds whole is. `f` returns false to stop the walk.
+// trimmed of blanks (a CR LF pair gives an empty line, which is blank); a
+// line the window cuts is not judged, the last line of a text the window
+// holds whole is. `f` returns false to stop the walk.
 template <class F>
 void for_each_whole_line(const char *text, size_t n, size_t length, F f) {
     const char *p = text, *end = text + n;
     while (p < end) {
-        const char *eol = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        const char *eol = line_end(p, end);
         if (eol == nullptr && n < length) return;
         if (eol == nullptr) eol = end;
         const char *b = p, *e = eol;

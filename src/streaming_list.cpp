@@ -15,9 +15,7 @@
 // CR LF or LF, which scheme) is decided without branches.
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "lines.h"
 #include "options.h"
@@ -448,9 +446,16 @@ public:
         return handle_line(r_, st_, line);
     }
 
-    // A line the cursor cut: its NUL is where the scan stops.
-    int32_t line(Line raw, int32_t number) noexcept override {
-        return take(cut_line(raw.text, raw.text + raw.length), number);
+    // Here one scan cuts the line and finds its separator (see cut_line).
+    int32_t read_run(char *text, size_t length, int32_t *number) noexcept override {
+        char *last = text + length;
+        for (char *p = text; p < last;) {
+            StreamingLine line = cut_line(p, last);
+            p = line.next;
+            if (*number < INT32_MAX) ++*number;
+            if (int32_t status = take(line, *number); status != VOKRA_OK) return status;
+        }
+        return VOKRA_OK;
     }
 
     int32_t finish() noexcept override {
@@ -473,22 +478,12 @@ private:
 }  // namespace
 
 LineReader *new_streaming_list_reader(ParseResult &r, const ParseOptions &options) noexcept {
-    void *memory = std::malloc(sizeof(StreamingListReader));
-    return memory != nullptr ? new (memory) StreamingListReader(r, options) : nullptr;
+    return new_reader_of<StreamingListReader>(r, options);
 }
 
 int32_t parse_streaming_list(ParseResult &r, const ParseOptions &options, char *text, size_t length) noexcept {
-    char *last = text + length;
     StreamingListReader reader(r, options);
-    reader.set_bounds(text, last + 1);
-    int32_t number = 0;
-    for (char *p = text; p < last;) {
-        StreamingLine line = cut_line(p, last);
-        p = line.next;
-        if (number < INT32_MAX) ++number;
-        if (int32_t status = reader.take(line, number); status != VOKRA_OK) return status;
-    }
-    return reader.finish();
+    return read_whole_text(reader, text, length);
 }
 
 }  // namespace vokra::detail

@@ -119,7 +119,8 @@ TEST_F(FileEntry, UnreadableFile) {
 }
 
 // A pipe opens and yields its first byte, but cannot be sought to its end:
-// VOKRA_ERR_IO with "seek", and the previous result stays.
+// VOKRA_ERR_IO with "seek", and the previous result stays (an object reads
+// it to its end).
 TEST(FileSeek, FileThatCannotBeSought) {
     std::error_code ec;
     if (!std::filesystem::is_directory("/proc/self/fd", ec)) GTEST_SKIP() << "no /proc/self/fd";
@@ -129,14 +130,22 @@ TEST(FileSeek, FileThatCannotBeSought) {
     std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
 
     ASSERT_EQ(parse("#EXTM3U\n/a\n"), VOKRA_OK);
+#ifdef VOKRA_TEST_OBJECT_FACE
+    // An object reads the pipe to its end instead.
+    close(fds[1]);
+    EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_OK);
+    ASSERT_EQ(vokra_item_count(), 1);
+    EXPECT_EQ(str_or_null(vokra_item_location(0)), "/b");
+#else
     EXPECT_EQ(vokra_parse_file(path.c_str()), VOKRA_ERR_IO);
     EXPECT_STREQ(vokra_last_error(), "seek");
     EXPECT_EQ(vokra_last_errno(), ESPIPE);
     ASSERT_EQ(vokra_item_count(), 1);
     EXPECT_EQ(str_or_null(vokra_item_location(0)), "/a");
     EXPECT_EQ(vokra_detected_format(), VOKRA_FORMAT_M3U);
-    close(fds[0]);
     close(fds[1]);
+#endif
+    close(fds[0]);
     vokra_clear();
 }
 

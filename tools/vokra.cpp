@@ -5,7 +5,9 @@
 // Each input prints the same way whatever the number of inputs: the
 // library's result JSON on one line (indented with --pretty, the extended
 // JSON naming its file with --ext, a plain listing with --list), so a batch
-// split over several runs prints the same lines. With no FILE it reads
+// split over several runs prints the same lines; --items prints each item
+// as a line as soon as it is read. Every input is read as a stream, a
+// chunk at a time, so a pipe reads as a file does. With no FILE it reads
 // standard input, or parses its built-in example when standard input is a
 // terminal. `vokra --help` lists the options and the exit statuses;
 // tools/vokra.1 describes them.
@@ -27,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yyjson.h>
@@ -78,6 +81,7 @@ struct Options {
     bool version = false;
     Output output = Output::kJson;
     bool ext = false;
+    bool items = false;
     int32_t format = VOKRA_FORMAT_AUTO;
     const char *encoding = nullptr;
     unsigned jobs = 1;
@@ -173,6 +177,8 @@ constexpr Flag kFlags[] = {
      [](Options &o, const char *) { return set_output(o, Output::kLint); }},
     {"--ext", nullptr, "print the extended JSON (status, last error, ...) with a \"file\" member",
      [](Options &o, const char *) { o.ext = true; return std::string(); }},
+    {"--items", nullptr, "print each item as a JSON line as soon as it is read, then the result without them",
+     [](Options &o, const char *) { o.items = true; return std::string(); }},
     {"--jobs", "N", "parse up to N FILEs at once (1 to 256; output stays in order)", set_jobs},
     {"--max-input", "SIZE", "refuse an input larger than SIZE bytes (K, M, G: KiB, MiB, GiB; default 1G)",
      set_max_input},
@@ -209,7 +215,8 @@ void usage(std::FILE *out) {
         "Each input prints the library's result JSON on one line, in argument order,\n"
         "or what an output option below asks for: the same for one FILE as for many,\n"
         "so a batch split over several runs prints the same lines.\n"
-        "A FILE that cannot be read prints nothing on standard output.\n\n"
+        "A FILE that cannot be read prints nothing on standard output.\n"
+        "Every input is read as a stream, 64 KiB at a time: a pipe reads as a file does.\n\n"
         "Options:\n",
         out);
     for (const Flag &f : kFlags) {
@@ -272,6 +279,9 @@ std::string parse_args(int argc, char **argv, Options *opt) {
     if (stdin_count > 1) return "standard input (-) can be read only once";
     if (opt->ext && (opt->output == Output::kList || opt->output == Output::kLint))
         return std::string("--ext and ") + kOutputFlags[static_cast<int>(opt->output)] + " exclude each other";
+    if (opt->items && opt->output != Output::kJson)
+        return std::string("--items and ") + kOutputFlags[static_cast<int>(opt->output)] + " exclude each other";
+    if (opt->items && opt->jobs > 1) return "--items and --jobs exclude each other";
     return "";
 }
 
@@ -334,74 +344,150 @@ bool unread(int32_t status) { return status == VOKRA_ERR_IO || status == kExitTo
 
 std::string too_large(size_t cap) { return "larger than --max-input (" + std::to_string(cap) + " bytes)"; }
 
-// Reads the stream whole, but never more than one byte beyond `cap`:
-// VOKRA_ERR_IO with errno set when reading fails, kExitTooLarge when the
-// stream holds more than `cap` bytes.
-int32_t read_stream(std::FILE *in, size_t cap, std::string *out) {
-    char chunk[65536];
+// The size of a read: what the library's file entry reads at once.
+constexpr size_t kChunk = 65536;
+
+// An input opened for reading: its descriptor, and where it began when it
+// can be read again from there (a regular file, also as standard input).
+struct Source {
+    int fd = -1;
+    bool owned = false;
+    off_t start = -1;  // -1: cannot be read again
+    Source() = default;
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+    ~Source() {
+        if (owned) close(fd);
+    }
+};
+
+// Opens a FILE ("-": standard input): VOKRA_OK, else VOKRA_ERR_IO or
+// kExitTooLarge (a regular file already larger than the cap) with the
+// reason in *read_error.
+int32_t open_input(const Options &opt, const char *arg, Source *s, std::string *read_error) {
+    if (std::strcmp(arg, "-") == 0) {
+        s->fd = STDIN_FILENO;
+    } else {
+        s->fd = open(arg, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (s->fd < 0) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
+        }
+        s->owned = true;
+    }
+    struct stat info;
+    int err = fstat(s->fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (err != 0) {
+        *read_error = std::strerror(err);
+        return VOKRA_ERR_IO;
+    }
+    if (S_ISREG(info.st_mode)) {
+        s->start = lseek(s->fd, 0, SEEK_CUR);
+        if (s->start >= 0 && info.st_size > s->start &&
+            static_cast<uintmax_t>(info.st_size - s->start) > static_cast<uintmax_t>(opt.max_input)) {
+            *read_error = too_large(opt.max_input);
+            return kExitTooLarge;
+        }
+    }
+    return VOKRA_OK;
+}
+
+// One read(2) of up to `want` bytes, again when a signal cut it short.
+ssize_t read_some(int fd, char *buffer, size_t want) {
+    ssize_t n;
+    do n = read(fd, buffer, want);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+// Reads the input to its end through a stream of the parser, a chunk at a
+// time, never reading more than one byte beyond the cap, and calls
+// `ready()` after each chunk it fed (and after the finish), where the
+// chunk's items are the result's. `ready()` returns false to stop reading.
+// Returns the stream's status, or VOKRA_ERR_IO (with errno's text) or
+// kExitTooLarge with the reason in *read_error.
+template <class Ready>
+int32_t stream_input(vokra_parser *p, const Options &opt, int fd, std::string *read_error, Ready &&ready) {
+    int32_t status = vokra_parser_stream_begin(p, opt.format, opt.encoding);
+    char chunk[kChunk];
+    for (size_t fed = 0; status == VOKRA_OK;) {
+        size_t room = opt.max_input - fed, want = std::min(sizeof chunk, room + 1);
+        ssize_t n = read_some(fd, chunk, want);
+        if (n < 0) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
+        }
+        if (n == 0) break;
+        // Past the cap, its bytes are still fed: the items they complete
+        // are the same however the reads cut the input.
+        size_t take = std::min(static_cast<size_t>(n), room);
+        fed += take;
+        status = vokra_parser_stream_feed(p, chunk, take);
+        if (!ready()) return status;
+        if (take < static_cast<size_t>(n)) {
+            *read_error = too_large(opt.max_input);
+            return kExitTooLarge;
+        }
+    }
+    status = vokra_parser_stream_finish(p);
+    ready();
+    return status;
+}
+
+// Reads what is left of the input whole, but never more than one byte
+// beyond `cap`: VOKRA_ERR_IO with the reason when reading fails,
+// kExitTooLarge when it holds more than `cap` bytes.
+int32_t read_whole(int fd, size_t cap, std::string *out, std::string *read_error) {
+    char chunk[kChunk];
     for (;;) {
         size_t room = cap - out->size(), want = std::min(sizeof chunk, room + 1);
-        size_t n = std::fread(chunk, 1, want, in);
-        if (n > room) return kExitTooLarge;
-        out->append(chunk, n);
-        if (n < want) return std::ferror(in) ? VOKRA_ERR_IO : VOKRA_OK;
+        ssize_t n = read_some(fd, chunk, want);
+        if (n < 0) {
+            *read_error = std::strerror(errno);
+            return VOKRA_ERR_IO;
+        }
+        if (static_cast<size_t>(n) > room) {
+            *read_error = too_large(cap);
+            return kExitTooLarge;
+        }
+        if (n == 0) return VOKRA_OK;
+        out->append(chunk, static_cast<size_t>(n));
     }
 }
 
-// Why the library's file entry could not read a file: the C library's text
-// of its error ("io: " left out), after the step that failed when the text
-// does not say it.
-std::string read_failure(const vokra_parser *p) {
-    std::string_view text = vokra_parser_last_error(p);
-    if (text.starts_with("io: ")) return std::string(text.substr(4));
-    int err = vokra_parser_last_errno(p);
-    return err != 0 ? std::string(text) + ": " + std::strerror(err) : std::string(text);
+// Whether a finished stream may differ from a whole-text parse of the same
+// bytes: past its first window, a line contradicted the encoding chosen on
+// the window (its warning kept, or among the warnings not kept).
+constexpr std::string_view kNotEncoding = "encoding: line is not ";
+
+bool may_differ(const vokra_parser *p) {
+    if (vokra_parser_stream_bytes(p) < static_cast<int64_t>(kChunk)) return false;
+    if (vokra_parser_warnings_dropped(p) > 0) return true;
+    for (int32_t i = 0, n = vokra_parser_warning_count(p); i < n; ++i)
+        if (const char *w = vokra_parser_warning(p, i); w != nullptr && std::string_view(w).starts_with(kNotEncoding))
+            return true;
+    return false;
 }
 
-// Reads a stream (standard input, or a pipe or device named as a FILE)
-// up to the cap and parses it.
-int32_t parse_stream(vokra_parser *p, const Options &opt, std::FILE *in, std::string *read_error) {
-    std::string bytes;
-    errno = 0;
-    int32_t status = read_stream(in, opt.max_input, &bytes);
-    if (status != VOKRA_OK) {
-        *read_error = status == kExitTooLarge ? too_large(opt.max_input) : std::strerror(errno != 0 ? errno : EIO);
-        return status;
-    }
-    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
-}
-
-// Parses one input on the parser. A file goes to the library's file entry,
-// which reads no more than the size it measures, once the tool has refused
-// a file larger than the cap; a pipe, socket or device has no size to
-// measure, so the tool reads it up to the cap, as it reads standard input.
-// An input not read gives a status for which unread() holds, with its
-// reason in *read_error.
+// Parses one input on the parser, as a stream read a chunk at a time, so
+// that a pipe, a FIFO or a device reads as a file does and the input is
+// never held whole. A regular file whose stream may read otherwise than
+// the whole text (may_differ) is read again from its start and parsed
+// whole, so that a file always gives the result of a whole-text parse. An
+// input not read gives a status for which unread() holds, with its reason
+// in *read_error.
 int32_t parse_input(vokra_parser *p, const Options &opt, const char *arg, std::string *read_error) {
     if (arg == nullptr)
         return vokra_parser_parse_enc(p, reinterpret_cast<const char *>(kVokraExample), sizeof kVokraExample,
                                       opt.format, opt.encoding);
-    if (std::strcmp(arg, "-") == 0) return parse_stream(p, opt, stdin, read_error);
-    struct stat info;
-    bool measured = stat(arg, &info) == 0;
-    if (measured && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        std::FILE *in = std::fopen(arg, "rb");
-        if (in == nullptr) {
-            *read_error = std::strerror(errno);
-            return VOKRA_ERR_IO;
-        }
-        int32_t status = parse_stream(p, opt, in, read_error);
-        std::fclose(in);
-        return status;
-    }
-    if (measured && S_ISREG(info.st_mode) &&
-        static_cast<uintmax_t>(info.st_size) > static_cast<uintmax_t>(opt.max_input)) {
-        *read_error = too_large(opt.max_input);
-        return kExitTooLarge;
-    }
-    int32_t status = vokra_parser_parse_file_as(p, arg, opt.format, opt.encoding);
-    if (status == VOKRA_ERR_IO) *read_error = read_failure(p);
-    return status;
+    Source in;
+    if (int32_t status = open_input(opt, arg, &in, read_error); status != VOKRA_OK) return status;
+    int32_t status = stream_input(p, opt, in.fd, read_error, [] { return true; });
+    if (unread(status) || in.start < 0 || !may_differ(p)) return status;
+    std::string bytes;
+    if (lseek(in.fd, in.start, SEEK_SET) != in.start) return status;  // the stream's result stands
+    if (int32_t again = read_whole(in.fd, opt.max_input, &bytes, read_error); again != VOKRA_OK) return again;
+    return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), opt.format, opt.encoding);
 }
 
 // {"file": NAME} as yyjson's writer writes it with `flags`; false when it
@@ -616,6 +702,120 @@ bool emit(const Report &r, const char *arg, Tally *t) {
     return true;
 }
 
+// --- --items -------------------------------------------------------------------
+
+struct FreeDoc {
+    void operator()(yyjson_doc *d) const { yyjson_doc_free(d); }
+    void operator()(yyjson_mut_doc *d) const { yyjson_mut_doc_free(d); }
+};
+
+// The library's JSON of the parser (extended with --ext) read back; throws
+// when there is no memory for it.
+std::unique_ptr<yyjson_doc, FreeDoc> read_result(vokra_parser *p, bool ext) {
+    const char *json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
+    std::unique_ptr<yyjson_doc, FreeDoc> doc(yyjson_read(json, std::strlen(json), 0));
+    if (doc == nullptr) throw std::bad_alloc();
+    return doc;
+}
+
+// Prints the items the parser holds, one compact line each, and flushes:
+// the elements of the "items" member of the library's JSON, written again
+// by the same writer with the same flags, so each line has the bytes of
+// its element in the document. A document the library could not write
+// ("{}": a text that is not strict UTF-8) prints "{}" for each item it
+// held. False when standard output cannot be written.
+bool print_items(vokra_parser *p, bool ext, Tally *t) {
+    int32_t held = vokra_parser_item_count(p);
+    errno = 0;
+    if (held > 0) {
+        std::unique_ptr<yyjson_doc, FreeDoc> doc = read_result(p, ext);
+        yyjson_val *items = yyjson_obj_get(yyjson_doc_get_root(doc.get()), "items");
+        for (int32_t i = 0; !yyjson_is_arr(items) && i < held; ++i)
+            if (std::fputs("{}\n", stdout) == EOF) return write_failed(t);
+        size_t index, count;  // none without the array
+        yyjson_val *item;
+        yyjson_arr_foreach(items, index, count, item) {
+            size_t length = 0;
+            Written line;
+            line.text.reset(yyjson_val_write(item, 0, &length));
+            if (line.text == nullptr) throw std::bad_alloc();
+            if (std::fwrite(line.text.get(), 1, length, stdout) != length || std::fputc('\n', stdout) == EOF)
+                return write_failed(t);
+        }
+    }
+    if (std::fflush(stdout) != 0) return write_failed(t);
+    return true;
+}
+
+// The result of a finished stream without its items, which are printed
+// already: the library's JSON with its "items" member left out and
+// "item_count" the number of items of the whole input.
+void write_summary(vokra_parser *p, bool ext, Written *out) {
+    std::unique_ptr<yyjson_doc, FreeDoc> doc = read_result(p, ext);
+    std::unique_ptr<yyjson_mut_doc, FreeDoc> m(yyjson_doc_mut_copy(doc.get(), nullptr));
+    if (m == nullptr) throw std::bad_alloc();
+    yyjson_mut_val *root = yyjson_mut_doc_get_root(m.get());
+    yyjson_mut_obj_remove_key(root, "items");
+    if (yyjson_mut_val *count = yyjson_mut_obj_get(root, "item_count"))
+        yyjson_mut_set_uint(count, static_cast<uint64_t>(vokra_parser_stream_items(p)));
+    out->text.reset(yyjson_mut_write(m.get(), 0, &out->length));
+    if (out->text == nullptr) throw std::bad_alloc();
+}
+
+// --items: one input read as a stream, each chunk's items printed as soon
+// as it is fed and then released, so that memory holds one chunk's items
+// whatever the length of the input; then the summary line, printed and
+// followed by the messages as the JSON output prints its document. False
+// when standard output cannot be written, which ends the run.
+bool run_items(vokra_parser *p, const Options &opt, const char *arg, Tally *t) {
+    Report r;
+    Written summary;
+    bool writing = true;
+    try {
+        auto ready = [&] {
+            writing = writing && print_items(p, opt.ext, t);
+            if (writing) vokra_parser_stream_release(p);
+            return writing;
+        };
+        const char *name = display_name(arg);
+        std::string read_error;
+        if (arg == nullptr) {
+            r.status = vokra_parser_stream_begin(p, opt.format, opt.encoding);
+            if (r.status == VOKRA_OK)
+                r.status = vokra_parser_stream_feed(p, reinterpret_cast<const char *>(kVokraExample),
+                                                    sizeof kVokraExample);
+            if (ready()) r.status = vokra_parser_stream_finish(p);
+            ready();
+        } else {
+            Source in;
+            r.status = open_input(opt, arg, &in, &read_error);
+            if (r.status == VOKRA_OK) r.status = stream_input(p, opt, in.fd, &read_error, ready);
+        }
+        if (!writing) return false;
+        if (r.status == VOKRA_ERR_NOMEM) {
+            r.out_of_memory = true;
+        } else if (unread(r.status)) {
+            appendf(&r.err, "vokra: %s: %s\n", name, read_error.c_str());
+        } else {
+            write_summary(p, opt.ext, &summary);
+            if (!render_json(summary.text.get(), opt.ext ? arg : nullptr, false, &r)) throw std::bad_alloc();
+            if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
+                appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
+        }
+    } catch (const std::bad_alloc &) {
+        r.out_of_memory = true;
+    } catch (const std::length_error &) {
+        r.out_of_memory = true;
+    }
+    if (r.out_of_memory) {
+        r.status = VOKRA_ERR_NOMEM;
+        r.out.clear();
+        r.json = {};
+        r.err.clear();
+    }
+    return emit(r, arg, t);
+}
+
 // Parses the inputs on the parsers, one thread per parser when there are
 // several, and prints the reports in argument order. A report borrows its
 // parser's JSON text, so a thread waits until its report is printed before
@@ -716,7 +916,12 @@ int run(int argc, char **argv) {
         std::vector<vokra_parser *> parsers;
         int status = 0;
         bool made = make_parsers(opt, count, &parsers, &status);
-        if (made) run_all(opt, inputs, parsers, &t);
+        if (made && opt.items) {
+            for (const char *arg : inputs)
+                if (!run_items(parsers[0], opt, arg, &t)) break;
+        } else if (made) {
+            run_all(opt, inputs, parsers, &t);
+        }
         for (vokra_parser *p : parsers) vokra_parser_free(p);
         if (!made) return status;
     }

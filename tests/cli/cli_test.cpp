@@ -3,11 +3,14 @@
 // a closed pipe), and what comes back on standard output, standard error and
 // as the exit status. JSON output is read back and compared member by member.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +44,17 @@ struct Outcome {
 
 std::string slurp(const std::string &path) { return vokra_test::read_file(path); }
 
+// Writes the whole text; false when the reader went away.
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 class TempDir {
 public:
     TempDir() {
@@ -63,17 +78,10 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
     std::string in_path = in.kind == In::kFixture ? in.value : dir.file("stdin");
     if (in.kind == In::kText) std::ofstream(in_path, std::ios::binary) << in.value;
     int terminal = -1, in_pipe[2] = {-1, -1};
-    // The pipe holds its whole text before the tool starts: a small text
-    // fits in its buffer.
-    if (in.kind == In::kPipe) {
-        if (pipe(in_pipe) != 0) return {};
-        bool written = write(in_pipe[1], in.value.data(), in.value.size()) == static_cast<ssize_t>(in.value.size());
-        close(in_pipe[1]);
-        if (!written) {
-            close(in_pipe[0]);
-            return {};
-        }
-    }
+    // A thread writes the pipe's text while the tool reads it, so that a
+    // text of any length fits; a tool that stops reading early ends it.
+    signal(SIGPIPE, SIG_IGN);
+    if (in.kind == In::kPipe && pipe(in_pipe) != 0) return {};
     if (in.kind == In::kTerminal) {
         terminal = posix_openpt(O_RDWR | O_NOCTTY);
         if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return {};
@@ -93,6 +101,7 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
 
     pid_t pid = fork();
     if (pid == 0) {
+        if (in_pipe[1] >= 0) close(in_pipe[1]);
         int fd_in = in_pipe[0] >= 0 ? in_pipe[0] : open(in_path.c_str(), O_RDONLY | O_NOCTTY);
         int fd_out = pipe_fds[1] >= 0 ? pipe_fds[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int fd_err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -106,8 +115,15 @@ Outcome run_tool(const std::vector<std::string> &args, const Input &in = {}, Out
     }
     if (pipe_fds[1] >= 0) close(pipe_fds[1]);
     if (in_pipe[0] >= 0) close(in_pipe[0]);
+    std::thread writer;
+    if (in_pipe[1] >= 0)
+        writer = std::thread([fd = in_pipe[1], &text = in.value] {
+            write_all(fd, text);
+            close(fd);
+        });
     Outcome o;
     int wstatus = 0;
+    if (writer.joinable()) writer.join();
     if (pid > 0 && waitpid(pid, &wstatus, 0) == pid)
         o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     if (terminal >= 0) close(terminal);
@@ -314,6 +330,19 @@ const std::vector<Case> kCases = {
      "vokra: --pretty and --list exclude each other" + kUsageTail, 2},
     {"ext_with_lint", {"--lint", "--ext"}, {}, Out::kCapture, Expect::kExact, "",
      "vokra: --ext and --lint exclude each other" + kUsageTail, 2},
+    {"items_with_pretty", {"--pretty", "--items"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --items and --pretty exclude each other" + kUsageTail, 2},
+    {"items_with_jobs", {"--items", "--jobs=2", "album.cue"}, {}, Out::kCapture, Expect::kExact, "",
+     "vokra: --items and --jobs exclude each other" + kUsageTail, 2},
+    {"items_of_example", {"--items"}, kTerminal, Out::kCapture, Expect::kJsonLines,
+     R"({"title":"Example News"})" "\n{}\n{}\n" R"({"format":"m3u","item_count":3})", "", 0},
+    {"items_refused", {"--items", "--ext", "media.m3u8"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"file":"media.m3u8","status":3,"item_count":0})", "vokra: media.m3u8: " + kHlsError + "\n", 3},
+    {"items_missing_file", {"--items", "no-such.m3u", "album.cue"}, {}, Out::kCapture, Expect::kJsonLines,
+     R"({"title":"First"})" "\n" R"({"title":"Second"})" "\n" R"({"format":"cue","item_count":2})",
+     "vokra: no-such.m3u: No such file or directory\n", 5},
+    {"items_closed_pipe_ignored_sigpipe_is_quiet", {"--items", "album.cue"}, {}, Out::kClosedPipeIgnored,
+     Expect::kExact, "", "", 7},
     {"jobs_zero", {"--jobs=0", "album.cue"}, {}, Out::kCapture, Expect::kExact, "",
      "vokra: --jobs takes a number from 1 to 256, not '0'" + kUsageTail, 2},
     {"double_dash_ends_options", {"--", "--pretty"}, {}, Out::kCapture, Expect::kExact, "",
@@ -496,6 +525,44 @@ TEST_P(CliMaxInput, RefusesOneByteBeyond) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CliMaxInput, ::testing::ValuesIn(kMaxInputCases),
                          [](const ::testing::TestParamInfo<MaxInputCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// --max-input on a pipe past the first window: the bytes up to the cap are
+// fed, so --items prints the items they complete, and nothing more.
+struct MaxPipeCase {
+    const char *name;
+    bool items;
+};
+
+const MaxPipeCase kMaxPipeCases[] = {{"json", false}, {"items", true}};
+
+void PrintTo(const MaxPipeCase &c, std::ostream *os) { *os << c.name; }
+
+class CliMaxInputPipe : public ::testing::TestWithParam<MaxPipeCase> {};
+
+TEST_P(CliMaxInputPipe, StopsAtTheCap) {
+    const MaxPipeCase &c = GetParam();
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += "#EXTINF:1,t" + std::to_string(i) + "\nhttp://h/" + std::to_string(i) + "\n";
+    text = "#EXTM3U\n" + text;
+    constexpr size_t kCap = 200 * 1024;
+    std::vector<std::string> args = {"--max-input=200K"};
+    if (c.items) args.push_back("--items");
+    Outcome o = run_tool(args, {In::kPipe, text});
+    EXPECT_EQ(o.status, 9);
+    EXPECT_EQ(o.err, "vokra: <stdin>: larger than --max-input (204800 bytes)\n");
+    size_t complete = 0;  // items whose location line ends within the cap
+    for (size_t at = text.find("\nhttp"); at != std::string::npos; at = text.find("\nhttp", at + 1))
+        if (text.find('\n', at + 1) < kCap) ++complete;
+    std::vector<std::string> lines = lines_of(o.out);
+    ASSERT_EQ(lines.size(), c.items ? complete : 0u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(json_mismatch(R"({"title":"t)" + std::to_string(i) + R"("})", lines[i]), "") << lines[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliMaxInputPipe, ::testing::ValuesIn(kMaxPipeCases),
+                         [](const ::testing::TestParamInfo<MaxPipeCase> &param) {
                              return std::string(param.param.name);
                          });
 
@@ -699,5 +766,244 @@ TEST(CliCorpus, JobsEqualsOneByOne) {
     EXPECT_EQ(batch.err, want_err);
     EXPECT_EQ(batch.status, want_status);
 }
+
+// --- inputs read as streams ------------------------------------------------------
+
+// Generated inputs, several past the 64 KiB a stream decides on: an M3U and
+// a streaming list of `n` entries, and an M3U whose line past the first
+// window is not UTF-8 (a whole-text parse reads it all another way).
+std::string m3u_of(int n) {
+    std::string text = "#EXTM3U\n";
+    for (int i = 0; i < n; ++i)
+        text += "#EXTINF:-1 tvg-id=\"c" + std::to_string(i) + "\",Channel " + std::to_string(i) + "\nhttp://h/" +
+                std::to_string(i) + ".ts\n";
+    return text;
+}
+
+std::string streaming_list_of(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "Radio " + std::to_string(i) + ",http://h/" + std::to_string(i) + "\n";
+    return text;
+}
+
+std::string late_latin1() { return m3u_of(2500) + "#EXTINF:1,Caf\xE9\nhttp://h/cafe\n"; }
+
+// The library's items of a whole-text parse of the file, each element
+// written alone (extended with `ext`), and its item count.
+std::vector<std::string> library_items(const std::string &path, bool ext) {
+    vokra_parser *p = vokra_parser_new();
+    vokra_parser_parse_file(p, path.c_str());
+    std::string json = ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
+    vokra_parser_free(p);
+    Doc doc(json);
+    std::vector<std::string> items;
+    size_t index, count;
+    yyjson_val *item;
+    yyjson_arr_foreach(yyjson_obj_get(doc.root(), "items"), index, count, item) {
+        char *text = yyjson_val_write(item, 0, nullptr);
+        items.push_back(text != nullptr ? text : "unwritable");
+        std::free(text);
+    }
+    return items;
+}
+
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    return text;
+}
+
+struct StreamCase {
+    const char *name;
+    std::string text;
+    std::vector<std::string> flags;
+    bool same_on_pipe;  // else the pipe's stream reads the late line as the warning says
+};
+
+const std::vector<StreamCase> kStreamCases = {
+    {"small_m3u", m3u_of(3), {}, true},
+    {"large_m3u", m3u_of(3000), {}, true},
+    {"large_m3u_list", m3u_of(3000), {"--list"}, true},
+    {"large_streaming_list", streaming_list_of(5000), {}, true},
+    {"large_m3u_items", m3u_of(3000), {"--items"}, true},
+    {"late_latin1", late_latin1(), {}, false},
+    {"late_latin1_lint", late_latin1(), {"--lint"}, false},
+};
+
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
+
+class CliStream : public ::testing::TestWithParam<StreamCase> {};
+
+// A file prints what a whole-text parse gives, and so does standard input
+// from that file; a pipe and a FIFO named as a FILE print the same (the
+// name aside), but for a late line that they cannot read again.
+TEST_P(CliStream, PipeAndFifoPrintAsTheFile) {
+    const StreamCase &c = GetParam();
+    TempDir dir;
+    std::string path = dir.file("list.m3u"), fifo = dir.file("fifo.m3u");
+    std::ofstream(path, std::ios::binary) << c.text;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto with = [&](std::vector<std::string> args, const Input &in) {
+        args.insert(args.begin(), c.flags.begin(), c.flags.end());
+        return run_tool(args, in);
+    };
+    Outcome file = with({path}, {});
+    Outcome stdin_file = with({}, {In::kFixture, path});
+    Outcome piped = with({}, {In::kPipe, c.text});
+    std::thread writer([&] {
+        int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            write_all(fd, c.text);
+            close(fd);
+        }
+    });
+    Outcome fifo_run = with({fifo}, {});
+    writer.join();
+    if (c.flags.empty()) {
+        EXPECT_EQ(file.out, reference_output(path, nullptr, false, false));
+    }
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(replaced(stdin_file.out, "<stdin>", path), file.out);
+    EXPECT_EQ(replaced(fifo_run.out, fifo, "<stdin>"), piped.out);
+    EXPECT_EQ(fifo_run.status, piped.status);
+    if (c.same_on_pipe) {
+        EXPECT_EQ(piped.out, stdin_file.out);
+        EXPECT_EQ(piped.status, stdin_file.status);
+    } else {
+        EXPECT_EQ(file.out.find("line is not"), std::string::npos) << "the file was parsed whole";
+        EXPECT_NE(piped.out.find("encoding: line is not UTF-8"), std::string::npos) << piped.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliStream, ::testing::ValuesIn(kStreamCases),
+                         [](const ::testing::TestParamInfo<StreamCase> &param) { return std::string(param.param.name); });
+
+// --items: each item of the whole-text parse once, in order, as the element
+// of the library's document, then one line: the result without its items,
+// counting them all.
+struct ItemsCase {
+    const char *name;
+    std::string text;  // empty: the fixture
+    const char *fixture;
+    bool ext;
+    std::string want_last;
+};
+
+const std::vector<ItemsCase> kItemsCases = {
+    {"m3u", m3u_of(3000), nullptr, false, R"({"format":"m3u","item_count":3000})"},
+    {"m3u_ext", m3u_of(3000), nullptr, true, R"({"status":0,"format":"m3u","item_count":3000})"},
+    {"streaming_list", streaming_list_of(5000), nullptr, false, R"({"format":"streaming-list","item_count":5000})"},
+    {"cue", "", "album.cue", false, R"({"format":"cue","item_count":2,"cue":{"title":"Album","tracks":[{},{}]}})"},
+    {"cue_ext", "", "album.cue", true, R"({"format":"cue","cue":{"tracks":[{"number":1},{"number":2}]}})"},
+};
+
+void PrintTo(const ItemsCase &c, std::ostream *os) { *os << c.name; }
+
+class CliItems : public ::testing::TestWithParam<ItemsCase> {};
+
+TEST_P(CliItems, EachItemOnceInOrderThenTheResult) {
+    const ItemsCase &c = GetParam();
+    TempDir dir;
+    std::string path = c.fixture != nullptr ? std::string(VOKRA_CLI_DATA) + "/" + c.fixture : dir.file("list");
+    if (c.fixture == nullptr) std::ofstream(path, std::ios::binary) << c.text;
+    std::vector<std::string> want = library_items(path, c.ext);
+    ASSERT_FALSE(want.empty());
+    std::vector<std::string> args = {"--items"};
+    if (c.ext) args.push_back("--ext");
+    for (const Input &in : {Input{In::kFixture, path}, Input{In::kPipe, slurp(path)}}) {
+        Outcome o = run_tool(args, in);
+        EXPECT_EQ(o.status, 0) << o.err;
+        std::vector<std::string> got = lines_of(o.out);
+        ASSERT_EQ(got.size(), want.size() + 1);
+        for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i], want[i]) << "item " << i;
+        EXPECT_EQ(json_mismatch(c.want_last, got.back()), "");
+        EXPECT_EQ(got.back().find("\"items\""), std::string::npos) << got.back();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliItems, ::testing::ValuesIn(kItemsCases),
+                         [](const ::testing::TestParamInfo<ItemsCase> &param) { return std::string(param.param.name); });
+
+// --items on a pipe whose writer sends a first part and waits for the
+// tool's first line before it sends the rest: the line comes while the
+// input is still open. The reader then reads on, or stops as `head` does,
+// when the tool ends quietly, by SIGPIPE or (SIGPIPE ignored) with 7.
+struct LiveCase {
+    const char *name;
+    bool reader_stops;
+    bool ignore_sigpipe;
+    int want_status;
+};
+
+const LiveCase kLiveCases[] = {
+    {"reads_to_the_end", false, false, 0},
+    {"reader_stops", true, false, 128 + SIGPIPE},
+    {"reader_stops_sigpipe_ignored", true, true, 7},
+};
+
+void PrintTo(const LiveCase &c, std::ostream *os) { *os << c.name; }
+
+class CliItemsLive : public ::testing::TestWithParam<LiveCase> {};
+
+// One line from the descriptor, or "" when none came in a minute (a guard
+// against a hang only).
+std::string first_line(int fd, std::string *rest) {
+    std::string got;
+    char buffer[4096];
+    while (got.find('\n') == std::string::npos) {
+        pollfd waiting = {fd, POLLIN, 0};
+        if (poll(&waiting, 1, 60000) != 1) return "";
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) return "";
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    *rest = got.substr(got.find('\n') + 1);
+    return got.substr(0, got.find('\n'));
+}
+
+TEST_P(CliItemsLive, FirstItemBeforeTheInputEnds) {
+    const LiveCase &c = GetParam();
+    std::string text = m3u_of(6000);
+    size_t cut = text.find("#EXTINF", 70000);  // past the first window, at a line's start
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    signal(SIGPIPE, SIG_IGN);
+    std::string tool = VOKRA_TOOL;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+        signal(SIGPIPE, c.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        execl(tool.c_str(), tool.c_str(), "--items", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    ASSERT_GT(pid, 0);
+    std::thread first_part([&] { write_all(in[1], std::string_view(text).substr(0, cut)); });
+    std::string rest;
+    std::string line = first_line(out[0], &rest);
+    first_part.join();
+    EXPECT_EQ(json_mismatch(R"({"title":"Channel 0","location":"http://h/0.ts"})", line), "") << line;
+    if (c.reader_stops) close(out[0]);
+    std::thread second_part([&] {
+        write_all(in[1], std::string_view(text).substr(cut));
+        close(in[1]);
+    });
+    if (!c.reader_stops) {
+        char buffer[65536];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<size_t>(n));
+        close(out[0]);
+        EXPECT_EQ(lines_of(rest).size(), 6000u);  // the other items and the result
+    }
+    second_part.join();
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+    EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus), c.want_status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliItemsLive, ::testing::ValuesIn(kLiveCases),
+                         [](const ::testing::TestParamInfo<LiveCase> &param) { return std::string(param.param.name); });
 
 }  // namespace

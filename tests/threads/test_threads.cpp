@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -29,7 +30,7 @@ namespace {
 
 using namespace vokra_test;
 
-enum class Entry { Parse, ParseEnc, File, FileEnc, Detect };
+enum class Entry { Parse, ParseEnc, File, FileEnc, Detect, Stream };
 
 struct Job {
     std::string name;
@@ -56,6 +57,14 @@ std::string outcome(const Face &face, const Job &job) {
             face.parse(kUnderDetect.data(), kUnderDetect.size(), VOKRA_FORMAT_AUTO);
             status = face.detect(text, job.bytes.size());
             break;
+        case Entry::Stream: {  // fed in chunks of 1000 bytes
+            vokra_parser *p = face.parser();
+            status = vokra_parser_stream_begin(p, job.format, job.encoding);
+            for (size_t at = 0; status == VOKRA_OK && at < job.bytes.size(); at += 1000)
+                status = vokra_parser_stream_feed(p, text + at, std::min<size_t>(1000, job.bytes.size() - at));
+            status = vokra_parser_stream_finish(p);
+            break;
+        }
     }
     return outcome_text(face, status);
 }
@@ -84,7 +93,13 @@ std::vector<Job> jobs() {
     const std::string gbk = read_file(data_path("gbk.m3u"));
     const std::string cp1252 = "#EXTM3U\n#EXTINF:5,Caf\xE9 \x80 \x93Live\x94\n/music/caf\xE9.mp3\n";
     const std::string latin1 = "#EXTM3U\n#EXTINF:7,Gr\xFC\xDF \x81\n/music/gr\xFC\xDF.mp3\n";
-    const auto P = Entry::Parse, E = Entry::ParseEnc;
+    const auto P = Entry::Parse, E = Entry::ParseEnc, S = Entry::Stream;
+    // Past the windows of a stream (64 KiB), so that it reads in pieces.
+    auto large = [](const std::string &text) {
+        std::string out;
+        while (out.size() < 200000) out += text;
+        return out;
+    };
     std::vector<Job> v = {
         {"m3u", P, m3u},
         {"m3u_as_m3u", P, m3u, VOKRA_FORMAT_M3U},
@@ -118,6 +133,12 @@ std::vector<Job> jobs() {
         {"detect_streaming", Entry::Detect, read_file(data_path("streaming.txt"))},
         {"detect_fallback", Entry::Detect, cp1252},
         {"detect_broken_utf16", Entry::Detect, "\xFE\xFF\xD8"},
+        {"stream_m3u", S, m3u},
+        {"stream_large_m3u", S, large(m3u)},
+        {"stream_large_utf16le", S, to_utf16(large(m3u), false)},
+        {"stream_large_cue", S, large(cue), VOKRA_FORMAT_CUE},
+        {"stream_large_gbk_auto", S, large(gbk), VOKRA_FORMAT_AUTO, "auto"},
+        {"stream_large_streaming", S, large(read_file(data_path("streaming.txt")))},
     };
     // Some small files of each corpus folder, when the corpus is there.
     for (const char *folder : {"m3u", "hls", "streaming", "cue"}) {

@@ -25,10 +25,10 @@ using vokra::java::copy_ascii;
 using vokra::java::Failure;
 using vokra::java::utf8_to_utf16;
 
-// org.vokra.Transfer: its four arrays and result().
+// org.vokra.Transfer: its four arrays, result() and items().
 struct TransferIds {
     jfieldID bytes, chars, ints, longs;
-    jmethodID result;
+    jmethodID result, items;
 } g_transfer;
 
 // How the int[] gives a text: its length in UTF-16 units in chars (0 and
@@ -204,6 +204,13 @@ int32_t file_error(int32_t status, int32_t error) {
     return kFileOther;
 }
 
+// The items the object holds: the count, then each (Result.Reader.items).
+void write_items(Writer &w, const vokra_parser *p) {
+    int32_t items = vokra_parser_item_count(p);
+    w.num(items);
+    for (int32_t i = 0; i < items; ++i) write_item(w, p, i);
+}
+
 void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, jint json) {
     w.num(status);
     w.num(format);
@@ -211,9 +218,7 @@ void write_result(Writer &w, vokra_parser *p, int32_t status, int32_t format, ji
     w.num(vokra_parser_m3u_is_imdb_date_playlist(p));
     w.num(file_error(status, vokra_parser_last_errno(p)));
     w.text(vokra_parser_last_error(p));
-    int32_t items = vokra_parser_item_count(p);
-    w.num(items);
-    for (int32_t i = 0; i < items; ++i) write_item(w, p, i);
+    write_items(w, p);
     write_pairs(w, vokra_parser_m3u_header_attr_count(p),
                 [=](int32_t a) { return vokra_parser_m3u_header_attr_key(p, a); },
                 [=](int32_t a) { return vokra_parser_m3u_header_attr_value(p, a); });
@@ -258,9 +263,9 @@ bool transfer(JNIEnv *env, jobject t, jfieldID field, const Buf<T> &buf, New mak
     return true;
 }
 
-// Hands the written result to Java through the Transfer; null with an
-// exception pending on failure.
-jobject finish(JNIEnv *env, const Writer &w, jobject t) {
+// Hands what was written to Java through the Transfer, whose `method`
+// (result or items) reads it; null with an exception pending on failure.
+jobject finish(JNIEnv *env, const Writer &w, jobject t, jmethodID method) {
     if (w.failed()) {
         throw_oom(env, w.failure());
         return nullptr;
@@ -274,7 +279,7 @@ jobject finish(JNIEnv *env, const Writer &w, jobject t) {
         !transfer<jlongArray>(env, t, g_transfer.longs, w.longs, &JNIEnv::NewLongArray,
                               &JNIEnv::SetLongArrayRegion))
         return nullptr;
-    return env->CallObjectMethod(t, g_transfer.result);
+    return env->CallObjectMethod(t, method);
 }
 
 jstring to_jstring(JNIEnv *env, const char *s) {
@@ -349,7 +354,7 @@ jobject result_of(JNIEnv *env, Native *n, int32_t status, int32_t format, jint j
     n->writer.reset();
     write_result(n->writer, n->parser, status, format, json);
     vokra_parser_clear(n->parser);
-    jobject result = finish(env, n->writer, t);
+    jobject result = finish(env, n->writer, t, g_transfer.result);
     n->writer.trim();
     return result;
 }
@@ -376,6 +381,62 @@ jobject JNICALL parser_parse_file(JNIEnv *env, jobject, jlong h, jbyteArray path
     int32_t status = vokra_parser_parse_file_as(n->parser, name.chars(), format, enc.chars());
     return result_of(env, n, status, format, json, t);
 }
+
+// --- streams (Parser.parse(InputStream), ItemReader) ---------------------------
+
+jint JNICALL stream_begin(JNIEnv *env, jobject, jlong h, jint format, jbyteArray encoding) {
+    Bytes enc(env, encoding);
+    if (!enc.ok()) return VOKRA_ERR_NOMEM;  // the exception pending is what counts
+    return vokra_parser_stream_begin(handle(h)->parser, format, enc.chars());
+}
+
+// One chunk of a Java byte[], fed where it lies: the JVM hands out the array
+// itself where it can (no copy of the chunk, let alone of the input). The
+// library makes no JNI call meanwhile, and the Java side feeds at most
+// 64 KiB at a time, so the collector waits for one chunk's parse at most.
+// The Java side checks the lengths an InputStream answers; the bounds are
+// checked here again, since a wrong one would read past the array.
+jint JNICALL stream_feed(JNIEnv *env, jobject, jlong h, jbyteArray chunk, jint offset, jint length) {
+    vokra_parser *p = handle(h)->parser;
+    if (offset < 0 || length < 0 || length > env->GetArrayLength(chunk) - offset) {
+        throw_named(env, "java/lang/ArrayIndexOutOfBoundsException", "vokra: chunk out of its array");
+        return VOKRA_ERR_ARG;
+    }
+    if (length == 0) return vokra_parser_stream_feed(p, nullptr, 0);
+    void *data = env->GetPrimitiveArrayCritical(chunk, nullptr);
+    if (data == nullptr) return VOKRA_ERR_NOMEM;  // with an OutOfMemoryError pending
+    int32_t status = vokra_parser_stream_feed(p, static_cast<const char *>(data) + offset,
+                                              static_cast<size_t>(length));
+    env->ReleasePrimitiveArrayCritical(chunk, data, JNI_ABORT);
+    return status;
+}
+
+jint JNICALL stream_finish(JNIEnv *, jobject, jlong h) { return vokra_parser_stream_finish(handle(h)->parser); }
+
+// The ready items as a List<Item>, released from the object once written, so
+// that it holds only the items still to come.
+jobject JNICALL stream_take(JNIEnv *env, jobject, jlong h, jobject t) {
+    Native *n = handle(h);
+    n->writer.reset();
+    write_items(n->writer, n->parser);
+    vokra_parser_stream_release(n->parser);
+    jobject items = finish(env, n->writer, t, g_transfer.items);
+    n->writer.trim();
+    return items;
+}
+
+// The object's result after the finish (the items still held, if any), as
+// a parse's; the stream ends with it.
+jobject JNICALL stream_result(JNIEnv *env, jobject, jlong h, jint status, jint format, jint json, jobject t) {
+    return result_of(env, handle(h), status, format, json, t);
+}
+
+// Ends a stream under way, releasing everything it held.
+void JNICALL stream_end(JNIEnv *, jobject, jlong h) { vokra_parser_clear(handle(h)->parser); }
+
+jlong JNICALL stream_bytes(JNIEnv *, jobject, jlong h) { return vokra_parser_stream_bytes(handle(h)->parser); }
+
+jlong JNICALL stream_items(JNIEnv *, jobject, jlong h) { return vokra_parser_stream_items(handle(h)->parser); }
 
 // What the object holds between calls, for the binding's tests: the counts
 // and last error of the library's record, and the bytes of the write buffers.
@@ -423,6 +484,14 @@ const JNINativeMethod kParserMethods[] = {
     VOKRA_NATIVE("nHeldBuffers", "(J)J", parser_held_buffers),
     VOKRA_NATIVE("nDetect", "(J[B)I", parser_detect),
     VOKRA_NATIVE("nSetOption", "(J[B[B)Ljava/lang/String;", parser_set_option),
+    VOKRA_NATIVE("nStreamBegin", "(JI[B)I", stream_begin),
+    VOKRA_NATIVE("nStreamFeed", "(J[BII)I", stream_feed),
+    VOKRA_NATIVE("nStreamFinish", "(J)I", stream_finish),
+    VOKRA_NATIVE("nStreamTake", "(JLorg/vokra/Transfer;)Ljava/util/List;", stream_take),
+    VOKRA_NATIVE("nStreamResult", "(JIIILorg/vokra/Transfer;)Lorg/vokra/Result;", stream_result),
+    VOKRA_NATIVE("nStreamEnd", "(J)V", stream_end),
+    VOKRA_NATIVE("nStreamBytes", "(J)J", stream_bytes),
+    VOKRA_NATIVE("nStreamItems", "(J)J", stream_items),
 };
 
 const JNINativeMethod kVokraMethods[] = {
@@ -447,10 +516,11 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *) {
     if (t == nullptr) return JNI_ERR;
     g_transfer = {env->GetFieldID(t, "bytes", "[B"), env->GetFieldID(t, "chars", "[C"),
                   env->GetFieldID(t, "ints", "[I"), env->GetFieldID(t, "longs", "[J"),
-                  env->GetMethodID(t, "result", "()Lorg/vokra/Result;")};
+                  env->GetMethodID(t, "result", "()Lorg/vokra/Result;"),
+                  env->GetMethodID(t, "items", "()Ljava/util/List;")};
     env->DeleteLocalRef(t);
     if (g_transfer.bytes == nullptr || g_transfer.chars == nullptr || g_transfer.ints == nullptr ||
-        g_transfer.longs == nullptr || g_transfer.result == nullptr)
+        g_transfer.longs == nullptr || g_transfer.result == nullptr || g_transfer.items == nullptr)
         return JNI_ERR;
     if (!register_methods(env, "org/vokra/Parser", kParserMethods,
                           sizeof kParserMethods / sizeof kParserMethods[0]) ||

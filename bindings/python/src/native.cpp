@@ -7,6 +7,8 @@
 // threads parse in parallel. The rules a host of the library must follow
 // (one writer per object, texts valid until the next clear) hold because no
 // object is shared between Results and every call into it holds the GIL.
+// A Stream owns its object alone; its feeds run without the GIL, and a
+// second caller while one runs is refused.
 #include <nanobind/nanobind.h>
 #include <nanobind/stl/pair.h>
 #include <nanobind/stl/string.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -217,6 +220,7 @@ struct Result {
     std::shared_ptr<Pool> pool;
     Pool::Lease lease;
     int32_t status;
+    int64_t base = 0;       // the place of item 0 among the input's items (a stream's released ones before it)
     mutable KeyCache keys;  // used with the GIL held, as every query is
 
     Result(std::shared_ptr<Pool> p, Pool::Lease l, int32_t s) : pool(std::move(p)), lease(l), status(s) {}
@@ -274,36 +278,63 @@ struct CueSheet {
 // Playlists have entries by the ten thousand, so an Item is made and read
 // without nanobind's machinery (its instance registry and call dispatch): a
 // small object of its own type whose fields are C getters.
+//
+// An Item either reads its fields from its Result's library object (a parse)
+// or holds them (a stream, whose object drops each item once it is handed
+// out, so that its memory stays bounded): `fields` is then a tuple of the
+// values in ItemSlot order, made once when the item was ready.
+
+enum ItemSlot : int {
+    kLocation,
+    kTitle,
+    kGroup,
+    kDurationMs,
+    kDurationExactMs,
+    kExtinfNumber,
+    kReleaseDate,
+    kAttributes,
+    kOptions,
+    kItemSlots
+};
 
 // An Item, and an iterator over the items (`index` the next one).
 struct ItemObject {
     PyObject_HEAD
-    PyObject *owner;  // the Result, kept alive
+    PyObject *owner;  // the Result, kept alive; null for an item with fields
     const Result *result;
-    int32_t index;
+    int32_t index;     // the item's place in its Result's library object
+    int64_t place;     // Item.index: its place among the input's items
+    PyObject *fields;  // null, or the values of a stream's item
 };
 
 PyTypeObject *g_item_type = nullptr;
 PyTypeObject *g_item_iter_type = nullptr;
 
-nb::object new_item_object(PyTypeObject *type, const nb::object &owner, const Result *result, int32_t index) {
+nb::object new_item_object(PyTypeObject *type, PyObject *owner, const Result *result, int32_t index, int64_t place,
+                           PyObject *fields) {
     ItemObject *it = PyObject_New(ItemObject, type);
     if (it == nullptr) throw nb::python_error();
-    it->owner = owner.inc_ref().ptr();
+    Py_XINCREF(owner);
+    Py_XINCREF(fields);
+    it->owner = owner;
     it->result = result;
     it->index = index;
+    it->place = place;
+    it->fields = fields;
     return nb::steal(reinterpret_cast<PyObject *>(it));
 }
 
 void item_object_dealloc(PyObject *self) {
     PyTypeObject *type = Py_TYPE(self);
     Py_XDECREF(reinterpret_cast<ItemObject *>(self)->owner);
+    Py_XDECREF(reinterpret_cast<ItemObject *>(self)->fields);
     type->tp_free(self);
     Py_DECREF(type);  // instances of a heap type hold their type
 }
 
 // Neither holds a reference the collector must follow (the Result holds none
-// back), so the types are not collected.
+// back, and fields hold texts and numbers only), so the types are not
+// collected.
 nb::object make_type(const char *name, PyType_Slot *slots, PyTypeObject **out) {
     PyType_Spec definition = {name, sizeof(ItemObject), 0, Py_TPFLAGS_DEFAULT, slots};
     PyObject *type = PyType_FromSpec(&definition);
@@ -334,68 +365,74 @@ using ItemText = const char *(*)(const vokra_parser *, int32_t);
 using ItemInt = int32_t (*)(const vokra_parser *, int32_t);
 using ItemWide = int64_t (*)(const vokra_parser *, int32_t);
 using SlotText = const char *(*)(const vokra_parser *, int32_t, int32_t);
+using FieldMaker = nb::object (*)(const Result &, int32_t);
 
 template <ItemText Query>
-PyObject *item_text(PyObject *self, void *) {
-    const ItemObject &it = item_of(self);
-    return slot_result([&] { return text(Query(it.result->p(), it.index)); });
+nb::object make_text(const Result &r, int32_t i) {
+    return text(Query(r.p(), i));
 }
 
 template <ItemInt Query>
-PyObject *item_int(PyObject *self, void *) {
-    const ItemObject &it = item_of(self);
-    return PyLong_FromLong(Query(it.result->p(), it.index));
+nb::object make_int(const Result &r, int32_t i) {
+    return nb::int_(Query(r.p(), i));
 }
 
 template <ItemWide Query>
-PyObject *item_optional(PyObject *self, void *) {
-    const ItemObject &it = item_of(self);
-    return slot_result([&] { return optional(Query(it.result->p(), it.index)); });
+nb::object make_optional(const Result &r, int32_t i) {
+    return optional(Query(r.p(), i));
 }
 
 template <ItemInt Count, SlotText Key, SlotText Value>
-nb::object item_pairs(const ItemObject &it) {
-    const vokra_parser *p = it.result->p();
-    return pairs(*it.result, Count(p, it.index), [&](int32_t a) { return Key(p, it.index, a); },
-                 [&](int32_t a) { return Value(p, it.index, a); });
+nb::object make_pairs(const Result &r, int32_t i) {
+    const vokra_parser *p = r.p();
+    return pairs(r, Count(p, i), [&](int32_t a) { return Key(p, i, a); }, [&](int32_t a) { return Value(p, i, a); });
 }
 
-constexpr auto item_attributes =
-    item_pairs<vokra_parser_item_attr_count, vokra_parser_item_attr_key, vokra_parser_item_attr_value>;
-constexpr auto item_options =
-    item_pairs<vokra_parser_item_option_count, vokra_parser_item_option_tag, vokra_parser_item_option_value>;
+// Each field from the library, in ItemSlot order.
+constexpr FieldMaker kItemMakers[kItemSlots] = {
+    make_text<vokra_parser_item_location>,
+    make_text<vokra_parser_item_title>,
+    make_text<vokra_parser_item_group>,
+    make_int<vokra_parser_item_duration_ms>,
+    make_optional<vokra_parser_item_duration_exact_ms>,
+    // -1 both for none and for a written -1, as the library answers.
+    make_int<vokra_parser_item_extinf_number>,
+    make_int<vokra_parser_item_release_date>,
+    make_pairs<vokra_parser_item_attr_count, vokra_parser_item_attr_key, vokra_parser_item_attr_value>,
+    make_pairs<vokra_parser_item_option_count, vokra_parser_item_option_tag, vokra_parser_item_option_value>,
+};
 
-template <nb::object (*Get)(const ItemObject &)>
+nb::object item_field(const ItemObject &it, ItemSlot slot) {
+    if (it.fields != nullptr) return nb::borrow(PyTuple_GET_ITEM(it.fields, slot));
+    return kItemMakers[slot](*it.result, it.index);
+}
+
+template <ItemSlot Slot>
 PyObject *item_getter(PyObject *self, void *) {
-    return slot_result([&] { return Get(item_of(self)); });
+    return slot_result([&] { return item_field(item_of(self), Slot); });
 }
 
-PyObject *item_index(PyObject *self, void *) { return PyLong_FromLong(item_of(self).index); }
+PyObject *item_index(PyObject *self, void *) { return PyLong_FromLongLong(item_of(self).place); }
 
 PyObject *item_attrs(PyObject *self, void *) {
-    return slot_result([&] { return py_types().attr_view(item_attributes(item_of(self))); });
+    return slot_result([&] { return py_types().attr_view(item_field(item_of(self), kAttributes)); });
 }
 
 PyGetSetDef kItemFields[] = {
-    {"index", item_index, nullptr, "int: the entry's place in the result, from 0", nullptr},
-    {"location", item_text<vokra_parser_item_location>, nullptr, "str | None: path or URL (None: absent)", nullptr},
-    {"title", item_text<vokra_parser_item_title>, nullptr, "str | None: title, \"\" when none (None: absent)",
-     nullptr},
-    {"duration_ms", item_int<vokra_parser_item_duration_ms>, nullptr, "int: #EXTINF seconds * 1000, -1 when none",
-     nullptr},
-    {"duration_exact_ms", item_optional<vokra_parser_item_duration_exact_ms>, nullptr,
+    {"index", item_index, nullptr, "int: the entry's place among the input's entries, from 0", nullptr},
+    {"location", item_getter<kLocation>, nullptr, "str | None: path or URL (None: absent)", nullptr},
+    {"title", item_getter<kTitle>, nullptr, "str | None: title, \"\" when none (None: absent)", nullptr},
+    {"duration_ms", item_getter<kDurationMs>, nullptr, "int: #EXTINF seconds * 1000, -1 when none", nullptr},
+    {"duration_exact_ms", item_getter<kDurationExactMs>, nullptr,
      "int | None: the #EXTINF number in ms, fraction included; None when none or negative", nullptr},
-    // -1 both for none and for a written -1, as the library answers.
-    {"extinf_number", item_int<vokra_parser_item_extinf_number>, nullptr, "int: the #EXTINF number, -1 when none",
+    {"extinf_number", item_getter<kExtinfNumber>, nullptr, "int: the #EXTINF number, -1 when none", nullptr},
+    {"release_date", item_getter<kReleaseDate>, nullptr, "int: IMDb date playlists: the date as YYYYMMDD, else 0",
      nullptr},
-    {"release_date", item_int<vokra_parser_item_release_date>, nullptr,
-     "int: IMDb date playlists: the date as YYYYMMDD, else 0", nullptr},
-    {"group", item_text<vokra_parser_item_group>, nullptr, "str | None: the streaming-list group, None when none",
-     nullptr},
-    {"attributes", item_getter<item_attributes>, nullptr,
+    {"group", item_getter<kGroup>, nullptr, "str | None: the streaming-list group, None when none", nullptr},
+    {"attributes", item_getter<kAttributes>, nullptr,
      "tuple[tuple[str, str], ...]: (key, value) pairs in input order, repeated keys kept", nullptr},
     {"attrs", item_attrs, nullptr, "AttrView: the attributes as a read-only mapping, keys ASCII case folded", nullptr},
-    {"options", item_getter<item_options>, nullptr,
+    {"options", item_getter<kOptions>, nullptr,
      "tuple[tuple[str, str], ...]: (tag, value) pairs of #EXTVLCOPT:, #KODIPROP:, #EXTHTTP:", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
@@ -423,6 +460,42 @@ Py_hash_t item_hash(PyObject *self) {
     return value;
 }
 
+// A held key's bytes, as the library holds them (surrogate escapes back to
+// their bytes).
+nb::object key_of(PyObject *key) {
+    PyObject *raw = PyUnicode_AsEncodedString(key, "utf-8", "surrogateescape");
+    if (raw == nullptr) throw nb::python_error();
+    return nb::steal(raw);
+}
+
+bool ascii_fold_equal(const std::string &a, const char *b, size_t n) {
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The library's lookup over held attributes: the first key equal with ASCII
+// letters folded; none for a key no library text can equal.
+nb::object held_attr(const ItemObject &it, const nb::str &key) {
+    std::string k;
+    if (!key_bytes(key, &k)) return nb::none();
+    PyObject *attributes = PyTuple_GET_ITEM(it.fields, kAttributes);
+    for (Py_ssize_t a = 0, n = PyTuple_GET_SIZE(attributes); a < n; ++a) {
+        PyObject *pair = PyTuple_GET_ITEM(attributes, a);
+        PyObject *held = PyTuple_GET_ITEM(pair, 0);
+        if (held == Py_None) continue;
+        nb::object raw = key_of(held);
+        if (ascii_fold_equal(k, PyBytes_AS_STRING(raw.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(raw.ptr()))))
+            return nb::borrow(PyTuple_GET_ITEM(pair, 1));
+    }
+    return nb::none();
+}
+
 // attr(key, default=None): the library's lookup of the first matching key.
 PyObject *item_attr(PyObject *self, PyObject *args, PyObject *kwargs) {
     static const char *kNames[] = {"key", "default", nullptr};
@@ -432,8 +505,9 @@ PyObject *item_attr(PyObject *self, PyObject *args, PyObject *kwargs) {
         return nullptr;
     const ItemObject &it = item_of(self);
     return slot_result([&] {
-        nb::object v = lookup(nb::borrow<nb::str>(key),
-                              [&](const char *k) { return vokra_parser_item_attr(it.result->p(), it.index, k); });
+        nb::str k = nb::borrow<nb::str>(key);
+        auto query = [&](const char *c) { return vokra_parser_item_attr(it.result->p(), it.index, c); };
+        nb::object v = it.fields != nullptr ? held_attr(it, k) : lookup(k, query);
         return v.is_none() ? nb::borrow(fallback) : v;
     });
 }
@@ -451,10 +525,10 @@ PyMethodDef kItemMethods[] = {
 PyObject *item_repr(PyObject *self) {
     return slot_result([&] {
         const ItemObject &it = item_of(self);
-        nb::object title = text(vokra_parser_item_title(it.result->p(), it.index));
-        nb::object location = text(vokra_parser_item_location(it.result->p(), it.index));
-        PyObject *repr = PyUnicode_FromFormat("Item(index=%d, title=%R, location=%R)", static_cast<int>(it.index),
-                                              title.ptr(), location.ptr());
+        nb::object title = item_field(it, kTitle);
+        nb::object location = item_field(it, kLocation);
+        PyObject *repr = PyUnicode_FromFormat("Item(index=%lld, title=%R, location=%R)",
+                                              static_cast<long long>(it.place), title.ptr(), location.ptr());
         if (repr == nullptr) throw nb::python_error();
         return nb::steal(repr);
     });
@@ -477,7 +551,18 @@ nb::object make_item_type() {
 }
 
 nb::object make_item(const nb::object &owner, const Result *result, int32_t index) {
-    return new_item_object(g_item_type, owner, result, index);
+    return new_item_object(g_item_type, owner.ptr(), result, index, result->base + index, nullptr);
+}
+
+// An item of a stream's object, its fields copied out of it: it stays when
+// the object drops the item.
+nb::object copy_item(const Result &r, int32_t index) {
+    nb::object fields = nb::steal(PyTuple_New(kItemSlots));
+    if (!fields.is_valid()) throw nb::python_error();
+    for (int slot = 0; slot < kItemSlots; ++slot)
+        PyTuple_SET_ITEM(fields.ptr(), slot, kItemMakers[slot](r, index).release().ptr());
+    PyObject_GC_UnTrack(fields.ptr());  // texts, numbers and untracked pairs: no cycle
+    return new_item_object(g_item_type, nullptr, nullptr, -1, r.base + index, fields.ptr());
 }
 
 // Iteration over the items makes one Item per step, so that a loop that
@@ -499,7 +584,7 @@ nb::object make_item_iter_type() {
 }
 
 nb::object make_item_iter(const nb::object &owner, const Result *result) {
-    return new_item_object(g_item_iter_type, owner, result, 0);
+    return new_item_object(g_item_iter_type, owner.ptr(), result, 0, 0, nullptr);
 }
 
 // A read-only sequence of the items or tracks of a Result, made on access.
@@ -628,19 +713,8 @@ private:
     std::string value_;
 };
 
-// Runs `parse` on a parser object of the pool without the GIL and wraps the
-// outcome; `input_size(status)` tells how much it read. The Result exists also
-// for a failed parse; NOMEM without an object.
-template <class Parse, class InputSize>
-nb::object run(const std::shared_ptr<Pool> &pool, Parse parse, InputSize input_size) {
-    Pool::Lease lease;
-    int32_t status;
-    {
-        nb::gil_scoped_release unlocked;
-        lease = pool->take();
-        status = lease.parser != nullptr ? parse(lease.parser) : VOKRA_ERR_NOMEM;
-        lease.input = input_size(status);
-    }
+// A Result owning `lease` (given back when it cannot be made).
+nb::object wrap(const std::shared_ptr<Pool> &pool, Pool::Lease lease, int32_t status) {
     std::unique_ptr<Result> result(new (std::nothrow) Result(pool, lease, status));
     if (result == nullptr) {
         pool->give(lease);
@@ -651,17 +725,153 @@ nb::object run(const std::shared_ptr<Pool> &pool, Parse parse, InputSize input_s
     return out;
 }
 
+// Runs `parse` on a parser object of the pool without the GIL and wraps the
+// outcome; `input_size(parser, status)` tells how much it read. The Result
+// exists also for a failed parse; NOMEM without an object.
+template <class Parse, class InputSize>
+nb::object run(const std::shared_ptr<Pool> &pool, Parse parse, InputSize input_size) {
+    Pool::Lease lease;
+    int32_t status;
+    {
+        nb::gil_scoped_release unlocked;
+        lease = pool->take();
+        status = lease.parser != nullptr ? parse(lease.parser) : VOKRA_ERR_NOMEM;
+        lease.input = lease.parser != nullptr ? input_size(lease.parser, status) : 0;
+    }
+    return wrap(pool, lease, status);
+}
+
 struct Parser {
     std::shared_ptr<Pool> pool = std::make_shared<Pool>();
 };
 
 // The size of a file just parsed, for Pool::give: nothing read when it could
-// not be opened; taken as large when it cannot be measured now.
+// not be opened; taken as large when it cannot be measured now, or is no
+// regular file (a pipe or a FIFO, read to its end, has no size).
 size_t file_size(const char *path, int32_t status) {
     if (status == VOKRA_ERR_IO) return 0;
     struct stat st {};
-    return stat(path, &st) == 0 && st.st_size >= 0 ? static_cast<size_t>(st.st_size) : SIZE_MAX;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 ? static_cast<size_t>(st.st_size)
+                                                                         : SIZE_MAX;
 }
+
+// --- Stream: push parsing on one object of a Parser's pool -------------------
+//
+// The stream fills a Result of its own, handed out when it finishes (or
+// fails). Each feed runs the library without the GIL, then copies the items
+// that became ready into Items that hold their fields and releases them
+// from the object, so that what the object holds stays bounded. The object
+// has one writer: a call while another thread's feed runs raises.
+class Stream {
+public:
+    Stream(const Parser &parser, int32_t format, const nb::object &encoding) : pool_(parser.pool) {
+        CText enc(encoding);
+        Pool::Lease lease;
+        int32_t status;
+        {
+            nb::gil_scoped_release unlocked;
+            lease = pool_->take();
+            status = lease.parser != nullptr ? vokra_parser_stream_begin(lease.parser, format, enc.get())
+                                             : VOKRA_ERR_NOMEM;
+        }
+        lease.input = SIZE_MAX;  // an object whose stream did not finish is emptied before it is kept
+        result_obj_ = wrap(pool_, lease, status);
+        result_ = nb::inst_ptr<Result>(result_obj_);
+    }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    // The items that became ready, None when the stream is over. A failed
+    // stream takes nothing and gives none; `status` tells.
+    nb::object feed(nb::handle data) {
+        Bytes bytes(data);
+        if (!open()) return nb::none();
+        nb::list out;
+        if (result_->status != VOKRA_OK) return out;
+        Busy busy(this);
+        vokra_parser *p = result_->lease.parser;
+        int32_t status;
+        {
+            nb::gil_scoped_release unlocked;
+            status = vokra_parser_stream_feed(p, bytes.data(), bytes.size());
+        }
+        if (status != VOKRA_OK) {
+            failed(status);
+            return out;
+        }
+        // Copied before they are released: on a Python error they stay
+        // ready for the next call.
+        result_->base = vokra_parser_stream_released(p);
+        for (int32_t i = 0, n = vokra_parser_item_count(p); i < n; ++i) out.append(copy_item(*result_, i));
+        vokra_parser_stream_release(p);
+        count();
+        return out;
+    }
+
+    // The finished Result (its items the last ones), or the failed one; None
+    // when the stream is over. The stream is over then.
+    nb::object finish() {
+        if (!open()) return nb::none();
+        Busy busy(this);
+        if (result_->status == VOKRA_OK) {
+            vokra_parser *p = result_->lease.parser;
+            int32_t status;
+            {
+                nb::gil_scoped_release unlocked;
+                status = vokra_parser_stream_finish(p);
+            }
+            count();
+            result_->status = status;
+            result_->base = vokra_parser_stream_released(p);
+            result_->lease.input = static_cast<size_t>(bytes_);
+        }
+        result_ = nullptr;
+        return std::move(result_obj_);
+    }
+
+    // Ends a stream under way: its object goes back to the pool, emptied.
+    void close() {
+        Busy busy(this);
+        result_ = nullptr;
+        result_obj_.reset();
+    }
+
+    bool open() const { return result_ != nullptr; }
+    int32_t status() const { return result_ != nullptr ? result_->status : VOKRA_OK; }
+    nb::object result() const { return result_obj_.is_valid() ? result_obj_ : nb::none(); }
+    int64_t bytes() const { return bytes_; }
+    int64_t items() const { return items_; }
+
+private:
+    struct Busy {
+        explicit Busy(Stream *s) : s_(s) {
+            if (s_->busy_) throw std::runtime_error("vokra: the stream is in use by another thread");
+            s_->busy_ = true;
+        }
+        ~Busy() { s_->busy_ = false; }
+        Stream *s_;
+    };
+
+    void count() {
+        bytes_ = vokra_parser_stream_bytes(result_->p());
+        items_ = vokra_parser_stream_items(result_->p());
+    }
+
+    // The failure stays: later calls give the same status, and the Result
+    // shows what the object held then.
+    void failed(int32_t status) {
+        count();
+        result_->status = status;
+        result_->base = vokra_parser_stream_released(result_->p());
+    }
+
+    std::shared_ptr<Pool> pool_;
+    nb::object result_obj_;     // the Result, until it is handed out
+    Result *result_ = nullptr;  // its C++ object, null once the stream is over
+    int64_t bytes_ = 0;
+    int64_t items_ = 0;
+    bool busy_ = false;
+};
 
 // The library's CUE keys of one level (vokra_cue_meta_name, ...) as a tuple.
 nb::tuple key_names(int32_t count, const char *(*name)(int32_t)) {
@@ -928,7 +1138,7 @@ NB_MODULE(_native, m) {
                  return run(
                      self.pool,
                      [&](vokra_parser *p) { return vokra_parser_parse_enc(p, bytes.data(), bytes.size(), format, enc.get()); },
-                     [&](int32_t) { return bytes.size(); });
+                     [&](const vokra_parser *, int32_t) { return bytes.size(); });
              },
              nb::arg("data"), nb::arg("format"), nb::arg("encoding").none(),
              nb::sig("def parse(self, data: bytes | bytearray | memoryview, format: int, encoding: str | None) -> Result"))
@@ -936,10 +1146,11 @@ NB_MODULE(_native, m) {
              [](Parser &self, const nb::bytes &path, int32_t format, const nb::object &encoding) {
                  std::string p(path.c_str(), path.size());
                  CText enc(encoding);
+                 // The object's entry reads a pipe or a FIFO to its end too.
                  return run(
                      self.pool,
                      [&](vokra_parser *parser) { return vokra_parser_parse_file_as(parser, p.c_str(), format, enc.get()); },
-                     [&](int32_t status) { return file_size(p.c_str(), status); });
+                     [&](const vokra_parser *, int32_t status) { return file_size(p.c_str(), status); });
              },
              nb::arg("path"), nb::arg("format"), nb::arg("encoding").none(),
              nb::sig("def parse_file(self, path: bytes, format: int, encoding: str | None) -> Result"))
@@ -965,4 +1176,20 @@ NB_MODULE(_native, m) {
         .def("spare_items", [](Parser &self) { return self.pool->spare_items(); },
              nb::sig("def spare_items(self) -> int"),
              "The number of items the object kept for the next parse holds, -1 without one.");
+
+    nb::class_<Stream>(m, "Stream", "The native side of a stream: one object of a Parser's pool, fed and finished.")
+        .def(nb::init<const Parser &, int32_t, const nb::object &>(), nb::arg("parser"), nb::arg("format"),
+             nb::arg("encoding").none(),
+             nb::sig("def __init__(self, parser: Parser, format: int, encoding: str | None) -> None"))
+        .def("feed", &Stream::feed, nb::arg("data"),
+             nb::sig("def feed(self, data: bytes | bytearray | memoryview) -> list[Item] | None"),
+             "The items that became ready; None when the stream is over.")
+        .def("finish", &Stream::finish, nb::sig("def finish(self) -> Result | None"),
+             "The final (or failed) Result; None when the stream is over.")
+        .def("close", &Stream::close, nb::sig("def close(self) -> None"), "Ends the stream, dropping what it held.")
+        .def_prop_ro("open", &Stream::open, nb::for_getter(nb::sig("def open(self) -> bool")))
+        .def_prop_ro("status", &Stream::status, nb::for_getter(nb::sig("def status(self) -> int")))
+        .def_prop_ro("result", &Stream::result, nb::for_getter(nb::sig("def result(self) -> Result | None")))
+        .def_prop_ro("bytes", &Stream::bytes, nb::for_getter(nb::sig("def bytes(self) -> int")))
+        .def_prop_ro("items", &Stream::items, nb::for_getter(nb::sig("def items(self) -> int")));
 }

@@ -1,5 +1,6 @@
 """Many parses keep no references and no memory."""
 import gc
+import io
 import subprocess
 import sys
 import tracemalloc
@@ -24,6 +25,15 @@ def run(parser, rounds, inputs):
     for _ in range(rounds):
         for data in inputs:
             touch_everything(parser.parse(data))
+            parser.begin()
+            for item in parser.feed(data[:50]) + parser.feed(data[50:]):
+                (item.attrs, item.options, item.attr("x"), repr(item))
+            touch_everything(parser.finish())
+            for item in parser.parse_stream(io.BytesIO(data), chunk_size=100):
+                (item.attributes, item.title)
+            items = parser.parse_stream(io.BytesIO(data * 800))  # given up past its first window
+            next(items)
+            items.close()
         try:
             parser.parse(b"nothing known")
         except vokra.FormatError as e:

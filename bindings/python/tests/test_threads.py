@@ -1,5 +1,6 @@
 """Parsers in threads give the serial results."""
 import concurrent.futures as cf
+import io
 
 import vokra
 from conftest import SAMPLE
@@ -32,3 +33,18 @@ def test_results_kept_while_the_parser_goes_on():
     with cf.ThreadPoolExecutor(max_workers=4) as pool:
         results = list(pool.map(lambda _: p.parse(data), range(32)))
     assert {r.json() for r in results} == {vokra.parse(data).json()}
+
+
+def test_streams_in_threads_on_one_parser():
+    from test_stream import INPUTS
+
+    p = vokra.Parser()
+    names = sorted(INPUTS) * 4
+    serial = {name: list(p.parse(INPUTS[name][0], **INPUTS[name][1]).items) for name in INPUTS}
+
+    def streamed(name):
+        data, kwargs = INPUTS[name]
+        return list(p.parse_stream(io.BytesIO(data), chunk_size=3000, **kwargs))
+
+    with cf.ThreadPoolExecutor(max_workers=4) as pool:
+        assert list(pool.map(streamed, names)) == [serial[name] for name in names]

@@ -91,6 +91,11 @@ def _made(cls: type[Error], args: tuple[Any, ...], status: int, message: str, re
     return error
 
 
+def no_stream() -> Error:
+    """The library's refusal of a feed or finish with no stream under way."""
+    return _made(Error, ("no stream",), Status.ARG, "no stream", None)
+
+
 def error_for(result: Any, filename: Any = None) -> Error:
     """The exception for a Result whose status is not OK; `filename` is the
     path of a file parse as the caller gave it."""

@@ -1,9 +1,11 @@
 package org.vokra;
 
 import java.io.IOException;
+import java.io.InputStream;
 import java.lang.ref.PhantomReference;
 import java.lang.ref.ReferenceQueue;
 import java.util.HashSet;
+import java.util.List;
 import java.util.Set;
 
 /**
@@ -17,8 +19,15 @@ import java.util.Set;
  * thread (such as a close while a parse runs) waits instead of corrupting
  * the object.
  *
+ * <p>Streams: while an {@link ItemReader} from {@link #items} is open, the
+ * parser is that reader's alone: every other call but {@link #close()}
+ * throws IllegalStateException, until the reader reaches the end of its
+ * input or is closed.
+ *
  * <p>Errors: a file that cannot be read throws an IOException (see
- * {@link #parseFile(String, Format, String)}); a null argument throws
+ * {@link #parseFile(String, Format, String)}), as does an InputStream that
+ * fails ({@link #parse(InputStream, Format, String)}; an {@link ItemReader}
+ * wraps it in a {@link StreamReadException}); a null argument throws
  * NullPointerException; a call after close throws IllegalStateException; a
  * text argument with a NUL character, an unknown JSON mode or a refused
  * option throws IllegalArgumentException; no memory for the native object
@@ -43,9 +52,14 @@ public final class Parser implements AutoCloseable {
     /** Results carry the extended JSON text (vokra_parser_result_json_ext). */
     public static final int JSON_EXT = 2;
 
+    /** The chunks a stream is read in, in bytes. */
+    static final int CHUNK = 64 * 1024;
+
     private final NativeHandle handle;
     private final Transfer transfer = new Transfer();
     private int json = JSON_NONE;
+    // The open item reader, which has the parser to itself; null when none.
+    private ItemReader reader;
 
     /** Creates a parser with the default options. */
     public Parser() {
@@ -93,7 +107,7 @@ public final class Parser implements AutoCloseable {
     private synchronized Result parseCode(byte[] text, int format, String encoding) {
         requireNonNull(text, "text");
         byte[] enc = Text.cStringOrNull(encoding, "encoding");
-        return nParse(handle.pointer(), text, format, enc, json, transfer);
+        return nParse(idle(), text, format, enc, json, transfer);
     }
 
     /**
@@ -117,7 +131,7 @@ public final class Parser implements AutoCloseable {
         requireNonNull(format, "format");
         byte[] name = Text.cString(path, "path");
         byte[] enc = Text.cStringOrNull(encoding, "encoding");
-        Result r = nParseFile(handle.pointer(), name, format.code(), enc, json, transfer);
+        Result r = nParseFile(idle(), name, format.code(), enc, json, transfer);
         if (r.statusCode() == Vokra.ERR_IO) throw FileErrors.of(r.fileError(), path, r.lastError());
         return r;
     }
@@ -132,10 +146,146 @@ public final class Parser implements AutoCloseable {
         return parseFile(path, Format.AUTO, null);
     }
 
+    /**
+     * Reads {@code in} to its end in chunks of 64 KiB, each parsed as it
+     * arrives (the input is never held whole), as {@code format}
+     * ({@link Format#AUTO} detects it) in {@code encoding} (null for none),
+     * and returns the Result of the whole input, every item in it: the one
+     * {@link #parse(byte[], Format, String)} gives for the same bytes (an
+     * input past 64 KiB whose later lines contradict the encoding its first
+     * 64 KiB showed is the exception: docs/java.md, "Streaming"). A refusal
+     * or decode failure is a Result, as there; reading stops once it is
+     * known. {@code in} is read from where it stands and is not closed.
+     *
+     * @throws IOException what {@code in} throws; the native stream is then
+     *     ended and the parser is ready for the next call
+     */
+    public synchronized Result parse(InputStream in, Format format, String encoding) throws IOException {
+        requireNonNull(in, "in");
+        requireNonNull(format, "format");
+        byte[] enc = Text.cStringOrNull(encoding, "encoding");
+        long p = idle();
+        int status = nStreamBegin(p, format.code(), enc);
+        boolean done = false;
+        try {
+            if (status == Vokra.OK) {
+                byte[] chunk = new byte[CHUNK];
+                for (int n; status == Vokra.OK && (n = read(in, chunk)) >= 0;)
+                    status = nStreamFeed(p, chunk, 0, n);
+                status = nStreamFinish(p);  // a failed stream's finish repeats its status
+            }
+            Result r = nStreamResult(p, status, format.code(), json, transfer);
+            done = true;
+            return r;
+        } finally {
+            if (!done) nStreamEnd(p);
+        }
+    }
+
+    /** {@link #parse(InputStream, Format, String)} with format detection. */
+    public Result parse(InputStream in, String encoding) throws IOException {
+        return parse(in, Format.AUTO, encoding);
+    }
+
+    /** {@link #parse(InputStream, Format, String)} with format detection and no encoding name. */
+    public Result parse(InputStream in) throws IOException {
+        return parse(in, Format.AUTO, null);
+    }
+
+    /**
+     * The items of {@code in}, read lazily as {@code format} in
+     * {@code encoding} (as {@link #parse(InputStream, Format, String)} takes
+     * them): the reader reads a chunk of 64 KiB only when the items it has
+     * are used up, and the items it hands out are released natively, so
+     * memory stays bounded whatever the length of the input. The parser is
+     * the reader's alone until it reaches the end or is closed (see the
+     * class description); {@link ItemReader#result()} then gives the
+     * status, warnings and CUE sheet. {@code in} is not closed.
+     */
+    public synchronized ItemReader items(InputStream in, Format format, String encoding) {
+        requireNonNull(in, "in");
+        requireNonNull(format, "format");
+        byte[] enc = Text.cStringOrNull(encoding, "encoding");
+        long p = idle();
+        ItemReader r = new ItemReader(this, in, format.code());
+        int status = nStreamBegin(p, format.code(), enc);
+        if (status == Vokra.OK)
+            reader = r;
+        else
+            r.end(nStreamResult(p, status, format.code(), json, transfer));
+        return r;
+    }
+
+    /** {@link #items(InputStream, Format, String)} with format detection. */
+    public ItemReader items(InputStream in, String encoding) {
+        return items(in, Format.AUTO, encoding);
+    }
+
+    /** {@link #items(InputStream, Format, String)} with format detection and no encoding name. */
+    public ItemReader items(InputStream in) {
+        return items(in, Format.AUTO, null);
+    }
+
+    /** One read into {@code chunk}: the bytes read, -1 at the end. */
+    static int read(InputStream in, byte[] chunk) throws IOException {
+        int n = in.read(chunk);
+        // The native side reads what this answers.
+        if (n < -1 || n > chunk.length)
+            throw new IOException("InputStream.read answered " + n + " for " + chunk.length + " bytes");
+        return n;
+    }
+
+    // --- the steps of an open ItemReader, for that reader alone ---
+
+    private long owned(ItemReader r) {
+        long p = handle.pointer();
+        if (reader != r) throw new IllegalStateException("item reader is closed");
+        return p;
+    }
+
+    /** Feeds the first {@code length} bytes of {@code chunk}; the stream's status. */
+    synchronized int streamFeed(ItemReader r, byte[] chunk, int length) {
+        return nStreamFeed(owned(r), chunk, 0, length);
+    }
+
+    /** Ends the input; the final status. */
+    synchronized int streamFinish(ItemReader r) {
+        return nStreamFinish(owned(r));
+    }
+
+    /** The ready items, released natively. */
+    synchronized List<Item> streamTake(ItemReader r) {
+        return nStreamTake(owned(r), transfer);
+    }
+
+    /** Bytes fed so far. */
+    synchronized long streamBytes(ItemReader r) {
+        return nStreamBytes(owned(r));
+    }
+
+    /** Items made ready so far, released ones included. */
+    synchronized long streamItems(ItemReader r) {
+        return nStreamItems(owned(r));
+    }
+
+    /** The result after the finish; the parser is free again. */
+    synchronized Result streamResult(ItemReader r, int status, int format) {
+        long p = owned(r);
+        reader = null;  // the native side clears the object, whatever happens next
+        return nStreamResult(p, status, format, json, transfer);
+    }
+
+    /** Ends the stream of {@code r} if it is still the parser's; the parser is free again. */
+    synchronized void streamEnd(ItemReader r) {
+        if (reader != r) return;  // ended, or the parser was closed
+        reader = null;
+        nStreamEnd(handle.pointer());
+    }
+
     /** The format code of {@code bytes} without parsing them ({@link Format#fromCode} names it); never {@link Vokra#FORMAT_AUTO}. */
     public synchronized int detect(byte[] bytes) {
         requireNonNull(bytes, "bytes");
-        return nDetect(handle.pointer(), bytes);
+        return nDetect(idle(), bytes);
     }
 
     /**
@@ -147,21 +297,26 @@ public final class Parser implements AutoCloseable {
     public synchronized void setOption(String name, String value) {
         requireNonNull(name, "name");
         requireNonNull(value, "value");
-        String refused = nSetOption(handle.pointer(), Text.cString(name, "name"), Text.cString(value, "value"));
+        String refused = nSetOption(idle(), Text.cString(name, "name"), Text.cString(value, "value"));
         if (refused != null) throw new IllegalArgumentException(refused);
     }
 
     /** Which JSON text the following results carry: JSON_NONE, JSON_PLAIN or JSON_EXT. */
     public synchronized void setJson(int mode) {
         if (mode < JSON_NONE || mode > JSON_EXT) throw new IllegalArgumentException("unknown JSON mode " + mode);
-        handle.pointer();
+        idle();
         json = mode;
     }
 
-    /** Releases the native object; later calls do nothing. */
+    /**
+     * Releases the native object; later calls do nothing. An open
+     * {@link ItemReader} ends with it (its next step throws
+     * IllegalStateException).
+     */
     @Override
     public synchronized void close() {
         handle.release();
+        reader = null;
     }
 
     /**
@@ -170,6 +325,13 @@ public final class Parser implements AutoCloseable {
      */
     public static int openCount() {
         return NativeHandle.openCount();
+    }
+
+    /** The native pointer for a call of the parser's own, refused while an item reader has it. */
+    private long idle() {
+        long p = handle.pointer();
+        if (reader != null) throw new IllegalStateException("parser is in use by an open ItemReader");
+        return p;
     }
 
     private static void requireNonNull(Object o, String what) {
@@ -187,6 +349,22 @@ public final class Parser implements AutoCloseable {
 
     private native Result nParseFile(long pointer, byte[] path, int format, byte[] encoding, int json,
                                      Transfer transfer);
+
+    private native int nStreamBegin(long pointer, int format, byte[] encoding);
+
+    private native int nStreamFeed(long pointer, byte[] chunk, int offset, int length);
+
+    private native int nStreamFinish(long pointer);
+
+    private native List<Item> nStreamTake(long pointer, Transfer transfer);
+
+    private native Result nStreamResult(long pointer, int status, int format, int json, Transfer transfer);
+
+    private native void nStreamEnd(long pointer);
+
+    private native long nStreamBytes(long pointer);
+
+    private native long nStreamItems(long pointer);
 
     /** What the native object holds between calls: counts and last error of the library's record. */
     synchronized long heldRecord() {

@@ -48,6 +48,11 @@ public final class Result {
         return new Result(new Reader(bytes, chars, ints, longs));
     }
 
+    /** Reads a list of items alone from the arrays (a stream's ready items). */
+    static List<Item> itemsFromNative(byte[] bytes, char[] chars, int[] ints, long[] longs) {
+        return new Reader(bytes, chars, ints, longs).items();
+    }
+
     /** The parse's status; never null. */
     public Status status() { return Status.fromCode(status); }
     /** The parse's status code: {@link Vokra#OK} or one of the {@code Vokra.ERR_*} codes. */

@@ -1,5 +1,7 @@
 package org.vokra;
 
+import java.util.List;
+
 /**
  * The arrays a parser's results cross the JNI boundary in (see
  * bindings/java/native/jni.cpp). The native side writes into them and
@@ -19,11 +21,22 @@ final class Transfer {
     /** Called by the native side once the arrays hold a result. */
     Result result() {
         Result r = Result.fromNative(bytes, chars, ints, longs);
+        trim();
+        return r;
+    }
+
+    /** Called by the native side once the arrays hold a stream's ready items. */
+    List<Item> items() {
+        List<Item> items = Result.itemsFromNative(bytes, chars, ints, longs);
+        trim();
+        return items;
+    }
+
+    private void trim() {
         if (bytes.length > KEEP) bytes = new byte[0];
         if (2L * chars.length > KEEP) chars = new char[0];
         if (4L * ints.length > KEEP) ints = new int[0];
         if (8L * longs.length > KEEP) longs = new long[0];
-        return r;
     }
 
     long heldBytes() {

@@ -83,8 +83,8 @@ public class ErrorsTest {
     public void misuseThrows() {
         try (Parser p = new Parser()) {
             Object[][] cases = {
-                {NullPointerException.class, (ThrowingRunnable) () -> p.parse(null)},
-                {NullPointerException.class, (ThrowingRunnable) () -> p.parse(null, Format.M3U, "gbk")},
+                {NullPointerException.class, (ThrowingRunnable) () -> p.parse((byte[]) null)},
+                {NullPointerException.class, (ThrowingRunnable) () -> p.parse((byte[]) null, Format.M3U, "gbk")},
                 {NullPointerException.class, (ThrowingRunnable) () -> p.parse(new byte[1], (Format) null)},
                 {NullPointerException.class, (ThrowingRunnable) () -> p.parseFile(null)},
                 {NullPointerException.class, (ThrowingRunnable) () -> p.parseFile(null, "gbk")},

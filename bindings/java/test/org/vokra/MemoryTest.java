@@ -3,6 +3,7 @@ package org.vokra;
 import static org.junit.Assert.assertEquals;
 import static org.junit.Assert.assertTrue;
 
+import java.io.ByteArrayInputStream;
 import java.io.File;
 import java.nio.file.Files;
 import org.junit.Rule;
@@ -21,6 +22,16 @@ public class MemoryTest {
         Result run(Parser p) throws Exception;
     }
 
+    /** Reads the large list through an ItemReader; its result, which has no items. */
+    private static Result drain(Parser p) {
+        try (ItemReader items = p.items(new ByteArrayInputStream(LargeTest.iptv(20_000)))) {
+            int n = 0;
+            for (Item item : items) ++n;
+            assertEquals(20_000, n);
+            return items.result();
+        }
+    }
+
     @Test
     public void nothingLargeIsHeldAfterACall() throws Exception {
         byte[] large = LargeTest.iptv(20_000);
@@ -35,6 +46,8 @@ public class MemoryTest {
             {"large file as M3U", (Call) p -> p.parseFile(largeFile.getPath(), Format.M3U, "utf-8"), 20_000},
             {"cue sheet", (Call) p -> p.parse(cue), 2},
             {"refusal", (Call) p -> p.parse(cue, Format.M3U8_HLS), 0},
+            {"large stream", (Call) p -> p.parse(new ByteArrayInputStream(large)), 20_000},
+            {"large stream read item by item", (Call) MemoryTest::drain, 0},
         };
         for (int json : new int[] {Parser.JSON_NONE, Parser.JSON_EXT}) {
             try (Parser p = new Parser()) {
