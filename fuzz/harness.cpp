@@ -890,7 +890,10 @@ int32_t call_parse(const Choice &choice, const uint8_t *text, size_t length, con
     return face.parse_enc(t, length, choice.format, choice.encoding);
 }
 
-// Parses with the choice, checks everything, and returns the status.
+void check_stream(const Choice &choice, const uint8_t *text, size_t length);
+
+// Parses with the choice, checks everything (the same bytes pushed through
+// a stream too), and returns the status.
 int32_t parse_and_check(const Choice &choice, const uint8_t *text, size_t length) {
     if (choice.null_text) text = nullptr;
     int32_t status = call_parse(choice, text, length);
@@ -900,6 +903,7 @@ int32_t parse_and_check(const Choice &choice, const uint8_t *text, size_t length
     check_richer(status);
     check_detect_agrees(call, status);
     check_record();
+    check_stream(choice, text, length);
     return status;
 }
 
@@ -1020,6 +1024,269 @@ void check_failing_paths(const Choice &choice) {
           vokra_last_error());
     CHECK(without_error(snapshot()) == before, "directory changed the result");
     check_record();
+}
+
+// ---------------------------------------------------------------------------
+// Push parsing against the whole-text parse
+// ---------------------------------------------------------------------------
+
+// Both windows of a stream begin at 64 KiB: an input shorter than that is
+// parsed exactly as a whole text.
+constexpr size_t kStreamWindow = 65536;
+
+// Chunk sizes from a seed taken from the input (xorshift).
+struct Rng {
+    uint64_t s;
+    uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s >> 32);
+    }
+};
+
+uint64_t seed_of(const uint8_t *t, size_t n) {
+    uint64_t h = 1469598103934665603ull ^ n;
+    for (size_t i = 0; i < n && i < 512; ++i) h = (h ^ t[i]) * 1099511628211ull;
+    return h | 1;
+}
+
+// The ways a text is cut into chunks.
+enum class Cut : uint8_t {
+    kWhole,     // one feed
+    kBytes,     // one byte at a time
+    kRandom,    // random sizes of 1 to 64 bytes
+    kLarge,     // random sizes up to 96 KiB
+    kInside,    // after each CR, lead byte, NUL and byte before a NUL, and in mid-line
+    kWindow,    // 64 KiB, then 64 KiB - 1 and 1, then the rest at once
+};
+constexpr Cut kCuts[] = {Cut::kWhole, Cut::kBytes, Cut::kRandom, Cut::kLarge, Cut::kInside, Cut::kWindow};
+
+const char *cut_name(Cut c) {
+    static const char *const kNames[] = {"whole", "bytes", "random", "large", "inside", "window"};
+    return kNames[static_cast<size_t>(c)];
+}
+
+// Where a cut ends each chunk: ascending offsets in (0, n), n last.
+std::vector<size_t> cut_points(Cut cut, const uint8_t *t, size_t n, uint64_t seed) {
+    std::vector<size_t> at;
+    Rng rng{seed};
+    switch (cut) {
+        case Cut::kWhole: break;
+        case Cut::kBytes:
+            for (size_t i = 1; i < n; ++i) at.push_back(i);
+            break;
+        case Cut::kRandom:
+        case Cut::kLarge: {
+            uint32_t most = cut == Cut::kRandom ? 64 : 98304;
+            for (size_t i = 1 + rng.next() % most; i < n; i += 1 + rng.next() % most) at.push_back(i);
+            break;
+        }
+        case Cut::kInside: {
+            size_t line = 0;
+            for (size_t i = 0; i + 1 < n; ++i) {
+                uint8_t c = t[i];
+                bool end = c == '\n' || c == '\r';
+                if (end && (i + line) / 2 > line && (at.empty() || at.back() < (i + line) / 2))
+                    at.push_back((i + line) / 2);
+                if (c == '\r' || c >= 0xC0 || c == 0 || t[i + 1] == 0) {
+                    if (at.empty() || at.back() < i + 1) at.push_back(i + 1);
+                }
+                if (end) line = i + 1;
+            }
+            break;
+        }
+        case Cut::kWindow:
+            for (size_t i : {kStreamWindow, 2 * kStreamWindow - 1, 2 * kStreamWindow})
+                if (i < n) at.push_back(i);
+            break;
+    }
+    at.push_back(n);
+    return at;
+}
+
+struct Shown {
+    std::string location, title;
+    bool operator==(const Shown &) const = default;
+};
+
+void take_items(vokra_parser *p, std::vector<Shown> &out) {
+    for (int32_t i = 0; i < vokra_parser_item_count(p); ++i)
+        out.push_back(Shown{vokra_parser_item_location(p, i), vokra_parser_item_title(p, i)});
+}
+
+const char *stream_encoding(const Choice &c) { return c.plain ? nullptr : c.encoding; }
+
+// Feeds the text in the chunks of `cut`, releasing after every feed when
+// `seen` is given (the released items go there), and finishes. Every feed
+// and the finish keep the rules of a stream: a failure stays, the counters
+// follow the bytes and the items.
+int32_t run_stream(vokra_parser *p, const Choice &choice, const uint8_t *t, size_t n, Cut cut,
+                   std::vector<Shown> *seen) {
+    int32_t status = vokra_parser_stream_begin(p, choice.format, stream_encoding(choice));
+    CHECK(status == VOKRA_OK, "stream_begin %d for format %d", status, choice.format);
+    CHECK(vokra_parser_item_count(p) == 0 && vokra_parser_stream_bytes(p) == 0 && vokra_parser_stream_items(p) == 0,
+          "stream_begin left a result");
+    size_t from = 0;
+    int32_t failed = VOKRA_OK;
+    int64_t released = 0;
+    size_t taken = 0;  // a failed stream takes no more bytes
+    for (size_t to : cut_points(cut, t, n, seed_of(t, n))) {
+        status = vokra_parser_stream_feed(p, reinterpret_cast<const char *>(t) + from, to - from);
+        if (failed != VOKRA_OK) CHECK(status == failed, "%s: feed %d after failure %d", cut_name(cut), status, failed);
+        else taken = to;
+        CHECK(status == VOKRA_OK || status == VOKRA_ERR_DECODE || status == VOKRA_ERR_FORMAT,
+              "%s: feed status %d", cut_name(cut), status);
+        failed = status;
+        from = to;
+        CHECK(vokra_parser_stream_bytes(p) == static_cast<int64_t>(taken), "%s: stream_bytes %" PRId64 " after %zu",
+              cut_name(cut), vokra_parser_stream_bytes(p), taken);
+        int32_t ready = vokra_parser_item_count(p);
+        CHECK(vokra_parser_stream_items(p) == released + ready && vokra_parser_stream_released(p) == released,
+              "%s: stream counters", cut_name(cut));
+        if (seen == nullptr) continue;
+        take_items(p, *seen);
+        int32_t gone = vokra_parser_stream_release(p);
+        CHECK(gone == ready && vokra_parser_item_count(p) == 0, "%s: released %d of %d", cut_name(cut), gone, ready);
+        released += gone;
+    }
+    status = vokra_parser_stream_finish(p);
+    if (failed != VOKRA_OK) CHECK(status == failed, "%s: finish %d after failure %d", cut_name(cut), status, failed);
+    CHECK(vokra_parser_stream_items(p) == released + vokra_parser_item_count(p), "%s: items after finish",
+          cut_name(cut));
+    if (seen != nullptr) take_items(p, *seen);
+    return status;
+}
+
+bool starts_text(const vokra_test::Text &w, const char *prefix) { return w && starts(w->c_str(), prefix); }
+
+constexpr const char *kNotEncoding = "encoding: line is not ";
+
+// The encoding decisions: the leading "encoding: " warnings.
+std::vector<vokra_test::Text> encoding_lead(const Record &r) {
+    std::vector<vokra_test::Text> out;
+    for (const vokra_test::Text &w : r.warnings) {
+        if (!starts_text(w, "encoding: ") || starts_text(w, kNotEncoding)) break;
+        out.push_back(w);
+    }
+    return out;
+}
+
+bool has_contradiction(const Record &r) {
+    return std::any_of(r.warnings.begin(), r.warnings.end(), [](const auto &w) { return starts_text(w, kNotEncoding); });
+}
+
+// Whether the stream took the whole text's decisions: always below the
+// window; above it, when the encoding decisions read the same and no line
+// contradicted them (with no warning dropped, which could hide one). A
+// whole text that failed to decode where the window decoded was decided
+// otherwise, even when the stream stopped (at a refused format) before
+// the line that would have warned.
+bool decisions_agree(size_t n, int32_t stream_status, const Record &stream, int32_t whole_status,
+                     const Record &whole) {
+    if (n < kStreamWindow) return true;
+    if (whole_status == VOKRA_ERR_DECODE && stream_status != VOKRA_ERR_DECODE) return false;
+    if (stream.warnings_dropped != 0 || whole.warnings_dropped != 0) return false;
+    return !has_contradiction(stream) && encoding_lead(stream) == encoding_lead(whole);
+}
+
+// The text pushed through a stream in every cut equals its whole-text
+// parse wherever the window decisions agree; a stream released after every
+// feed shows the same items in the same order; a parse during a stream ends
+// it.
+void check_stream(const Choice &choice, const uint8_t *text, size_t length) {
+    vokra_test::Parser o;
+    CHECK(o.get() != nullptr, "vokra_parser_new failed");
+    vokra_parser *p = o.get();
+    if (choice.null_text) return;
+    if (choice.format < VOKRA_FORMAT_AUTO || choice.format > VOKRA_FORMAT_CUE) {
+        int32_t status = vokra_parser_stream_begin(p, choice.format, stream_encoding(choice));
+        // The code is refused at once, before any byte is decoded (a parse
+        // may fail to decode first).
+        CHECK(status == VOKRA_ERR_FORMAT && std::strcmp(vokra_parser_last_error(p), kMsgUnknown) == 0,
+              "stream_begin %d for format %d", status, choice.format);
+        CHECK(vokra_parser_stream_feed(p, "x", 1) == VOKRA_ERR_ARG &&
+                  std::strcmp(vokra_parser_last_error(p), "no stream") == 0,
+              "a refused stream takes bytes");
+        return;
+    }
+    int32_t want = call_parse(choice, text, length, o.face());
+    Record whole = snapshot(o.face());
+    std::vector<Shown> whole_items;
+    take_items(p, whole_items);
+    for (Cut cut : kCuts) {
+        int32_t status = run_stream(p, choice, text, length, cut, nullptr);
+        Record got = snapshot(o.face());
+        CHECK(vokra_parser_stream_feed(p, "x", 1) == VOKRA_ERR_ARG && vokra_parser_stream_finish(p) == VOKRA_ERR_ARG,
+              "a finished stream takes more");
+        if (!decisions_agree(length, status, got, want, whole)) continue;
+        CHECK(status == want, "stream (%s) status %d, whole parse %d", cut_name(cut), status, want);
+        CHECK(got == whole, "stream (%s) differs from the whole parse:\n%s", cut_name(cut),
+              vokra_test::difference(got, whole).c_str());
+    }
+    std::vector<Shown> seen;
+    int32_t status = run_stream(p, choice, text, length, Cut::kRandom, &seen);
+    Record got = snapshot(o.face());
+    if (decisions_agree(length, status, got, want, whole)) {
+        CHECK(status == want, "released stream status %d, whole parse %d", status, want);
+        CHECK(seen == whole_items, "released stream: %zu items, whole parse %zu", seen.size(), whole_items.size());
+        CHECK(got.tracks == whole.tracks && got.meta == whole.meta, "released stream: the sheet differs");
+    }
+    // A parse during a stream ends it.
+    CHECK(vokra_parser_stream_begin(p, choice.format, stream_encoding(choice)) == VOKRA_OK, "stream_begin");
+    (void)vokra_parser_stream_feed(p, reinterpret_cast<const char *>(text), length / 2);
+    int64_t fed = vokra_parser_stream_bytes(p);
+    CHECK(vokra_parser_stream_feed(p, nullptr, 1) == VOKRA_ERR_ARG && vokra_parser_stream_bytes(p) == fed &&
+              std::strcmp(vokra_parser_last_error(p), "null text") == 0,
+          "a feed of null bytes with a length was taken");
+    status = call_parse(choice, text, length, o.face());
+    CHECK(status == want && snapshot(o.face()) == whole, "a parse during a stream differs from a parse");
+    CHECK(vokra_parser_stream_feed(p, "x", 1) == VOKRA_ERR_ARG && vokra_parser_stream_bytes(p) == 0,
+          "a parse left the stream open");
+}
+
+// How the "stream" target lengthens its text past the windows.
+enum class Pad : uint8_t { kNone, kRepeat, kAfterFirstLine, kAtEnd };
+
+// The line end in the text's code unit, by its mark or its encoding name.
+std::string line_end_unit(const Choice &choice, const std::vector<uint8_t> &t) {
+    auto begins = [&t](const char *m, size_t k) { return t.size() >= k && std::memcmp(t.data(), m, k) == 0; };
+    if (begins("\xFF\xFE\x00\x00", 4)) return std::string("\n\0\0\0", 4);
+    if (begins("\x00\x00\xFE\xFF", 4)) return std::string("\0\0\0\n", 4);
+    if (begins("\xFF\xFE", 2)) return std::string("\n\0", 2);
+    if (begins("\xFE\xFF", 2)) return std::string("\0\n", 2);
+    const char *e = choice.plain ? nullptr : choice.encoding;
+    if (e != nullptr && (ieq(e, "utf-16le") || ieq(e, "utf16le"))) return std::string("\n\0", 2);
+    if (e != nullptr && (ieq(e, "utf-16be") || ieq(e, "utf16be"))) return std::string("\0\n", 2);
+    if (e != nullptr && ieq(e, "utf-32le")) return std::string("\n\0\0\0", 4);
+    if (e != nullptr && ieq(e, "utf-32be")) return std::string("\0\0\0\n", 4);
+    return "\n";
+}
+
+// The text made at least `target` bytes long (when it has any).
+std::vector<uint8_t> padded(const Choice &choice, const uint8_t *text, size_t length, Pad pad, size_t target) {
+    std::vector<uint8_t> t(text, text + length);
+    if (pad == Pad::kNone || (pad == Pad::kRepeat && length == 0)) return t;
+    if (pad == Pad::kRepeat) {
+        while (t.size() < target) t.insert(t.end(), text, text + length);
+        return t;
+    }
+    std::string unit = line_end_unit(choice, t);
+    size_t count = target > t.size() ? (target - t.size() + unit.size() - 1) / unit.size() : 0;
+    std::string lines;
+    for (size_t i = 0; i < count; ++i) lines += unit;
+    size_t at = t.size();
+    if (pad == Pad::kAfterFirstLine) {
+        // Just past the first line end in whole units, else at the start.
+        at = 0;
+        for (size_t i = 0; i + unit.size() <= t.size(); i += unit.size())
+            if (std::memcmp(t.data() + i, unit.data(), unit.size()) == 0) {
+                at = i + unit.size();
+                break;
+            }
+    }
+    t.insert(t.begin() + static_cast<std::ptrdiff_t>(at), lines.begin(), lines.end());
+    return t;
 }
 
 }  // namespace
@@ -1272,6 +1539,19 @@ void target_objects(const uint8_t *data, size_t size) {
     check_options(choice, in.x, in.x_length, size > 0 ? data[size - 1] : 0, want_x);
 }
 
+void target_stream(const uint8_t *data, size_t size) {
+    uint8_t b0 = size > 0 ? data[0] : 0;
+    uint8_t b1 = size > 1 ? data[1] : 0;
+    uint8_t b2 = size > 2 ? data[2] : 0;
+    size_t skip = size < 3 ? size : 3;
+    Choice choice = choose(b0, b1);
+    choice.null_text = false;
+    // From just below the windows to a few KiB past them.
+    size_t target = kStreamWindow - 512 + static_cast<size_t>(b2 >> 2) * 96;
+    std::vector<uint8_t> text = padded(choice, data + skip, size - skip, static_cast<Pad>(b2 & 3), target);
+    check_stream(choice, text.data(), text.size());
+}
+
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist) {
     std::vector<uint8_t> out;
     // The head of the playlist, as much as the fuzz scripts keep (their
@@ -1295,6 +1575,8 @@ std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t
         add({0}, kKeep);
     } else if (std::strcmp(target, "objects") == 0) {
         add({0, 0, 0xFF}, kKeep);  // object a gets the whole playlist, object b nothing
+    } else if (std::strcmp(target, "stream") == 0) {
+        add({0, 0, 0x51}, kKeep);  // repeated to 66,944 bytes or more
     }
     return out;
 }
@@ -1305,6 +1587,7 @@ Target target_named(const char *name) {
     if (std::strcmp(name, "sequence") == 0) return target_sequence;
     if (std::strcmp(name, "file") == 0) return target_file;
     if (std::strcmp(name, "objects") == 0) return target_objects;
+    if (std::strcmp(name, "stream") == 0) return target_stream;
     return nullptr;
 }
 

@@ -34,6 +34,13 @@ void target_file(const uint8_t *data, size_t size);
 // detection on one object must leave the other alone.
 void target_objects(const uint8_t *data, size_t size);
 
+// First three bytes: format, encoding and how the rest is lengthened past
+// the push-parsing windows (low two bits: not at all, repeated, blank lines
+// after the first line, blank lines at the end; the rest: how long). The
+// text is pushed through streams cut in every way and compared with its
+// whole-text parse (the parse targets do so with their texts too).
+void target_stream(const uint8_t *data, size_t size);
+
 using Target = void (*)(const uint8_t *, size_t);
 
 // The head of a plain playlist (16384 bytes, 4096 per step of a sequence)
@@ -43,11 +50,12 @@ using Target = void (*)(const uint8_t *, size_t);
 // (for "detect": an empty first parse, then detection of the playlist; for
 // "sequence": parse, check, detect and file parse of the playlist, cut by
 // 0xFF; for "objects": the playlist on the first object, nothing on the
-// second). Empty for an unknown name.
+// second; for "stream": the playlist repeated past the windows). Empty for
+// an unknown name.
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist);
 
 // The target of that name ("parse", "detect", "sequence", "file",
-// "objects"), or null.
+// "objects", "stream"), or null.
 Target target_named(const char *name);
 
 }  // namespace vokra_fuzz

@@ -17,7 +17,9 @@
 #include <unistd.h>
 #include <yyjson.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -926,6 +928,192 @@ TEST(AllocObject, NewFailsCleanly) {
                 break;
             }
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Streams
+// ---------------------------------------------------------------------------
+
+// A stream fed in chunks of `chunk` bytes, released after every
+// `release_every`-th feed (0: never), or the file entry when `file`. A
+// named encoding may also fail as a conversion does (`converts`: status 1,
+// as a whole-text parse).
+struct StreamCase {
+    const char *name;
+    std::string bytes;
+    int32_t format;
+    const char *encoding;
+    size_t chunk;
+    int release_every;
+    bool file;
+    bool converts = false;
+};
+
+// An M3U past the text block (2 MiB), so that blocks retire while items
+// not yet released lie in them, with lines longer than the carry's first
+// room and a character cut by the chunks.
+std::string big_stream_m3u() {
+    std::string t = "#EXTM3U\n";
+    std::string long_title(9000, 't');
+    for (int i = 0; t.size() < (size_t{3} << 20); ++i) {
+        t += "#EXTINF:" + std::to_string(i % 400) + " group-title=\"g" + std::to_string(i % 7) + "\",";
+        t += (i % 97 == 0 ? long_title : "Titel \xC3\xA9 " + std::to_string(i)) + "\n";
+        t += "http://example.com/a/" + std::to_string(i) + ".mp3\r\n";
+    }
+    return t;
+}
+
+// A CUE sheet past the windows: its tracks stay, its items move on.
+std::string long_cue() {
+    std::string t = "PERFORMER \"P\"\nTITLE \"Long\"\nFILE \"a.wav\" WAVE\n";
+    for (int i = 1; t.size() < 90000; ++i) {
+        t += "  TRACK " + std::to_string(i % 99 + 1) + " AUDIO\n    TITLE \"track " + std::to_string(i) + "\"\n";
+        t += "    REM COMMENT \"" + std::string(200, 'c') + "\"\n    INDEX 01 00:0" + std::to_string(i % 10) + ":00\n";
+    }
+    return t;
+}
+
+// Bytes that are not UTF-8 (GBK) past the windows: the fallback decoder
+// reads the rest a run at a time.
+std::string long_gbk() {
+    std::string t = "#EXTM3U\n";
+    for (int i = 0; t.size() < 80000; ++i)
+        t += "#EXTINF:1,\xC4\xE3\xBA\xC3 " + std::to_string(i) + "\n/m/" + std::to_string(i) + ".mp3\n";
+    return t;
+}
+
+std::vector<StreamCase> stream_cases() {
+    return {
+        {"m3u_released", big_stream_m3u(), VOKRA_FORMAT_AUTO, nullptr, 300000, 2, false},
+        {"m3u_kept", big_stream_m3u(), VOKRA_FORMAT_M3U, "utf-8", 1 << 20, 0, false},
+        {"cue_released", long_cue(), VOKRA_FORMAT_AUTO, nullptr, 7001, 1, false},
+        {"gbk_fallback", long_gbk(), VOKRA_FORMAT_AUTO, nullptr, 4099, 1, false},
+        {"gbk_named", long_gbk(), VOKRA_FORMAT_M3U, "gbk", 65536, 3, false, true},
+        {"short_whole", kPrevious, VOKRA_FORMAT_AUTO, nullptr, 5, 1, false},
+        {"file", big_stream_m3u(), VOKRA_FORMAT_AUTO, nullptr, 0, 0, true},
+    };
+}
+
+// What a run saw, kept without allocating (the run is counted): the items'
+// locations in the order they were seen, as a count and a hash.
+struct StreamOutcome {
+    int32_t status = 0;
+    size_t items = 0;
+    uint64_t hash = 1469598103934665603ull;
+    void see(const char *location) {
+        ++items;
+        for (const char *c = location != nullptr ? location : ""; *c != '\0'; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+        hash = (hash ^ 0xFF) * 1099511628211ull;
+    }
+};
+
+// Runs one case on `p`, checking that a failure, once given, stays.
+StreamOutcome run_stream_case(vokra_parser *p, const StreamCase &c, const std::string &path, Problems &problems) {
+    StreamOutcome out;
+    auto seen = [&] {
+        for (int32_t i = 0; i < vokra_parser_item_count(p); ++i) out.see(vokra_parser_item_location(p, i));
+    };
+    if (c.file) {
+        out.status = vokra_parser_stream_file(p, path.c_str(), c.format, c.encoding);
+        seen();
+        return out;
+    }
+    out.status = vokra_parser_stream_begin(p, c.format, c.encoding);
+    if (out.status != VOKRA_OK) return out;
+    int feeds = 0;
+    for (size_t at = 0; at < c.bytes.size(); at += c.chunk) {
+        size_t n = std::min(c.chunk, c.bytes.size() - at);
+        int32_t status = vokra_parser_stream_feed(p, c.bytes.data() + at, n);
+        if (out.status != VOKRA_OK && status != out.status)
+            problems.add("feed %d after a failed one (%d)", status, out.status);
+        out.status = status;
+        if (c.release_every != 0 && ++feeds % c.release_every == 0) {
+            seen();
+            if (vokra_parser_stream_release(p) < 0) problems.add("release below 0");
+        }
+    }
+    int32_t status = vokra_parser_stream_finish(p);
+    if (out.status != VOKRA_OK && status != out.status)
+        problems.add("finish %d after a failed feed (%d)", status, out.status);
+    out.status = status;
+    seen();
+    return out;
+}
+
+// The checks after one run of a case under failure, on `p`: a defined
+// status, safe queries, no more than a run without failures sees, and a
+// later parse as before.
+void check_stream_run(vokra_parser *p, const StreamCase &c, const StreamOutcome &got, const StreamOutcome &want,
+                      bool reached, const Record &previous, Problems &problems) {
+    bool io_nomem = c.file && got.status == VOKRA_ERR_IO && vokra_parser_last_errno(p) == ENOMEM;
+    bool conversion =
+        c.converts && got.status == VOKRA_ERR_DECODE && std::strncmp(vokra_parser_last_error(p), "iconv ", 6) == 0;
+    if (got.status != VOKRA_OK && got.status != VOKRA_ERR_NOMEM && !io_nomem && !conversion)
+        problems.add("status %d", got.status);
+    if (!reached && (got.items != want.items || got.hash != want.hash)) problems.add("a run without failures differs");
+    if (got.items > want.items) problems.add("%zu items seen, %zu without failures", got.items, want.items);
+    // The JSON texts of a result past the texts' limit are not read.
+    take_record(Face::object(p), problems, c.bytes.size() < (size_t{1} << 20));
+    vokra_parser_clear(p);
+    int32_t again = vokra_parser_parse(p, kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
+    std::string diff = difference(take_record(Face::object(p), problems), previous);
+    if (again != VOKRA_OK || !diff.empty()) problems.add("a later parse differs:\n%s", diff.c_str());
+    vokra_parser_clear(p);
+}
+
+// Every allocation call of a stream fails in turn (alone, and with every
+// later one), on an object that has parsed before (its arrays keep their
+// room: the stream's own blocks and carry) and on a new one (every array
+// grows): the status is success or no memory (a file that cannot be opened
+// for want of memory: an io failure with ENOMEM), the queries stay safe,
+// what was seen is no more than a run without failures sees, the object
+// gives back everything when cleared (a new one when freed), and parses as
+// before.
+TEST(AllocStream, EveryCallFailsInTurn) {
+    std::string dir = std::filesystem::temp_directory_path().string();
+    for (const StreamCase &c : stream_cases()) {
+        std::string path = dir + "/vokra-alloc-stream-" + std::to_string(getpid()) + "-" + c.name;
+        if (c.file) {
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        }
+        Parser o;
+        ASSERT_NE(o.get(), nullptr);
+        Problems none;
+        StreamOutcome want = run_stream_case(o.get(), c, path, none);
+        ASSERT_EQ(want.status, VOKRA_OK) << c.name;
+        ASSERT_TRUE(none.empty()) << c.name << ": " << none.text();
+        ASSERT_NE(want.items, 0u) << c.name;
+        vokra_parser_parse(o.get(), kPrevious.data(), kPrevious.size(), VOKRA_FORMAT_M3U);
+        Problems pp;
+        const Record previous = take_record(o.face(), pp);
+        for (bool fresh : {false, true}) {
+            for (fault::Mode mode : {fault::Mode::Transient, fault::Mode::Persistent}) {
+                uint64_t n = 1;
+                for (;; ++n) {
+                    Problems problems;
+                    vokra_parser_clear(o.get());
+                    const int64_t base = fault::live();
+                    vokra_parser *p = fresh ? vokra_parser_new() : o.get();
+                    ASSERT_NE(p, nullptr);
+                    fault::arm(n, mode);
+                    StreamOutcome got = run_stream_case(p, c, path, problems);
+                    fault::disarm();
+                    const bool reached = fault::reached();
+                    check_stream_run(p, c, got, want, reached, previous, problems);
+                    if (fresh) vokra_parser_free(p);
+                    const int64_t leaked = fault::live() - base;
+                    if (leaked != 0) problems.add("%lld allocations not given back", static_cast<long long>(leaked));
+                    ASSERT_TRUE(problems.empty()) << c.name << (fresh ? ", new object, " : ", ") << mode_name(mode)
+                                                  << " failure of allocation " << n << ":\n" << problems.text();
+                    if (!reached) break;
+                    ASSERT_LT(n, 100000u) << c.name << ": no end";
+                }
+                EXPECT_GT(n, 1u) << c.name << ": the stream allocated nothing";
+            }
+        }
+        if (c.file) std::filesystem::remove(path);
     }
 }
 
