@@ -897,7 +897,10 @@ VOKRA_API int32_t vokra_parser_stream_finish(vokra_parser *parser);
  */
 VOKRA_API int32_t vokra_parser_stream_release(vokra_parser *parser);
 
-/** Bytes fed to the stream so far (0 with none, or a null object). */
+/**
+ * Bytes the stream has taken in so far (a failed stream takes no more); 0
+ * with no stream, or a null object.
+ */
 VOKRA_API int64_t vokra_parser_stream_bytes(const vokra_parser *parser);
 /** Items the stream has made ready so far, released ones included. */
 VOKRA_API int64_t vokra_parser_stream_items(const vokra_parser *parser);
