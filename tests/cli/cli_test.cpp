@@ -968,14 +968,18 @@ TEST_P(CliItemsLive, FirstItemBeforeTheInputEnds) {
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
     signal(SIGPIPE, SIG_IGN);
-    std::string tool = VOKRA_TOOL;
+    // Under the emulator in a cross build, as run_tool runs the tool.
+    std::vector<std::string> words = {VOKRA_TOOL_RUNNER VOKRA_TOOL, "--items"};
+    std::vector<char *> argv;
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
         signal(SIGPIPE, c.ignore_sigpipe ? SIG_IGN : SIG_DFL);
-        execl(tool.c_str(), tool.c_str(), "--items", static_cast<char *>(nullptr));
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
