@@ -560,12 +560,13 @@ int64_t catchup_url(const CatchupRequest &q, char *out, size_t out_size, int32_t
         case VOKRA_CATCHUP_XC: form = xc_url(o, q.location, t); break;
         default: return VOKRA_CATCHUP_URL_ERR_ARG;
     }
-    if (form < 0) {
+    const int64_t length = form < 0 ? form : o.finish();
+    if (length < 0) {
         if (out_size != 0) out[0] = '\0';
-        return form;
+        return length;
     }
     if (unreplaced != nullptr) *unreplaced = unknown;
-    return o.finish();
+    return length;
 }
 
 }  // namespace vokra::detail
