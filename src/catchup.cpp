@@ -183,6 +183,9 @@ Civil civil_of(int64_t t) noexcept {
     return c;
 }
 
+// The longest length the answer can give.
+constexpr size_t kMaxLength = SIZE_MAX < uint64_t{INT64_MAX} ? SIZE_MAX : static_cast<size_t>(INT64_MAX);
+
 // The output: bytes are counted whole and written while they fit before
 // the NUL; nothing is ever written past out_size bytes.
 class Out {
@@ -220,7 +223,7 @@ public:
     // The length, or -1 when it does not fit the answer's type.
     int64_t finish() noexcept {
         if (size_ != 0) buf_[length_ < size_ ? length_ : size_ - 1] = '\0';
-        if (overflow_ || length_ > static_cast<uint64_t>(INT64_MAX)) return VOKRA_CATCHUP_URL_ERR_ARG;
+        if (overflow_ || length_ > kMaxLength) return VOKRA_CATCHUP_URL_ERR_ARG;
         return static_cast<int64_t>(length_);
     }
 
