@@ -1577,6 +1577,11 @@ std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t
         add({0, 0, 0xFF}, kKeep);  // object a gets the whole playlist, object b nothing
     } else if (std::strcmp(target, "stream") == 0) {
         add({0, 0, 0x51}, kKeep);  // repeated to 66,944 bytes or more
+    } else if (std::strcmp(target, "catchup") == 0) {
+        // The items' own modes, a 200-byte buffer, 2024-02-29 23:30 UTC for
+        // 90 minutes, the clock 150 minutes after the start, no shift.
+        add({8, 200, 0, 0x78, 0x13, 0xE0, 0x65, 0, 0x18, 0x15, 0, 0x28, 0x23, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+            kKeep);
     }
     return out;
 }
@@ -1588,6 +1593,7 @@ Target target_named(const char *name) {
     if (std::strcmp(name, "file") == 0) return target_file;
     if (std::strcmp(name, "objects") == 0) return target_objects;
     if (std::strcmp(name, "stream") == 0) return target_stream;
+    if (std::strcmp(name, "catchup") == 0) return target_catchup;
     return nullptr;
 }
 

@@ -41,6 +41,12 @@ void target_objects(const uint8_t *data, size_t size);
 // whole-text parse (the parse targets do so with their texts too).
 void target_stream(const uint8_t *data, size_t size);
 
+// First 24 bytes: mode, buffer size, flags and times (catchup_target.cpp
+// gives the layout); then "location\nsource\nid\n" for vokra_catchup_url,
+// into a buffer with a guard after it, and the same rest parsed as M3U, each
+// item's catch-up fields checked on both faces and fed to the builder.
+void target_catchup(const uint8_t *data, size_t size);
+
 using Target = void (*)(const uint8_t *, size_t);
 
 // The head of a plain playlist (16384 bytes, 4096 per step of a sequence)
@@ -50,12 +56,12 @@ using Target = void (*)(const uint8_t *, size_t);
 // (for "detect": an empty first parse, then detection of the playlist; for
 // "sequence": parse, check, detect and file parse of the playlist, cut by
 // 0xFF; for "objects": the playlist on the first object, nothing on the
-// second; for "stream": the playlist repeated past the windows). Empty for
-// an unknown name.
+// second; for "stream": the playlist repeated past the windows; for
+// "catchup": fixed times, the items' own modes). Empty for an unknown name.
 std::vector<uint8_t> wrap_playlist(const char *target, const std::vector<uint8_t> &playlist);
 
 // The target of that name ("parse", "detect", "sequence", "file",
-// "objects", "stream"), or null.
+// "objects", "stream", "catchup"), or null.
 Target target_named(const char *name);
 
 }  // namespace vokra_fuzz

@@ -531,12 +531,141 @@ VOKRA_API const char *vokra_cue_track_field_name(int32_t index);
 VOKRA_API int32_t vokra_last_errno(void);
 
 /* ======================================================================== */
+/* Catch-up and time shift                                                  */
+/*                                                                          */
+/* The archive ("catch-up") fields of an M3U entry, typed, and the builder  */
+/* of the URL that plays a past programme; docs/catchup.md gives every      */
+/* rule. Each field is read from the entry's attributes first, then from    */
+/* the #EXTM3U line's, its keys matched as vokra_item_attr matches them; an */
+/* attribute whose value is empty counts as absent. The first key found     */
+/* decides: a value there that is no number of the field's kind answers as  */
+/* none, without reading the later keys. The item queries only read: they   */
+/* store nothing and may run as the other read-only queries do. Each has    */
+/* its vokra_parser_ twin (with the other twins, below); vokra_catchup_url  */
+/* and vokra_catchup_mode_name depend on no result and have none.           */
+/* ======================================================================== */
+
+#define VOKRA_CATCHUP_NONE 0       /**< the entry names no mode */
+#define VOKRA_CATCHUP_DEFAULT 1    /**< "default": the source template is the whole URL */
+#define VOKRA_CATCHUP_APPEND 2     /**< "append": the location, then the source template */
+#define VOKRA_CATCHUP_SHIFT 3      /**< "shift": the location with utc= and lutc= added */
+#define VOKRA_CATCHUP_FLUSSONIC 4  /**< "flussonic" or "fs": the location's archive form */
+#define VOKRA_CATCHUP_XC 5         /**< "xc": an Xtream Codes live URL's timeshift form */
+#define VOKRA_CATCHUP_UNKNOWN 6    /**< a mode value none of the above */
+
+/** vokra_catchup_url: an argument is missing or out of range. */
+#define VOKRA_CATCHUP_URL_ERR_ARG (-1)
+/** vokra_catchup_url: the location has no form the mode rewrites. */
+#define VOKRA_CATCHUP_URL_ERR_FORM (-2)
+
+/**
+ * The entry's catch-up mode, from the key "catchup", else "catchup-type":
+ * a VOKRA_CATCHUP_* code. The values default, append, shift, flussonic, fs
+ * and xc (ASCII letters in any case, blanks around them dropped) give their
+ * codes; any other value gives VOKRA_CATCHUP_UNKNOWN. VOKRA_CATCHUP_NONE
+ * when neither key is there, and when out of range.
+ */
+VOKRA_API int32_t vokra_item_catchup_mode(int32_t item);
+
+/**
+ * How many days back the archive reaches, from "catchup-days", else
+ * "timeshift", else "tvg-rec" (each a count of days): decimal digits only,
+ * blanks around them dropped, 0 to INT32_MAX. -1 when no key is there, when
+ * the deciding value is no such number, and when out of range.
+ */
+VOKRA_API int32_t vokra_item_catchup_days(int32_t item);
+
+/**
+ * The URL template of "catchup-source", as written (vokra_catchup_url reads
+ * its specifiers). Null when absent and when out of range.
+ */
+VOKRA_API const char *vokra_item_catchup_source(int32_t item);
+
+/**
+ * The "catchup-correction" in seconds: a number of hours with an optional
+ * sign and fraction ("-1", "+0.5", ".25"; blanks around it dropped),
+ * rounded to the nearest second (halves away from zero; decimals past the
+ * 15th are dropped), at most 10^12 hours either way. 0 when absent, when
+ * the value is no such number, and when out of range.
+ */
+VOKRA_API int64_t vokra_item_catchup_correction_s(int32_t item);
+
+/**
+ * The "tvg-shift" in seconds, its hours read as those of
+ * vokra_item_catchup_correction_s ("-4.5" gives -16200). 0 as there.
+ */
+VOKRA_API int64_t vokra_item_tvg_shift_s(int32_t item);
+
+/**
+ * Name of a catch-up mode code: "none", "default", "append", "shift",
+ * "flussonic", "xc", "unknown" for 0 to 6 (the "mode" of the extended
+ * JSON's "catchup"); null for any other code. Constant texts.
+ */
+VOKRA_API const char *vokra_catchup_mode_name(int32_t mode);
+
+/**
+ * Builds the archive URL of a programme, as snprintf writes: at most
+ * `out_size` bytes at `out`, the NUL included, never past them (nothing
+ * when `out_size` is 0, and `out` may then be null; a text that does not
+ * fit is cut and still ends with a NUL). Returns the URL's whole length
+ * without its NUL, so that a caller can size a buffer (a return >= out_size
+ * means the text was cut), or a negative code, with "" in `out` when
+ * out_size > 0:
+ *   VOKRA_CATCHUP_URL_ERR_ARG   null `out` with a nonzero size; a mode that
+ *                               is NONE, UNKNOWN or no code; a null `source`
+ *                               for DEFAULT or APPEND, or a null `location`
+ *                               for any other mode; times out of range (see
+ *                               below); an end before the start;
+ *   VOKRA_CATCHUP_URL_ERR_FORM  FLUSSONIC or XC for a location without a
+ *                               path of their forms.
+ *
+ * Times are UTC seconds since 1970: the programme's `start` and `end` as a
+ * guide gives them, and the clock `now`. `shift_s` is added to the start
+ * and to the end before anything is written (a host passes the entry's
+ * tvg-shift, its correction, or their sum, as its guide needs: the library
+ * picks none); `now` is not moved. After the shift every time must lie in
+ * 0 to 253402300799 (the end of year 9999), and the end must not be before
+ * the start. Dates come from calendar arithmetic, never from the host's
+ * time zone.
+ *
+ * Modes (docs/catchup.md has every detail):
+ *   DEFAULT    the `source` template with its specifiers replaced;
+ *   APPEND     `location`, then the template so expanded;
+ *   SHIFT      `location`, then "?" (or "&" when it has a "?") and
+ *              "utc=START&lutc=NOW"; `source` is not read;
+ *   FLUSSONIC  a last path segment index.m3u8, mono.m3u8 or video.m3u8
+ *              becomes NAME-START-DURATION.m3u8, and a last segment
+ *              "mpegts" becomes timeshift_abs-START.ts; query and fragment
+ *              kept; `source` is not read;
+ *   XC         S://H/live/U/P/ID.EXT, or S://H/U/P/ID[.EXT], becomes
+ *              S://H/timeshift/U/P/MINUTES/YYYY-mm-dd:HH-MM/ID.EXT (the
+ *              duration's minutes rounded up; ".ts" for an ID without an
+ *              extension); `source` is not read.
+ * The specifiers of a template: {utc} ${start}, {utcend} ${end}, {lutc}
+ * ${now} ${timestamp}, {duration} ${duration}, {duration:X} (the duration
+ * divided by X seconds, rounded down), {offset} {offset:X} (now minus
+ * start, divided by X, rounded down), {Y} {m} {d} {H} {M} {S} (the
+ * start's), {utc:FMT} {utcend:FMT} {lutc:FMT} (FMT's letters Y m d H M S,
+ * its other characters as written), ${(b)FMT} ${(e)FMT} (the start's and
+ * the end's, letters yyyy yy MM dd HH mm ss), and {catchup-id}
+ * (`catchup_id`, left as written when null). Any other specifier is copied
+ * as written; how many were so left ({catchup-id} without an id included)
+ * goes to `*unreplaced` when it is not null (0 for a negative return), so
+ * that a host can tell a template the library does not fully read. The
+ * host's texts are copied, never read as formats.
+ */
+VOKRA_API int64_t vokra_catchup_url(const char *location, const char *source, int32_t mode, int64_t start,
+                                    int64_t end, int64_t now, int64_t shift_s, const char *catchup_id,
+                                    char *out, size_t out_size, int32_t *unreplaced);
+
+/* ======================================================================== */
 /* Parser objects                                                           */
 /*                                                                          */
 /* A parser object holds one result of its own, exactly like the           */
 /* process-wide one that the functions above read and write. Each function  */
-/* vokra_X above has a twin vokra_parser_X (vokra_format_name and the       */
-/* names of the CUE texts excepted) that takes the object first and the     */
+/* vokra_X above has a twin vokra_parser_X (vokra_format_name, the names of */
+/* the CUE texts, vokra_catchup_mode_name and vokra_catchup_url excepted)   */
+/* that takes the object first and the                                      */
 /* same arguments after it, and does on that object what vokra_X does on    */
 /* the process-wide result: the same statuses, texts, warnings, messages,   */
 /* JSON text and out-of-range answers.                                      */
@@ -703,6 +832,13 @@ VOKRA_API const char *vokra_parser_cue_track_rem_value(const vokra_parser *parse
 VOKRA_API const char *vokra_parser_cue_track_rem(const vokra_parser *parser, int32_t track,
                                                  const char *key);
 VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *parser);
+
+/* Twins of the item queries under "Catch-up and time shift". */
+VOKRA_API int32_t vokra_parser_item_catchup_mode(const vokra_parser *parser, int32_t item);
+VOKRA_API int32_t vokra_parser_item_catchup_days(const vokra_parser *parser, int32_t item);
+VOKRA_API const char *vokra_parser_item_catchup_source(const vokra_parser *parser, int32_t item);
+VOKRA_API int64_t vokra_parser_item_catchup_correction_s(const vokra_parser *parser, int32_t item);
+VOKRA_API int64_t vokra_parser_item_tvg_shift_s(const vokra_parser *parser, int32_t item);
 
 /* ------------------------------------------------------------------------ */
 /* Parser options (objects only)                                            */

@@ -3,7 +3,7 @@
 # seed corpus, runs targets and reports. Sourced, not run; expects to be in
 # the project's root folder.
 
-fuzz_targets=(parse detect sequence file objects stream)
+fuzz_targets=(parse detect sequence file objects stream catchup)
 fuzz_build_dir=${VOKRA_FUZZ_BUILD:-build/fuzz}  # build folder, overridable
 fuzz_max_len=16384  # as much as fuzz/harness.cpp's wrap_playlist keeps
 

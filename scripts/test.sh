@@ -373,7 +373,7 @@ stage_valgrind() {
         case $bin in */alloc/*|*/streaming_raw_bytes/*) continue ;; esac
         runs+=("$bin")
     done < <(gtest_programs "$dir")
-    for bin in parse detect sequence file objects stream; do
+    for bin in parse detect sequence file objects stream catchup; do
         runs+=("$dir/tests/fuzz_replay/vokra_fuzz_replay $bin $root/fuzz/regressions/$bin --playlists $root/tests/data corpus")
     done
     printf '%s\n' "${runs[@]}" | xargs -P "$jobs" -I{} sh -c '

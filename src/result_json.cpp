@@ -27,6 +27,7 @@
 
 #include <yyjson.h>
 
+#include "catchup.h"
 #include "cue_fields.h"
 #include "cue_queries.h"
 #include "huge_pages.h"
@@ -364,6 +365,23 @@ void build_rems(const Doc &d, yyjson_mut_val *o, Slots<CueRem> rems) {
     }
 }
 
+// The item's catch-up fields (catchup.cpp), only when one of them answers
+// something other than its "none": mode none, days -1, no source, no
+// correction, no shift.
+void build_catchup(const Doc &d, yyjson_mut_val *o, const ParseResult &r, size_t index) {
+    const auto i = static_cast<int32_t>(index);  // items are counted in int32_t
+    const int32_t mode = item_catchup_mode(r, i), days = item_catchup_days(r, i);
+    const char *source = item_catchup_source(r, i);
+    const int64_t correction = item_catchup_correction_s(r, i), shift = item_tvg_shift_s(r, i);
+    if (mode == VOKRA_CATCHUP_NONE && days < 0 && source == nullptr && correction == 0 && shift == 0) return;
+    yyjson_mut_val *c = d.add_obj(o, "catchup");
+    d.text(c, "mode", catchup_mode_name(mode));
+    d.number(c, "days", days);
+    d.text_or_null(c, "source", source);
+    d.number(c, "correction_s", correction);
+    d.number(c, "tvg_shift_s", shift);
+}
+
 void build_item_ext(const Doc &d, yyjson_mut_val *items, const ParseResult &r, size_t index) {
     const PlaylistItem item = item_value(r, index);
     yyjson_mut_val *o = d.append_obj(items);
@@ -377,6 +395,7 @@ void build_item_ext(const Doc &d, yyjson_mut_val *items, const ParseResult &r, s
     build_attr_pairs(d, o, "attributes", item_attr_slots(r, index));
     Slots<ItemOption> options = item_options(r, index);
     build_pairs(d, o, "options", options.data, options.size, "tag", &ItemOption::tag, "value", &ItemOption::value);
+    build_catchup(d, o, r, index);
 }
 
 void build_track_ext(const Doc &d, yyjson_mut_val *tracks, const ParseResult &r, size_t t) {

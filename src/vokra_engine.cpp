@@ -3,6 +3,7 @@
 // internals, which never throw (the library is built without exceptions).
 #include <cstdlib>
 
+#include "catchup.h"
 #include "cue_fields.h"
 #include "cue_queries.h"
 #include "options.h"
@@ -318,6 +319,26 @@ VOKRA_API const char *vokra_parser_result_json_ext(vokra_parser *p) {
     return p != nullptr ? build_result_json_ext(p->result) : "{}";
 }
 
+VOKRA_API int32_t vokra_parser_item_catchup_mode(const vokra_parser *p, int32_t item) {
+    return item_catchup_mode(record(p), item);
+}
+
+VOKRA_API int32_t vokra_parser_item_catchup_days(const vokra_parser *p, int32_t item) {
+    return item_catchup_days(record(p), item);
+}
+
+VOKRA_API const char *vokra_parser_item_catchup_source(const vokra_parser *p, int32_t item) {
+    return item_catchup_source(record(p), item);
+}
+
+VOKRA_API int64_t vokra_parser_item_catchup_correction_s(const vokra_parser *p, int32_t item) {
+    return item_catchup_correction_s(record(p), item);
+}
+
+VOKRA_API int64_t vokra_parser_item_tvg_shift_s(const vokra_parser *p, int32_t item) {
+    return item_tvg_shift_s(record(p), item);
+}
+
 VOKRA_API int32_t vokra_parser_set_option(vokra_parser *p, const char *name, const char *value) {
     return p != nullptr ? set_option(p->result, p->options, name, value) : VOKRA_ERR_ARG;
 }
@@ -505,5 +526,28 @@ VOKRA_API const char *vokra_cue_track_rem(int32_t track, const char *key) {
 }
 
 VOKRA_API const char *vokra_result_json_ext(void) { return vokra_parser_result_json_ext(&g_builtin); }
+
+VOKRA_API int32_t vokra_item_catchup_mode(int32_t item) { return vokra_parser_item_catchup_mode(&g_builtin, item); }
+
+VOKRA_API int32_t vokra_item_catchup_days(int32_t item) { return vokra_parser_item_catchup_days(&g_builtin, item); }
+
+VOKRA_API const char *vokra_item_catchup_source(int32_t item) {
+    return vokra_parser_item_catchup_source(&g_builtin, item);
+}
+
+VOKRA_API int64_t vokra_item_catchup_correction_s(int32_t item) {
+    return vokra_parser_item_catchup_correction_s(&g_builtin, item);
+}
+
+VOKRA_API int64_t vokra_item_tvg_shift_s(int32_t item) { return vokra_parser_item_tvg_shift_s(&g_builtin, item); }
+
+VOKRA_API const char *vokra_catchup_mode_name(int32_t mode) { return catchup_mode_name(mode); }
+
+VOKRA_API int64_t vokra_catchup_url(const char *location, const char *source, int32_t mode, int64_t start,
+                                    int64_t end, int64_t now, int64_t shift_s, const char *catchup_id, char *out,
+                                    size_t out_size, int32_t *unreplaced) {
+    return catchup_url(CatchupRequest{location, source, catchup_id, mode, start, end, now, shift_s}, out, out_size,
+                       unreplaced);
+}
 
 }  // extern "C"

@@ -132,6 +132,18 @@ set(node_VOKRA_1.3
   vokra_parser_warnings_dropped
   vokra_warnings_dropped)
 set(node_VOKRA_1.4
+  vokra_catchup_mode_name
+  vokra_catchup_url
+  vokra_item_catchup_correction_s
+  vokra_item_catchup_days
+  vokra_item_catchup_mode
+  vokra_item_catchup_source
+  vokra_item_tvg_shift_s
+  vokra_parser_item_catchup_correction_s
+  vokra_parser_item_catchup_days
+  vokra_parser_item_catchup_mode
+  vokra_parser_item_catchup_source
+  vokra_parser_item_tvg_shift_s
   vokra_parser_stream_begin
   vokra_parser_stream_bytes
   vokra_parser_stream_feed

@@ -96,6 +96,11 @@ const std::vector<NullRow> kNullRows = {
     {"result_json_ext", [] { return text(vokra_parser_result_json_ext(nullptr)); }, "\"{}\""},
     {"set_option", [] { return num(vokra_parser_set_option(nullptr, "title-comma", "first")); }, "4"},
     {"warnings_dropped", [] { return num(vokra_parser_warnings_dropped(nullptr)); }, "0"},
+    {"item_catchup_mode", [] { return num(vokra_parser_item_catchup_mode(nullptr, 0)); }, "0"},
+    {"item_catchup_days", [] { return num(vokra_parser_item_catchup_days(nullptr, 0)); }, "-1"},
+    {"item_catchup_source", [] { return text(vokra_parser_item_catchup_source(nullptr, 0)); }, "null"},
+    {"item_catchup_correction_s", [] { return num(vokra_parser_item_catchup_correction_s(nullptr, 0)); }, "0"},
+    {"item_tvg_shift_s", [] { return num(vokra_parser_item_tvg_shift_s(nullptr, 0)); }, "0"},
 };
 
 vokra_test::Record record_of(const Face &face) {

@@ -101,6 +101,12 @@ public:
     const char *cue_track_rem_value(int32_t t, int32_t r) const { return VOKRA_FACE_CALL(cue_track_rem_value, t, r); }
     const char *cue_track_rem(int32_t t, const char *k) const { return VOKRA_FACE_CALL(cue_track_rem, t, k); }
 
+    int32_t item_catchup_mode(int32_t i) const { return VOKRA_FACE_CALL(item_catchup_mode, i); }
+    int32_t item_catchup_days(int32_t i) const { return VOKRA_FACE_CALL(item_catchup_days, i); }
+    const char *item_catchup_source(int32_t i) const { return VOKRA_FACE_CALL(item_catchup_source, i); }
+    int64_t item_catchup_correction_s(int32_t i) const { return VOKRA_FACE_CALL(item_catchup_correction_s, i); }
+    int64_t item_tvg_shift_s(int32_t i) const { return VOKRA_FACE_CALL(item_tvg_shift_s, i); }
+
 #undef VOKRA_FACE_CALL
 
 private:

@@ -158,6 +158,18 @@ inline std::string extended(int32_t status) {
               pairs(d, vokra_item_option_count(i), "tag", "value",
                     [i](int32_t k) { return vokra_item_option_tag(i, k); },
                     [i](int32_t k) { return vokra_item_option_value(i, k); }));
+        const int32_t mode = vokra_item_catchup_mode(i), days = vokra_item_catchup_days(i);
+        const char *source = vokra_item_catchup_source(i);
+        const int64_t correction = vokra_item_catchup_correction_s(i), shift = vokra_item_tvg_shift_s(i);
+        if (mode != VOKRA_CATCHUP_NONE || days >= 0 || source != nullptr || correction != 0 || shift != 0) {
+            yyjson_mut_val *c = d.obj();
+            d.text(c, "mode", vokra_catchup_mode_name(mode));
+            d.number(c, "days", days);
+            d.text_or_null(c, "source", source);
+            d.number(c, "correction_s", correction);
+            d.number(c, "tvg_shift_s", shift);
+            d.add(o, "catchup", c);
+        }
         yyjson_mut_arr_append(items, o);
     }
     d.add(root, "items", items);

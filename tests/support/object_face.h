@@ -78,6 +78,11 @@ Face face();
 #define vokra_m3u_header_attr_count(...) vokra_test::face().m3u_header_attr_count(__VA_ARGS__)
 #define vokra_cue_rem_count(...) vokra_test::face().cue_rem_count(__VA_ARGS__)
 #define vokra_result_json_ext(...) vokra_test::face().result_json_ext(__VA_ARGS__)
+#define vokra_item_catchup_mode(...) vokra_test::face().item_catchup_mode(__VA_ARGS__)
+#define vokra_item_catchup_days(...) vokra_test::face().item_catchup_days(__VA_ARGS__)
+#define vokra_item_catchup_source(...) vokra_test::face().item_catchup_source(__VA_ARGS__)
+#define vokra_item_catchup_correction_s(...) vokra_test::face().item_catchup_correction_s(__VA_ARGS__)
+#define vokra_item_tvg_shift_s(...) vokra_test::face().item_tvg_shift_s(__VA_ARGS__)
 
 #endif  // VOKRA_TEST_OBJECT_FACE
 

@@ -29,6 +29,10 @@ Item read_item(const Face &f, int32_t i, Problems &p) {
     expect_null(f.item_attr_key(i, attrs), "item_attr_key", p);
     expect_null(f.item_attr_key(i, -1), "item_attr_key", p);
     expect_null(f.item_attr(i, nullptr), "item_attr(null key)", p);
+    const Text source = read_text(f.item_catchup_source(i), kTextLimit, "catchup source", p);
+    item.catchup = std::to_string(f.item_catchup_mode(i)) + " " + std::to_string(f.item_catchup_days(i)) + " " +
+                   (source ? "\"" + *source + "\"" : "null") + " " + std::to_string(f.item_catchup_correction_s(i)) +
+                   " " + std::to_string(f.item_tvg_shift_s(i));
     return item;
 }
 
@@ -133,6 +137,7 @@ std::vector<std::string> dump(const Record &r, bool with_json) {
         std::string line = "item " + std::to_string(i) + " " + show(it.location) + " " + show(it.title) + " " +
                            std::to_string(it.duration_ms) + " " + std::to_string(it.release_date);
         for (const Attr &a : it.attrs) line += " " + show(a.key) + "=" + show(a.value);
+        line += " catchup " + it.catchup;
         out.push_back(line);
     }
     for (const Text &w : r.warnings) out.push_back("warning " + show(w));

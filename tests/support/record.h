@@ -49,6 +49,7 @@ struct Item {
     int32_t duration_ms = 0;
     int32_t release_date = 0;
     std::vector<Attr> attrs;
+    std::string catchup;  // the five catch-up fields as one line of text
     bool operator==(const Item &) const = default;
 };
 

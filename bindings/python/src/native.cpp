@@ -294,6 +294,7 @@ enum ItemSlot : int {
     kReleaseDate,
     kAttributes,
     kOptions,
+    kCatchup,
     kItemSlots
 };
 
@@ -388,6 +389,19 @@ nb::object make_pairs(const Result &r, int32_t i) {
     return pairs(r, Count(p, i), [&](int32_t a) { return Key(p, i, a); }, [&](int32_t a) { return Value(p, i, a); });
 }
 
+// The catch-up fields as the extended JSON's "catchup" gives them: (name,
+// value) pairs, or None when none is set.
+nb::object make_catchup(const Result &r, int32_t i) {
+    const vokra_parser *p = r.p();
+    const int32_t mode = vokra_parser_item_catchup_mode(p, i), days = vokra_parser_item_catchup_days(p, i);
+    const char *source = vokra_parser_item_catchup_source(p, i);
+    const int64_t correction = vokra_parser_item_catchup_correction_s(p, i), shift = vokra_parser_item_tvg_shift_s(p, i);
+    if (mode == VOKRA_CATCHUP_NONE && days < 0 && source == nullptr && correction == 0 && shift == 0) return nb::none();
+    return nb::make_tuple(nb::make_tuple("mode", text(vokra_catchup_mode_name(mode))), nb::make_tuple("days", days),
+                          nb::make_tuple("source", text(source)), nb::make_tuple("correction_s", correction),
+                          nb::make_tuple("tvg_shift_s", shift));
+}
+
 // Each field from the library, in ItemSlot order.
 constexpr FieldMaker kItemMakers[kItemSlots] = {
     make_text<vokra_parser_item_location>,
@@ -400,6 +414,7 @@ constexpr FieldMaker kItemMakers[kItemSlots] = {
     make_int<vokra_parser_item_release_date>,
     make_pairs<vokra_parser_item_attr_count, vokra_parser_item_attr_key, vokra_parser_item_attr_value>,
     make_pairs<vokra_parser_item_option_count, vokra_parser_item_option_tag, vokra_parser_item_option_value>,
+    make_catchup,
 };
 
 nb::object item_field(const ItemObject &it, ItemSlot slot) {
@@ -434,6 +449,10 @@ PyGetSetDef kItemFields[] = {
     {"attrs", item_attrs, nullptr, "AttrView: the attributes as a read-only mapping, keys ASCII case folded", nullptr},
     {"options", item_getter<kOptions>, nullptr,
      "tuple[tuple[str, str], ...]: (tag, value) pairs of #EXTVLCOPT:, #KODIPROP:, #EXTHTTP:", nullptr},
+    {"catchup", item_getter<kCatchup>, nullptr,
+     "tuple[tuple[str, object], ...] | None: the catch-up fields as (name, value) pairs (mode, days, source, "
+     "correction_s, tvg_shift_s), None when none is set",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 

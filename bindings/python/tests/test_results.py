@@ -130,6 +130,19 @@ def test_sequences():
     assert len(vokra.parse_file(ALBUM).cue.tracks[1:]) == 1
 
 
+@pytest.mark.parametrize("text, want", [
+    (b"#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n", None),
+    (b'#EXTM3U tvg-shift="-4.5"\n#EXTINF:-1 catchup="fs" catchup-days="3" catchup-source="?u={utc}",A\nhttp://h/a\n',
+     (("mode", "flussonic"), ("days", 3), ("source", "?u={utc}"), ("correction_s", 0), ("tvg_shift_s", -16200))),
+    (b'#EXTM3U\n#EXTINF:-1 catchup="odd" catchup-correction="+0.5",A\nhttp://h/a\n',
+     (("mode", "unknown"), ("days", -1), ("source", None), ("correction_s", 1800), ("tvg_shift_s", 0))),
+])
+def test_catchup_fields(text, want):
+    r = vokra.parse(text)
+    assert r.items[0].catchup == want
+    assert r.to_dict(extended=True)["items"][0].get("catchup") == (None if want is None else dict(want))
+
+
 def test_result_outlives_its_parser_and_items_outlive_the_result():
     item = vokra.Parser().parse(SAMPLE.read_bytes()).items[2]
     assert item.title == "Café Radio"

@@ -24,7 +24,7 @@ Pairs = Tuple[Tuple[Any, Any], ...]
 
 def item_value(item: Any) -> tuple[Any, ...]:
     return (item.location, item.title, item.group, item.duration_ms, item.duration_exact_ms,
-            item.extinf_number, item.release_date, tuple(item.attributes), tuple(item.options))
+            item.extinf_number, item.release_date, tuple(item.attributes), tuple(item.options), item.catchup)
 
 
 def index_value(index: Any) -> tuple[Any, ...]:
@@ -110,7 +110,8 @@ class ItemSnapshot(_Snapshot):
                  "duration_exact_ms": "int | None: the #EXTINF number in ms", "extinf_number": "int: -1 when none",
                  "release_date": "int: IMDb date playlists: YYYYMMDD, else 0",
                  "group": "str | None: the streaming-list group", "attributes": "(key, value) pairs in input order",
-                 "options": "(tag, value) pairs of the option lines"}
+                 "options": "(tag, value) pairs of the option lines",
+                 "catchup": "(name, value) pairs of the catch-up fields, None when none is set"}
     index: int
     location: str | None
     title: str | None
@@ -121,6 +122,7 @@ class ItemSnapshot(_Snapshot):
     group: str | None
     attributes: Pairs
     options: Pairs
+    catchup: Pairs | None
 
     @property
     def attrs(self) -> AttrView:
@@ -261,7 +263,8 @@ def describe_result(result: Any) -> str:
 
 def copy_item(item: Any) -> ItemSnapshot:
     return ItemSnapshot(item.index, item.location, item.title, item.duration_ms, item.duration_exact_ms,
-                        item.extinf_number, item.release_date, item.group, item.attributes, item.options)
+                        item.extinf_number, item.release_date, item.group, item.attributes, item.options,
+                        item.catchup)
 
 
 def copy_track(track: Any) -> TrackSnapshot:

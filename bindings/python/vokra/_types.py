@@ -184,6 +184,8 @@ def _item_ext(item: Any) -> dict[str, Any]:
     d["duration_exact_ms"] = _number(item.duration_exact_ms)
     d.update(extinf_number=item.extinf_number, release_date=item.release_date, group=item.group,
              attributes=_kv(item.attributes), options=_kv(item.options, "tag"))
+    if item.catchup is not None:
+        d["catchup"] = dict(item.catchup)
     return d
 
 
