@@ -29,6 +29,7 @@
 
 #include <sys/resource.h>
 
+#include "format_code.h"
 #include "vokra_engine.h"
 
 namespace {
@@ -59,17 +60,6 @@ bool read_file(const char *path, std::vector<char> &out) {
     return ok;
 }
 
-int32_t format_code(const char *name) {
-    struct {
-        const char *name;
-        int32_t code;
-    } const table[] = {{"auto", VOKRA_FORMAT_AUTO}, {"m3u", VOKRA_FORMAT_M3U},
-                       {"streaming", VOKRA_FORMAT_STREAMING_LIST}, {"cue", VOKRA_FORMAT_CUE}};
-    for (const auto &row : table)
-        if (std::strcmp(name, row.name) == 0) return row.code;
-    return static_cast<int32_t>(std::strtol(name, nullptr, 10));
-}
-
 long minor_faults() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -98,7 +88,7 @@ int main(int argc, char **argv) {
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
-        if (a == "--format" && has_value) format = format_code(argv[++i]);
+        if (a == "--format" && has_value) format = vokra_bench::format_code(argv[++i]);
         else if (a == "--encoding" && has_value) encoding = argv[++i];
         else if (a == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--min-time" && has_value) min_time = std::atof(argv[++i]);

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "format_code.h"
 #include "gen_lib.h"
 #include "vokra_engine.h"
 
@@ -49,17 +50,6 @@ long peak_rss_kb() {
         if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
     std::fclose(f);
     return kb;
-}
-
-int32_t format_code(const char *name) {
-    struct {
-        const char *name;
-        int32_t code;
-    } const table[] = {{"auto", VOKRA_FORMAT_AUTO}, {"m3u", VOKRA_FORMAT_M3U},
-                       {"streaming", VOKRA_FORMAT_STREAMING_LIST}, {"cue", VOKRA_FORMAT_CUE}};
-    for (const auto &row : table)
-        if (std::strcmp(name, row.name) == 0) return row.code;
-    return static_cast<int32_t>(std::strtol(name, nullptr, 10));
 }
 
 // The records and texts of the object's CUE sheet, in bytes (see the top).
@@ -156,7 +146,7 @@ int file(const char *path, const char *format) {
     long start_kb = peak_rss_kb();
     vokra_parser *p = vokra_parser_new();
     auto t0 = Clock::now();
-    int32_t status = vokra_parser_stream_file(p, path, format_code(format), nullptr);
+    int32_t status = vokra_parser_stream_file(p, path, vokra_bench::format_code(format), nullptr);
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     report("file", path, static_cast<size_t>(vokra_parser_stream_bytes(p)), vokra_parser_item_count(p), status,
            seconds, start_kb, p);

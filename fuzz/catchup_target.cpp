@@ -20,21 +20,6 @@ namespace vokra_fuzz {
 
 namespace {
 
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *format, ...) {
-    std::fprintf(stderr, "vokra fuzz: rule broken: ");
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fprintf(stderr, "\n");
-    std::abort();
-}
-
-#define CHECK(cond, ...)                \
-    do {                                \
-        if (!(cond)) fail(__VA_ARGS__); \
-    } while (0)
-
 constexpr size_t kHead = 24;              // the leading bytes that choose the call
 constexpr size_t kGuard = 16;             // guard bytes after every out buffer
 constexpr unsigned char kCanary = 0xA5;

@@ -30,17 +30,11 @@
 
 namespace vokra_fuzz {
 
-namespace {
-
-using vokra_test::Face;
-using vokra_test::Record;
-using vokra_test::without_error;
-
 // ---------------------------------------------------------------------------
 // Failure report
 // ---------------------------------------------------------------------------
 
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *format, ...) {
+void fail(const char *format, ...) {
     std::fprintf(stderr, "vokra fuzz: rule broken: ");
     va_list args;
     va_start(args, format);
@@ -50,10 +44,12 @@ using vokra_test::without_error;
     std::abort();
 }
 
-#define CHECK(cond, ...)                     \
-    do {                                     \
-        if (!(cond)) fail(__VA_ARGS__);      \
-    } while (0)
+namespace {
+
+using vokra_test::Face;
+using vokra_test::Record;
+using vokra_test::without_error;
+
 
 // ---------------------------------------------------------------------------
 // Selector tables: what the leading bytes of an input choose

@@ -11,6 +11,14 @@
 
 namespace vokra_fuzz {
 
+// Reports a broken rule on stderr and aborts.
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char *format, ...);
+
+#define CHECK(cond, ...)                \
+    do {                                \
+        if (!(cond)) fail(__VA_ARGS__); \
+    } while (0)
+
 // First two bytes: format code and encoding name (or the plain entry point);
 // the rest is the text. Then every query, the JSON text, and detection.
 void target_parse(const uint8_t *data, size_t size);
