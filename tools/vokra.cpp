@@ -621,9 +621,39 @@ void lint_result(const vokra_parser *p, const char *name, int32_t status, Report
 
 // Parses one input and writes what it gave into a report, the same way
 // whatever the other inputs of the run.
+// Fills a report by `body`; memory running out in it (a status of
+// VOKRA_ERR_NOMEM, or an allocation of the tool's own) leaves the report a
+// failure for memory with nothing to print.
+template <class Body>
+void fill_report(Report &r, Body body) noexcept {
+    try {
+        body();
+    } catch (const std::bad_alloc &) {
+        r.out_of_memory = true;
+    } catch (const std::length_error &) {
+        r.out_of_memory = true;
+    }
+    if (r.out_of_memory) {
+        r.status = VOKRA_ERR_NOMEM;
+        r.out.clear();
+        r.json = {};
+        r.written = {};
+        r.err.clear();
+        r.err.shrink_to_fit();
+    }
+}
+
+// An input's JSON document (with the "file" member when `file` is given)
+// and the message of its failure.
+void report_json(vokra_parser *p, const char *json, const char *file, bool pretty, const char *name, Report *r) {
+    if (!render_json(json, file, pretty, r)) throw std::bad_alloc();
+    if (r->status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
+        appendf(&r->err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
+}
+
 Report run_one(vokra_parser *p, const Options &opt, const char *arg) noexcept {
     Report r;
-    try {
+    fill_report(r, [&] {
         const char *name = display_name(arg);
         std::string read_error;
         r.status = parse_input(p, opt, arg, &read_error);
@@ -638,24 +668,9 @@ Report run_one(vokra_parser *p, const Options &opt, const char *arg) noexcept {
             list_result(p, r.status, &r.out);
         } else {
             const char *json = opt.ext ? vokra_parser_result_json_ext(p) : vokra_parser_result_json(p);
-            if (!render_json(json, opt.ext ? arg : nullptr, opt.output == Output::kPretty, &r))
-                throw std::bad_alloc();
-            if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
-                appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
+            report_json(p, json, opt.ext ? arg : nullptr, opt.output == Output::kPretty, name, &r);
         }
-    } catch (const std::bad_alloc &) {
-        r.out_of_memory = true;
-    } catch (const std::length_error &) {
-        r.out_of_memory = true;
-    }
-    if (r.out_of_memory) {
-        r.status = VOKRA_ERR_NOMEM;
-        r.out.clear();
-        r.json = {};
-        r.written = {};
-        r.err.clear();
-        r.err.shrink_to_fit();
-    }
+    });
     return r;
 }
 
@@ -771,7 +786,7 @@ bool run_items(vokra_parser *p, const Options &opt, const char *arg, Tally *t) {
     Report r;
     Written summary;
     bool writing = true;
-    try {
+    fill_report(r, [&] {
         auto ready = [&] {
             writing = writing && print_items(p, opt.ext, t);
             if (writing) vokra_parser_stream_release(p);
@@ -791,28 +806,17 @@ bool run_items(vokra_parser *p, const Options &opt, const char *arg, Tally *t) {
             r.status = open_input(opt, arg, &in, &read_error);
             if (r.status == VOKRA_OK) r.status = stream_input(p, opt, in.fd, &read_error, ready);
         }
-        if (!writing) return false;
+        if (!writing) return;
         if (r.status == VOKRA_ERR_NOMEM) {
             r.out_of_memory = true;
         } else if (unread(r.status)) {
             appendf(&r.err, "vokra: %s: %s\n", name, read_error.c_str());
         } else {
             write_summary(p, opt.ext, &summary);
-            if (!render_json(summary.text.get(), opt.ext ? arg : nullptr, false, &r)) throw std::bad_alloc();
-            if (r.status != VOKRA_OK && vokra_parser_last_error(p)[0] != '\0')
-                appendf(&r.err, "vokra: %s: %s\n", name, vokra_parser_last_error(p));
+            report_json(p, summary.text.get(), opt.ext ? arg : nullptr, false, name, &r);
         }
-    } catch (const std::bad_alloc &) {
-        r.out_of_memory = true;
-    } catch (const std::length_error &) {
-        r.out_of_memory = true;
-    }
-    if (r.out_of_memory) {
-        r.status = VOKRA_ERR_NOMEM;
-        r.out.clear();
-        r.json = {};
-        r.err.clear();
-    }
+    });
+    if (!writing) return false;
     return emit(r, arg, t);
 }
 
