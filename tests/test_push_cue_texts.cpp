@@ -51,6 +51,8 @@ struct Case {
     bool release;
 };
 
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
 class PushCueTexts : public testing::TestWithParam<Case> {};
 
 TEST_P(PushCueTexts, TextsOutliveTheirBlocks) {
